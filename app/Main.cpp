@@ -1,0 +1,7 @@
+#include "app/Main.h"
+
+Main::Main(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Quorvel Software Fetchmere"));
+}

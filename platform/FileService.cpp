@@ -1,0 +1,44 @@
+#include "platform/FileService.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+bool FileService::writeAt(const QString &path, qint64 offset, QByteArrayView bytes, QString *error)
+{
+    QFile file(path);
+    // ReadWrite creates a missing file and, unlike WriteOnly, never truncates one.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        *error = file.errorString();
+        return false;
+    }
+    if (!file.seek(offset) || file.write(bytes.data(), bytes.size()) != bytes.size()) {
+        *error = file.errorString();
+        return false;
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+qint64 FileService::length(const QString &path)
+{
+    if (path.isEmpty())
+        return -1;
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return -1;
+    return info.size();
+}
+
+bool FileService::remove(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.remove()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+// The output file's services: opened for each write and closed again, never truncated.
+class FileService
+{
+public:
+    virtual ~FileService() = default;
+
+    // Writes the bytes at the 0-based offset, extending the file as needed. On failure
+    // returns false and puts a readable reason into *error.
+    virtual bool writeAt(const QString &path, qint64 offset, QByteArrayView bytes, QString *error);
+    // The file's length in bytes, or -1 when it cannot be measured (no such file, a folder).
+    virtual qint64 length(const QString &path);
+    virtual bool remove(const QString &path, QString *error);
+};

@@ -1,0 +1,103 @@
+#include "platform/Winsock.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+Winsock::Winsock(QObject *parent)
+    : QObject(parent)
+    , m_connectTimer(new QTimer(this))
+{
+    m_connectTimer->setSingleShot(true);
+    connect(m_connectTimer, &QTimer::timeout, this, [this] {
+        dropSocket();
+        m_state = sckError;
+        emit Error(tr("The connection timed out."));
+    });
+}
+
+Winsock::~Winsock()
+{
+    dropSocket();
+}
+
+void Winsock::dropSocket()
+{
+    m_connectTimer->stop();
+    if (!m_socket)
+        return;
+    // Disconnect first: abort() itself can emit, and a closed connection must stay silent.
+    m_socket->disconnect(this);
+    m_socket->abort();
+    m_socket->deleteLater();
+    m_socket = nullptr;
+}
+
+void Winsock::Close()
+{
+    dropSocket();
+    m_state = sckClosed;
+}
+
+void Winsock::Connect(const QString &host, quint16 port)
+{
+    dropSocket();
+    m_socket = new QTcpSocket(this);
+    QTcpSocket *socket = m_socket;
+    connect(socket, &QTcpSocket::hostFound, this, [this] { m_state = sckConnecting; });
+    connect(socket, &QTcpSocket::connected, this, [this] {
+        m_connectTimer->stop();
+        m_state = sckConnected;
+        emit Connected();
+    });
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+        emit DataArrival(socket->bytesAvailable());
+    });
+    connect(socket, &QTcpSocket::disconnected, this, [this] {
+        if (m_state != sckClosed && m_state != sckError) {
+            m_state = sckClosing;
+            emit PeerClosed();
+        }
+    });
+    connect(socket, &QTcpSocket::errorOccurred, this, [this] { onError(); });
+    m_state = sckResolvingHost;
+    if (m_connectTimeoutMs > 0)
+        m_connectTimer->start(m_connectTimeoutMs);
+    if (m_localPort > 0)
+        socket->bind(QHostAddress::Any, quint16(m_localPort));
+    socket->connectToHost(host, port);
+}
+
+void Winsock::onError()
+{
+    const QAbstractSocket::SocketError code = m_socket->error();
+    if (code == QAbstractSocket::RemoteHostClosedError)
+        return; // reported by disconnected() as a peer close
+    const bool wasConnected = m_state == sckConnected || m_state == sckClosing;
+    const QString reason = m_socket->errorString();
+    m_connectTimer->stop();
+    if (wasConnected) {
+        // A broken connection ends like a closed one; the bytes already read stay readable.
+        m_state = sckClosing;
+        m_socket->disconnect(this);
+        emit PeerClosed();
+        return;
+    }
+    m_state = sckError;
+    emit Error(reason);
+}
+
+void Winsock::SendData(const QByteArray &data)
+{
+    if (m_socket)
+        m_socket->write(data);
+}
+
+void Winsock::GetData(QByteArray &data)
+{
+    data = m_socket ? m_socket->readAll() : QByteArray();
+}
+
+qint64 Winsock::bytesAvailable() const
+{
+    return m_socket ? m_socket->bytesAvailable() : 0;
+}

@@ -1,0 +1,78 @@
+#include "transfer/Request.h"
+
+namespace Request {
+
+bool IsValidUrl(const QString &url)
+{
+    if (url.isEmpty())
+        return false;
+    for (QChar c : url) {
+        if (c.unicode() <= 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control
+            || c.isSpace())
+            return false;
+    }
+    return true;
+}
+
+// ASCII goes out byte for byte; anything else as percent-encoded UTF-8, which is what a
+// server expects of a URL and keeps one byte per character on the wire.
+static QByteArray wireText(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c.unicode() < 0x80) {
+            out += char(c.unicode());
+            continue;
+        }
+        out += QString(c).toUtf8().toPercentEncoding();
+    }
+    return out;
+}
+
+QByteArray Compose(const ummmmm::DownloadTarget &target)
+{
+    QByteArray r;
+    r += "GET " + wireText(target.FullURL) + " HTTP/1.0\r\n";
+    r += "Accept: *.*, */*\r\n";
+    if (target.Resuming)
+        r += "Range: bytes=" + QByteArray::number(target.ResumeOffset) + "-\r\n";
+    r += "User-Agent: Quorvel Software Downloader\r\n";
+    r += "Referer: " + wireText(target.HostName) + "\r\n";
+    r += "\r\n";
+    return r;
+}
+
+bool SplitHostPort(const QString &hostName, QString *host, quint16 *port)
+{
+    QString rest = hostName;
+    QString portText;
+    if (rest.startsWith(QLatin1Char('['))) {
+        const qsizetype close = rest.indexOf(QLatin1Char(']'));
+        if (close < 0)
+            return false;
+        *host = rest.mid(1, close - 1);
+        rest = rest.mid(close + 1);
+        if (!rest.isEmpty()) {
+            if (!rest.startsWith(QLatin1Char(':')))
+                return false;
+            portText = rest.mid(1);
+        }
+    } else {
+        const qsizetype colon = rest.lastIndexOf(QLatin1Char(':'));
+        *host = colon < 0 ? rest : rest.left(colon);
+        if (colon >= 0)
+            portText = rest.mid(colon + 1);
+    }
+    *port = 80;
+    if (portText.isEmpty())
+        return !host->isEmpty();
+    bool ok = false;
+    const uint value = portText.toUInt(&ok);
+    if (!ok || value == 0 || value > 65535)
+        return false;
+    *port = quint16(value);
+    return !host->isEmpty();
+}
+
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "transfer/DownloadTarget.h"
+
+namespace Request {
+
+// A URL is sent inside the request line: blanks and control characters would let it
+// add header lines of its own, so such a URL is never sent.
+bool IsValidUrl(const QString &url);
+
+// The whole request for the target: request line, Accept, Range when resuming,
+// User-Agent, Referer and the empty line, each ended by CR LF.
+QByteArray Compose(const ummmmm::DownloadTarget &target);
+
+// Splits "host", "host:port" or "[v6]:port"; port 80 when none is written.
+// Returns false for a port that is not a number from 1 to 65535.
+bool SplitHostPort(const QString &hostName, QString *host, quint16 *port);
+
+}

@@ -1,0 +1,217 @@
+#include "transfer/Response.h"
+
+#include <limits>
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QByteArray trimmedBlanks(QByteArrayView v)
+{
+    qsizetype b = 0, e = v.size();
+    while (b < e && isBlank(v[b]))
+        ++b;
+    while (e > b && isBlank(v[e - 1]))
+        --e;
+    return v.sliced(b, e - b).toByteArray();
+}
+
+// A plain run of decimal digits that fits a qint64.
+std::optional<qint64> parseDigits(QByteArrayView v)
+{
+    if (v.isEmpty())
+        return std::nullopt;
+    qint64 n = 0;
+    for (char c : v) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        const int d = c - '0';
+        if (n > (std::numeric_limits<qint64>::max() - d) / 10)
+            return std::nullopt;
+        n = n * 10 + d;
+    }
+    return n;
+}
+
+// Calls f(value) for each line of the header that starts with the name, case ignored.
+template<typename F>
+void forEachField(const QByteArray &header, QByteArrayView name, F f)
+{
+    qsizetype start = 0;
+    while (start < header.size()) {
+        qsizetype end = header.indexOf('\n', start);
+        if (end < 0)
+            end = header.size();
+        QByteArrayView line = QByteArrayView(header).sliced(start, end - start);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.size() >= name.size()
+            && line.first(name.size()).compare(name, Qt::CaseInsensitive) == 0) {
+            if (!f(trimmedBlanks(line.sliced(name.size()))))
+                return;
+        }
+        start = end + 1;
+    }
+}
+
+}
+
+namespace ummmmm {
+
+std::optional<QByteArray> GetHeaderField(const QByteArray &header, const QByteArray &name)
+{
+    std::optional<QByteArray> found;
+    if (name.isEmpty())
+        return found;
+    forEachField(header, name, [&](QByteArray value) {
+        found = std::move(value);
+        return false;
+    });
+    return found;
+}
+
+}
+
+namespace Response {
+
+std::optional<Status> ParseStatus(const QByteArray &header)
+{
+    qsizetype end = header.indexOf('\n');
+    QByteArray line = end < 0 ? header : header.left(end);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    // "HTTP/d.d ddd" at least
+    if (line.size() < 12 || !line.startsWith("HTTP/") || line[6] != '.' || line[8] != ' ')
+        return std::nullopt;
+    const char ma = line[5], mi = line[7];
+    if (ma < '0' || ma > '9' || mi < '0' || mi > '9')
+        return std::nullopt;
+    const auto code = parseDigits(QByteArrayView(line).sliced(9, 3));
+    if (!code || (line.size() > 12 && line[12] != ' '))
+        return std::nullopt;
+    Status s;
+    s.major = ma - '0';
+    s.minor = mi - '0';
+    s.code = int(*code);
+    s.line = line;
+    return s;
+}
+
+std::optional<qint64> ContentLength(const QByteArray &header)
+{
+    std::optional<qint64> result;
+    bool conflict = false;
+    forEachField(header, "Content-Length:", [&](const QByteArray &value) {
+        const auto n = parseDigits(value);
+        if (!n || (result && *result != *n)) {
+            conflict = true;
+            return false;
+        }
+        result = n;
+        return true;
+    });
+    if (conflict)
+        return std::nullopt;
+    return result;
+}
+
+std::optional<ContentRange> ParseContentRange(const QByteArray &value)
+{
+    QByteArrayView v(value);
+    if (v.size() < 6 || v.first(6).compare("bytes ", Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    v = v.sliced(6);
+    const qsizetype slash = v.indexOf('/');
+    if (slash < 0)
+        return std::nullopt;
+    ContentRange r;
+    const QByteArrayView range = v.first(slash), complete = v.sliced(slash + 1);
+    if (complete != "*") {
+        const auto n = parseDigits(complete);
+        if (!n)
+            return std::nullopt;
+        r.complete = *n;
+    }
+    if (range != "*") {
+        const qsizetype dash = range.indexOf('-');
+        if (dash < 0)
+            return std::nullopt;
+        const auto first = parseDigits(range.first(dash));
+        const auto last = parseDigits(range.sliced(dash + 1));
+        if (!first || !last || *last < *first)
+            return std::nullopt;
+        r.first = *first;
+        r.last = *last;
+    }
+    return r;
+}
+
+static bool hasEncoding(const QByteArray &header, const QByteArray &name)
+{
+    const auto v = ummmmm::GetHeaderField(header, name);
+    return v && v->compare("identity", Qt::CaseInsensitive) != 0;
+}
+
+Verdict Evaluate(const QByteArray &header, bool resuming, qint64 resumeOffset, qint64 knownTotal)
+{
+    Verdict v;
+    const auto status = ParseStatus(header);
+    if (!status || status->major != 1) {
+        v.message = QStringLiteral("The server's answer is not an HTTP response.");
+        return v;
+    }
+    const QString statusLine = QString::fromLatin1(status->line);
+    const auto rangeField = ummmmm::GetHeaderField(header, "Content-Range:");
+    ContentRange range;
+    bool rangeValid = false;
+    if (rangeField) {
+        if (const auto parsed = ParseContentRange(*rangeField)) {
+            range = *parsed;
+            rangeValid = true;
+        }
+    }
+    const auto length = ContentLength(header);
+
+    if (resuming) {
+        if (status->code == 416 && rangeValid && range.first < 0 && range.complete == resumeOffset) {
+            v.kind = Verdict::AlreadyComplete;
+            v.totalSize = resumeOffset;
+            return v;
+        }
+        if (status->code != 206) {
+            v.kind = Verdict::ResumeRefused;
+            return v;
+        }
+        if (rangeField
+            && (!rangeValid || range.first != resumeOffset
+                || (knownTotal > 0 && range.complete >= 0 && range.complete != knownTotal))) {
+            v.kind = Verdict::ResumeRefused;
+            return v;
+        }
+    } else if (status->code < 200 || status->code > 299) {
+        v.message = QStringLiteral("The server answered: %1").arg(statusLine);
+        return v;
+    }
+    if (hasEncoding(header, "Transfer-Encoding:") || hasEncoding(header, "Content-Encoding:")) {
+        v.message = QStringLiteral("The server sent the file in an encoding that cannot be stored: %1")
+                        .arg(statusLine);
+        return v;
+    }
+    v.kind = Verdict::Accept;
+    if (resuming) {
+        if (length && *length <= std::numeric_limits<qint64>::max() - resumeOffset)
+            v.totalSize = resumeOffset + *length;
+        else if (rangeValid && range.complete >= 0)
+            v.totalSize = range.complete;
+        else if (rangeValid && range.last >= 0)
+            v.totalSize = range.last + 1;
+    } else {
+        v.totalSize = length;
+    }
+    return v;
+}
+
+}
