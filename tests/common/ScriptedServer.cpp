@@ -1,0 +1,139 @@
+#include "common/ScriptedServer.h"
+
+#include <sys/socket.h>
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTimer>
+
+ScriptedServer::ScriptedServer(QObject *parent)
+    : QTcpServer(parent)
+{
+    connect(this, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *socket = nextPendingConnection())
+            serve(socket);
+    });
+}
+
+bool ScriptedServer::start()
+{
+    return listen(QHostAddress::LocalHost, 0);
+}
+
+QString ScriptedServer::hostName() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(serverPort());
+}
+
+QString ScriptedServer::url(const QString &path) const
+{
+    return QStringLiteral("http://") + hostName() + path;
+}
+
+void ScriptedServer::setReply(const Reply &reply)
+{
+    m_responder = [reply](const QByteArray &) { return reply; };
+}
+
+void ScriptedServer::setResponder(Responder responder)
+{
+    m_responder = std::move(responder);
+}
+
+void ScriptedServer::serve(QTcpSocket *socket)
+{
+    auto received = std::make_shared<QByteArray>();
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, received] {
+        if (received->contains("\r\n\r\n")) {
+            socket->readAll();
+            return;
+        }
+        *received += socket->readAll();
+        const qsizetype end = received->indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QByteArray request = received->left(end + 4);
+        requests.append(request);
+        const Reply reply = m_responder ? m_responder(request) : Reply{};
+        // Play the steps one after another, each after its delay.
+        auto play = std::make_shared<std::function<void(int)>>();
+        QPointer<QTcpSocket> guard(socket);
+        *play = [guard, reply, play](int i) {
+            if (!guard)
+                return;
+            if (i == reply.steps.size()) {
+                if (reply.end == End::Close)
+                    guard->disconnectFromHost();
+                else if (reply.end == End::Reset) {
+                    // A zero linger time makes close() send RST instead of FIN.
+                    const linger off{1, 0};
+                    ::setsockopt(int(guard->socketDescriptor()), SOL_SOCKET, SO_LINGER, &off,
+                                 sizeof off);
+                    guard->abort();
+                }
+                *play = nullptr;  // breaks the self-reference
+                return;
+            }
+            auto write = [guard, reply, play, i] {
+                if (!guard)
+                    return;
+                guard->write(reply.steps[i].bytes);
+                guard->flush();
+                if (*play)
+                    (*play)(i + 1);
+            };
+            if (reply.steps[i].delayMs > 0)
+                QTimer::singleShot(reply.steps[i].delayMs, guard, write);
+            else
+                write();
+        };
+        (*play)(0);
+    });
+}
+
+ScriptedServer::Reply ScriptedServer::whole(const QByteArray &bytes, End end)
+{
+    return Reply{{Step{bytes, 0}}, end};
+}
+
+ScriptedServer::Reply ScriptedServer::cut(const QByteArray &bytes, const QList<qsizetype> &offsets,
+                                          int delayMs, End end)
+{
+    Reply reply;
+    reply.end = end;
+    qsizetype from = 0;
+    for (qsizetype at : offsets) {
+        reply.steps.append(Step{bytes.mid(from, at - from), reply.steps.isEmpty() ? 0 : delayMs});
+        from = at;
+    }
+    reply.steps.append(Step{bytes.mid(from), reply.steps.isEmpty() ? 0 : delayMs});
+    return reply;
+}
+
+QByteArray ScriptedServer::response200(const QByteArray &body)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+           + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+ScriptedServer::Responder ScriptedServer::fileResponder(const QByteArray &content, bool honourRanges)
+{
+    return [content, honourRanges](const QByteArray &request) {
+        static const QRegularExpression range(QStringLiteral("\r\nRange: bytes=(\\d+)-\r\n"));
+        const auto m = range.match(QString::fromLatin1(request));
+        if (!honourRanges || !m.hasMatch())
+            return whole(response200(content));
+        const qint64 from = m.captured(1).toLongLong();
+        if (from >= content.size())
+            return whole("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */"
+                         + QByteArray::number(content.size()) + "\r\nContent-Length: 0\r\n\r\n");
+        const QByteArray part = content.mid(from);
+        return whole("HTTP/1.1 206 Partial Content\r\nContent-Type: application/octet-stream\r\n"
+                     "Content-Range: bytes " + QByteArray::number(from) + "-"
+                     + QByteArray::number(content.size() - 1) + "/"
+                     + QByteArray::number(content.size()) + "\r\nContent-Length: "
+                     + QByteArray::number(part.size()) + "\r\n\r\n" + part);
+    };
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+
+#include <QByteArray>
+#include <QList>
+#include <QTcpServer>
+
+// A loopback HTTP peer for tests: keeps each request (up to its blank line) and answers it
+// with chosen bytes in chosen pieces, with pauses, then closes, resets or stays silent.
+class ScriptedServer : public QTcpServer
+{
+    Q_OBJECT
+public:
+    struct Step
+    {
+        QByteArray bytes;
+        int delayMs = 0;  // before these bytes are written
+    };
+    enum class End { Close, Reset, StayOpen };
+    struct Reply
+    {
+        QList<Step> steps;
+        End end = End::Close;
+    };
+    using Responder = std::function<Reply(const QByteArray &request)>;
+
+    explicit ScriptedServer(QObject *parent = nullptr);
+
+    // Listens on a free port of 127.0.0.1.
+    bool start();
+    // "127.0.0.1:port", as it stands in a URL.
+    QString hostName() const;
+    QString url(const QString &path) const;
+
+    void setReply(const Reply &reply);
+    void setResponder(Responder responder);
+
+    QList<QByteArray> requests;
+
+    // The bytes in one piece, or cut at the given offsets.
+    static Reply whole(const QByteArray &bytes, End end = End::Close);
+    static Reply cut(const QByteArray &bytes, const QList<qsizetype> &offsets, int delayMs = 20,
+                     End end = End::Close);
+    // "HTTP/1.1 200 OK", Content-Type and Content-Length, blank line, body.
+    static QByteArray response200(const QByteArray &body);
+    // Serves content, honouring an open-ended "Range: bytes=N-" with a 206 when asked to.
+    static Responder fileResponder(const QByteArray &content, bool honourRanges = true);
+
+private:
+    void serve(class QTcpSocket *socket);
+
+    Responder m_responder;
+};
