@@ -13,7 +13,11 @@ Transfer::Transfer(FileService &files, Clock &clock, QObject *parent)
 {
     connect(&m_winsock, &Winsock::Connected, this, &Transfer::onConnected);
     connect(&m_winsock, &Winsock::DataArrival, this, &Transfer::onDataArrival);
-    connect(&m_winsock, &Winsock::PeerClosed, this, &Transfer::onPeerClosed);
+    connect(&m_winsock, &Winsock::PeerClosed, this, [this] {
+        if (m_winsock.bytesAvailable() > 0)
+            onDataArrival();
+        endOfResponse();
+    });
     connect(&m_winsock, &Winsock::Error, this, &Transfer::onSocketError);
 }
 
@@ -53,6 +57,7 @@ void Transfer::Reset()
 
 void Transfer::CloseSocket()
 {
+    m_live = false;
     // Close brings the control to State 0 at once; the output file is never held open.
     if (m_winsock.State() != Winsock::sckClosed) {
         m_winsock.Close();
@@ -60,10 +65,16 @@ void Transfer::CloseSocket()
     }
 }
 
-void Transfer::ConnectToHost()
+void Transfer::beginResponse()
 {
     m_headerBuffer.clear();
     m_headerDone = false;
+    m_live = true;
+}
+
+void Transfer::ConnectToHost()
+{
+    beginResponse();
     QString host;
     quint16 port = 80;
     if (!Request::SplitHostPort(Target.HostName, &host, &port)) {
@@ -86,7 +97,16 @@ void Transfer::onConnected()
 
 void Transfer::onDataArrival()
 {
-    m_winsock.GetData(Counters.ChunkData);
+    QByteArray chunk;
+    m_winsock.GetData(chunk);
+    receive(std::move(chunk));
+}
+
+void Transfer::receive(QByteArray chunk)
+{
+    if (!m_live)
+        return;
+    Counters.ChunkData = std::move(chunk);
     if (!m_headerDone && !handleHeader())
         return;
     writeBody();
@@ -144,7 +164,7 @@ bool Transfer::handleHeader()
     Counters.TotalSize = verdict.totalSize.value_or(Target.Resuming ? Target.ResumeOffset : 0);
     emit headerReceived(Counters.HeaderText);
     // A handler of headerReceived may have ended the transfer.
-    return m_winsock.State() != Winsock::sckClosed;
+    return m_live;
 }
 
 void Transfer::writeBody()
@@ -183,11 +203,9 @@ void Transfer::updateSpeed()
     Counters.Speed = tens / 100;
 }
 
-void Transfer::onPeerClosed()
+void Transfer::endOfResponse()
 {
-    if (m_winsock.bytesAvailable() > 0)
-        onDataArrival();
-    if (m_winsock.State() == Winsock::sckClosed)
+    if (!m_live)
         return;
     if (!m_headerDone) {
         CloseSocket();

@@ -35,6 +35,12 @@ public:
     // Bytes stored in the output file.
     qint64 stored() const { return Counters.ReceivedPos - 1; }
 
+    // The response handling on its own, for callers that bring the bytes themselves:
+    // begin a response, hand over each piece as it arrives, and say when it ended.
+    void beginResponse();
+    void receive(QByteArray chunk);
+    void endOfResponse();
+
 signals:
     void headerReceived(const QByteArray &headerText);
     void resumeRefused();
@@ -50,7 +56,6 @@ signals:
 private:
     void onConnected();
     void onDataArrival();
-    void onPeerClosed();
     void onSocketError(const QString &reason);
     bool handleHeader();
     void writeBody();
@@ -61,4 +66,5 @@ private:
     Winsock m_winsock;
     QByteArray m_headerBuffer;  // the bytes of a header still without its end
     bool m_headerDone = false;
+    bool m_live = false;  // a response is being received; CloseSocket ends it
 };
