@@ -1,0 +1,25 @@
+#include "app/Helpers.h"
+
+#include <QUrl>
+
+#include "platform/gui/Desktop.h"
+
+namespace ummmmm {
+
+void ShellOpen(QWidget *, const QString &target)
+{
+    const bool web = target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+                     || target.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    Desktop::open(web ? QUrl(target) : QUrl::fromLocalFile(target));
+}
+
+}
+
+namespace PROBas {
+
+void SetTopMost(QWidget *window, bool onTop)
+{
+    Desktop::raise(window, onTop);
+}
+
+}
