@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QFontDatabase>
 #include <QWidget>
 
 namespace Twips {
@@ -11,9 +12,27 @@ void place(QWidget *widget, int left, int top, int width, int height)
     widget->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
 }
 
+namespace {
+
+// Tahoma itself where the desktop has it; else the metric-compatible copy that Debian's
+// fonts-wine keeps outside the font path; else a sans font of about the same width.
+QStringList families()
+{
+    static const QStringList list = [] {
+        const QString tahoma = QStringLiteral("Tahoma");
+        if (!QFontDatabase::hasFamily(tahoma))
+            QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
+        return QStringList{tahoma, QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+    }();
+    return list;
+}
+
+}
+
 QFont tahoma(double points)
 {
-    QFont font(QStringLiteral("Tahoma"));
+    QFont font;
+    font.setFamilies(families());
     font.setStyleHint(QFont::SansSerif);
     // Sized in pixels, as the layouts assume 96 dpi whatever the screen reports.
     font.setPixelSize(int(std::lround(points * 96.0 / 72.0)));
