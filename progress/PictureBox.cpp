@@ -8,16 +8,13 @@
 
 #include "platform/gui/Twips.h"
 
-namespace {
-
-constexpr int BorderWidth = 1;
-
-}
-
 PictureBox::PictureBox(QWidget *parent)
     : QWidget(parent)
 {
-    setFont(Twips::tahoma(8.25));
+    // A label this small stays legible only with its stems on whole pixels.
+    QFont label = Twips::tahoma(8.25);
+    label.setHintingPreference(QFont::PreferFullHinting);
+    setFont(label);
     // The border and the image cover every pixel.
     setAttribute(Qt::WA_OpaquePaintEvent);
     fitImage();
@@ -33,7 +30,7 @@ void PictureBox::Cls()
 
 double PictureBox::ScaleWidth() const
 {
-    return m_userScale ? m_scaleWidth : double(Twips::fromPixels(innerRect().width()));
+    return m_userScale ? m_scaleWidth : innerRect().width() * Twips::PerPixel;
 }
 
 void PictureBox::setScaleWidth(double width)
@@ -47,7 +44,7 @@ void PictureBox::setScaleWidth(double width)
 
 double PictureBox::ScaleHeight() const
 {
-    return double(Twips::fromPixels(innerRect().height()));
+    return innerRect().height() * Twips::PerPixel;
 }
 
 double PictureBox::TextWidth(const QString &text) const
@@ -55,7 +52,7 @@ double PictureBox::TextWidth(const QString &text) const
     const double pixels = QFontMetricsF(font()).horizontalAdvance(text);
     if (!m_userScale)
         return pixels * Twips::PerPixel;
-    const int inner = innerRect().width();
+    const double inner = innerRect().width();
     return inner > 0 ? pixels * m_scaleWidth / inner : 0.0;
 }
 
@@ -110,9 +107,8 @@ void PictureBox::paintEvent(QPaintEvent *)
 {
     fitImage();
     QPainter painter(this);
-    painter.setPen(palette().color(QPalette::Dark));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    // The border colour under everything, then the image over all but the border.
+    painter.fillRect(rect(), palette().color(QPalette::Dark));
     painter.drawImage(innerRect().topLeft(), m_image);
 }
 
@@ -122,16 +118,20 @@ void PictureBox::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
-QRect PictureBox::innerRect() const
+QRectF PictureBox::innerRect() const
 {
-    const QRect inner = rect().adjusted(BorderWidth, BorderWidth, -BorderWidth, -BorderWidth);
-    return inner.isValid() ? inner : QRect(BorderWidth, BorderWidth, 0, 0);
+    // The border is whole device pixels wide, so that the image starts on a device pixel.
+    const double ratio = devicePixelRatioF();
+    const double border = std::max(1.0, std::round(ratio)) / ratio;
+    const QRectF outer(rect());
+    return QRectF(border, border, std::max(0.0, outer.width() - 2 * border),
+                  std::max(0.0, outer.height() - 2 * border));
 }
 
 void PictureBox::fitImage()
 {
     const double ratio = devicePixelRatioF();
-    const QSize logical = innerRect().size();
+    const QSizeF logical = innerRect().size();
     // Never a null image, so that painting on it always works.
     const QSize pixels(std::max(1, int(std::lround(logical.width() * ratio))),
                        std::max(1, int(std::lround(logical.height() * ratio))));

@@ -59,7 +59,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QRect innerRect() const;
+    QRectF innerRect() const;
     // Keeps the image at the inner area's size in device pixels; earlier drawing is kept.
     void fitImage();
     // Positions in the box's units to logical pixels of the inner area.
