@@ -257,7 +257,6 @@ void TestAbout::enterRightAfterOpeningStartsTheProgram()
 
     // Escape is no cancel key here.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QTest::qWait(0);
     QVERIFY(about && about->isVisible());
     delete about;
 }
