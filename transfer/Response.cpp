@@ -141,7 +141,8 @@ std::optional<ContentRange> ParseContentRange(const QByteArray &value)
             return std::nullopt;
         const auto first = parseDigits(range.first(dash));
         const auto last = parseDigits(range.sliced(dash + 1));
-        if (!first || !last || *last < *first)
+        // A range that ends at or past the complete length contradicts itself.
+        if (!first || !last || *last < *first || (r.complete >= 0 && *last >= r.complete))
             return std::nullopt;
         r.first = *first;
         r.last = *last;
