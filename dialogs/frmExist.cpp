@@ -1,0 +1,154 @@
+#include "dialogs/frmExist.h"
+
+#include <cmath>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShowEvent>
+
+#include "dialogs/frmSave.h"
+#include "platform/gui/CommandButton.h"
+#include "platform/gui/Messages.h"
+#include "platform/gui/Twips.h"
+#include "transfer/Transfer.h"
+
+frmExist::frmExist(Transfer &transfer, frmSave &owner)
+    : QWidget(&owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_transfer(transfer),
+      m_owner(owner)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("File Exists!"));
+    setFont(Twips::tahoma(8.25));
+    setFixedSize(Twips::toPixels(5055), Twips::toPixels(1260));
+
+    Picture1 = new QLabel(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Picture1->setPixmap(stopSign(qApp->devicePixelRatio()));
+    Twips::place(Picture1, 120, 360, 495, 495);
+
+    Label1 = new QLabel(QStringLiteral("File Already Exists What Would You Like To Do?"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(Twips::tahoma(9));
+    Twips::place(Label1, 840, 240, 3945, 210);
+    Label1->adjustSize();
+
+    auto button = [this](const QString &name, const QString &caption, int left) {
+        auto *b = new CommandButton(caption, this);
+        b->setObjectName(name);
+        Twips::place(b, left, 720, 1215, 375);
+        return b;
+    };
+    Command1 = button(QStringLiteral("Command1"), QStringLiteral("&Overwrite"), 1200);
+    Command2 = button(QStringLiteral("Command2"), QStringLiteral("&Resume"), 2400);
+    Command3 = button(QStringLiteral("Command3"), QStringLiteral("&Cancel"), 3600);
+
+    setTabOrder(Command1, Command2);
+    setTabOrder(Command2, Command3);
+    Command1->setFocus();
+
+    connect(Command1, &QPushButton::clicked, this, &frmExist::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &frmExist::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &frmExist::Command3_Click);
+}
+
+void frmExist::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous()) {
+        QRect place(QPoint(), size());
+        place.moveCenter(m_owner.geometry().center());
+        move(place.topLeft());
+    }
+    QWidget::showEvent(event);
+}
+
+void frmExist::Command1_Click()
+{
+    const QString path = m_transfer.Target.SavePath;
+    QString error;
+    if (!m_transfer.files().remove(path, &error)) {
+        refuse(QStringLiteral("%1 cannot be overwritten: deleting it failed (%2).").arg(path, error));
+        return;
+    }
+    m_transfer.Target.Resuming = false;
+    m_transfer.CloseSocket();
+    m_transfer.ConnectToHost();
+    close();
+    m_owner.close();
+}
+
+void frmExist::Command2_Click()
+{
+    const QString path = m_transfer.Target.SavePath;
+    // Measured first: a file that cannot be measured leaves the transfer as it was.
+    const qint64 length = m_transfer.files().length(path);
+    if (length < 0) {
+        const QFileInfo info(path);
+        const QString reason = !info.exists() ? QStringLiteral("it no longer exists")
+                               : info.isDir() ? QStringLiteral("it is a folder")
+                                              : QStringLiteral("its length cannot be read");
+        refuse(QStringLiteral("%1 cannot be resumed: %2.").arg(path, reason));
+        return;
+    }
+    m_transfer.Target.Resuming = true;
+    m_transfer.CloseSocket();
+    m_transfer.Target.ResumeOffset = length;
+    m_transfer.ConnectToHost();
+    close();
+    m_owner.close();
+}
+
+void frmExist::Command3_Click()
+{
+    close();
+    m_owner.close();
+}
+
+// Nothing is connected; the save dialog stays open to choose again.
+void frmExist::refuse(const QString &text)
+{
+    Messages::show(this, text + QStringLiteral(" Nothing was downloaded."), QString(),
+                   QMessageBox::Warning);
+    close();
+}
+
+QPixmap frmExist::stopSign(qreal devicePixelRatio)
+{
+    constexpr int Size = 32;
+    QPixmap pixmap(QSize(Size, Size) * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    auto octagon = [](qreal inset) {
+        // Corners cut so that all eight sides are equal: side = size / (1 + sqrt 2).
+        const qreal extent = Size - 2 * inset;
+        const qreal cut = extent / (2 + M_SQRT2);
+        const qreal a = inset, b = inset + cut, c = Size - inset - cut, d = Size - inset;
+        QPolygonF polygon;
+        polygon << QPointF(b, a) << QPointF(c, a) << QPointF(d, b) << QPointF(d, c)
+                << QPointF(c, d) << QPointF(b, d) << QPointF(a, c) << QPointF(a, b);
+        return polygon;
+    };
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(128, 0, 0));
+    painter.drawPolygon(octagon(0));
+    painter.setBrush(Qt::white);
+    painter.drawPolygon(octagon(1.5));
+    painter.setBrush(QColor(255, 0, 0));
+    painter.drawPolygon(octagon(2.5));
+
+    QFont font = Twips::tahoma(8.25);
+    font.setBold(true);
+    font.setPixelSize(10);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(0, 0, Size, Size), Qt::AlignCenter, QStringLiteral("STOP"));
+    return pixmap;
+}
