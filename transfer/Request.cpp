@@ -20,12 +20,17 @@ static QByteArray wireText(const QString &text)
 {
     QByteArray out;
     out.reserve(text.size());
-    for (QChar c : text) {
-        if (c.unicode() < 0x80) {
-            out += char(c.unicode());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text.at(i).unicode() < 0x80) {
+            out += char(text.at(i++).unicode());
             continue;
         }
-        out += QString(c).toUtf8().toPercentEncoding();
+        // A whole run at once, so that a surrogate pair stays one character.
+        const qsizetype from = i;
+        while (i < text.size() && text.at(i).unicode() >= 0x80)
+            ++i;
+        out += QStringView(text).sliced(from, i - from).toUtf8().toPercentEncoding();
     }
     return out;
 }

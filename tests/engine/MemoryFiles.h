@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+
+#include "platform/FileService.h"
+
+// Output files held in memory; a capacity stands for a disk that fills up.
+class MemoryFiles : public FileService
+{
+public:
+    bool writeAt(const QString &path, qint64 offset, QByteArrayView bytes, QString *error) override
+    {
+        offsets.append(offset);
+        if (!keepBytes)
+            return true;
+        QByteArray &file = files[path];
+        qint64 fits = bytes.size();
+        if (capacity >= 0)
+            fits = qBound<qint64>(0, capacity - offset, bytes.size());
+        if (file.size() < offset + fits)
+            file.resize(offset + fits, '\0');
+        std::copy_n(bytes.data(), fits, file.data() + offset);
+        if (fits < bytes.size()) {
+            *error = QStringLiteral("No space left on device");
+            return false;
+        }
+        return true;
+    }
+    qint64 length(const QString &path) override
+    {
+        const auto it = files.constFind(path);
+        return it == files.constEnd() ? -1 : it->size();
+    }
+    bool remove(const QString &path, QString *error) override
+    {
+        if (files.remove(path))
+            return true;
+        *error = QStringLiteral("No such file or directory");
+        return false;
+    }
+
+    QHash<QString, QByteArray> files;
+    qint64 capacity = -1;  // bytes the disk holds; -1 for no limit
+    QList<qint64> offsets;  // where each write began
+    bool keepBytes = true;  // false: only note the offsets, for positions no memory could hold
+};

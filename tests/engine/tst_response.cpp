@@ -1,0 +1,404 @@
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "common/ScriptedServer.h"
+#include "engine/ManualClock.h"
+#include "engine/MemoryFiles.h"
+#include "transfer/Transfer.h"
+
+namespace {
+
+using End = ScriptedServer::End;
+
+enum class Outcome { Stored, Refused, ServerError, AlreadyComplete, WriteFailed };
+enum class Place { Folder, MissingFolder, FolderAsFile };
+
+// One answer of the server, and what the output file, the counters and the signals show after it.
+struct Case
+{
+    QByteArray existing = {};  // the output file before the connection; null for none
+    bool resuming = false;
+    qint64 knownTotal = 0;  // the total of the connection before a pause; 0 for none
+    QByteArray reply = {};
+    QList<qsizetype> cuts = {};
+    End end = End::Close;
+    Place place = Place::Folder;
+    Outcome outcome = Outcome::Stored;
+    QByteArray file = {};  // the output file after; null for none
+    qint64 totalSize = -1; // -1: as before the connection
+    QByteArray header = {};  // HeaderText after; null: not looked at
+    QString message = {};  // a part of what is reported
+};
+
+QByteArray bytes(int n, int seed)
+{
+    QByteArray b(n, Qt::Uninitialized);
+    for (int i = 0; i < n; ++i)
+        b[i] = char((i * 31 + seed) ^ (i >> 8));
+    return b;
+}
+
+QByteArray ok(const QByteArray &fields, const QByteArray &body)
+{
+    return "HTTP/1.1 200 OK\r\n" + fields + "\r\n" + body;
+}
+
+}
+
+Q_DECLARE_METATYPE(Case)
+
+class TestResponse : public QObject
+{
+    Q_OBJECT
+private slots:
+    void answer_data();
+    void answer();
+    void headerSplitAtEveryPosition_data();
+    void headerSplitAtEveryPosition();
+    void diskFillsUpMidway();
+    void positionsPast4GiB();
+};
+
+void TestResponse::answer_data()
+{
+    QTest::addColumn<Case>("c");
+    auto add = [](const char *name, const Case &c) { QTest::newRow(name) << c; };
+
+    const QByteArray ten = "0123456789";
+    const QByteArray tenHeader = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+                                 "Content-Length: 10";
+    add("header and body in one piece",
+        {.reply = tenHeader + "\r\n\r\n" + ten, .file = ten, .totalSize = 10, .header = tenHeader});
+    add("header piece ends right after the blank line",
+        {.reply = tenHeader + "\r\n\r\n" + ten, .cuts = {tenHeader.size() + 4}, .file = ten,
+         .totalSize = 10, .header = tenHeader});
+    add("header piece ends inside the blank line",
+        {.reply = tenHeader + "\r\n\r\n" + ten, .cuts = {tenHeader.size() + 2, tenHeader.size() + 3},
+         .file = ten, .totalSize = 10, .header = tenHeader});
+    const QByteArray page = "Content-Type: text/html\r\n\r\n<p>not a header</p>";
+    add("body holds Content-Type: and a blank line",
+        {.reply = ok("Content-Type: text/html\r\nContent-Length: " + QByteArray::number(page.size())
+                         + "\r\n",
+                     page),
+         .cuts = {44, 70}, .file = page, .totalSize = page.size()});
+    add("header without Content-Type",
+        {.reply = "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nabcde", .file = "abcde",
+         .totalSize = 5, .header = "HTTP/1.0 200 OK\r\nContent-Length: 5"});
+
+    // A Content-Length that is read shows in the bytes past it being dropped.
+    add("lower-case field name, no blank",
+        {.reply = ok("content-length:5\r\n", "abcdefgh"), .file = "abcde", .totalSize = 5});
+    add("upper-case field name, blanks around the value",
+        {.reply = ok("CONTENT-LENGTH: \t 5 \r\n", "abcdefgh"), .file = "abcde", .totalSize = 5});
+    add("X-Original-Content-Length: is another field",
+        {.reply = ok("X-Original-Content-Length: 3\r\nContent-Length: 5\r\n", "abcdefgh"),
+         .file = "abcde", .totalSize = 5});
+    add("only X-Original-Content-Length: means no length",
+        {.reply = ok("X-Original-Content-Length: 3\r\n", "abcdefgh"), .file = "abcdefgh",
+         .totalSize = 8});
+    add("the same length twice",
+        {.reply = ok("Content-Length: 5\r\nContent-Length: 5\r\n", "abcdefgh"), .file = "abcde",
+         .totalSize = 5});
+    // Malformed lengths count as absent: the body runs to the close.
+    for (const char *value : {"-6", "crap", "6badness", "", "5, 7", "99999999999999999999"}) {
+        QTest::addRow("Content-Length \"%s\" counts as absent", value)
+            << Case{.reply = ok("Content-Length: " + QByteArray(value) + "\r\n", "abcdefgh"),
+                    .file = "abcdefgh", .totalSize = 8};
+    }
+    add("two different lengths count as absent",
+        {.reply = ok("Content-Length: 5\r\nContent-Length: 7\r\n", "abcdefgh"), .file = "abcdefgh",
+         .totalSize = 8});
+    const QByteArray binary = bytes(70000, 3);
+    add("no Content-Length: complete at the close",
+        {.reply = ok("Content-Type: application/zip\r\n", binary), .cuts = {20, 100, 30000},
+         .file = binary, .totalSize = binary.size()});
+
+    // The transfer stays open for Pause and Continue; nothing is taken as complete.
+    add("closed before Content-Length is reached",
+        {.reply = ok("Content-Length: 80000\r\n", binary), .cuts = {20, 30000}, .file = binary,
+         .totalSize = 80000});
+
+    add("404", {.reply = "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: 9\r\n"
+                         "\r\nNot Found",
+                .outcome = Outcome::ServerError, .message = "HTTP/1.1 404 Not Found"});
+    add("500", {.reply = "HTTP/1.0 500 Internal Server Error\r\n\r\nOops",
+                .cuts = {10}, .outcome = Outcome::ServerError,
+                .message = "HTTP/1.0 500 Internal Server Error"});
+    add("redirect", {.reply = "HTTP/1.1 302 Found\r\nLocation: http://elsewhere/\r\n\r\n",
+                     .outcome = Outcome::ServerError, .message = "HTTP/1.1 302 Found"});
+    add("not HTTP", {.reply = "SSH-2.0-OpenSSH\r\n\r\n", .outcome = Outcome::ServerError});
+    add("closed before the header ends",
+        {.reply = "HTTP/1.1 200 OK\r\nContent-Len", .outcome = Outcome::ServerError});
+    add("closed without a byte", {.reply = "", .outcome = Outcome::ServerError});
+    QByteArray endless = "HTTP/1.1 200 OK\r\nX-Filler: ";
+    endless += QByteArray(70 * 1024, 'x');
+    add("endless header", {.reply = endless, .cuts = {4096, 20000, 40000, 60000, 66000},
+                           .end = End::StayOpen, .outcome = Outcome::ServerError});
+    QByteArray longHeader = "HTTP/1.1 200 OK\r\n";
+    while (longHeader.size() < 66 * 1024)
+        longHeader += "X-Filler: " + QByteArray(100, 'y') + "\r\n";
+    add("header ending past 64 KiB",
+        {.reply = longHeader + "\r\nbody", .outcome = Outcome::ServerError});
+    add("chunked", {.reply = ok("Transfer-Encoding: chunked\r\n", "5\r\nabcde\r\n0\r\n\r\n"),
+                    .outcome = Outcome::ServerError, .message = "HTTP/1.1 200 OK"});
+    add("gzip", {.reply = ok("Content-Encoding: gzip\r\nContent-Length: 4\r\n", "\x1f\x8b\x08\x00"),
+                 .outcome = Outcome::ServerError});
+    add("body past Content-Length dropped",
+        {.reply = ok("Content-Length: 6\r\n", "abcdefghij"), .cuts = {25}, .file = "abcdef",
+         .totalSize = 6});
+
+    const QByteArray head = bytes(512, 7);
+    const QByteArray tail = bytes(100, 11);
+    const QByteArray rest = "Content-Range: bytes 512-611/612\r\nContent-Length: 100\r\n";
+    add("continuation answered 206 HTTP/1.1",
+        {.existing = head, .resuming = true,
+         .reply = "HTTP/1.1 206 Partial Content\r\n" + rest + "\r\n" + tail, .cuts = {40, 150},
+         .file = head + tail, .totalSize = 612});
+    add("continuation answered 206 HTTP/1.0, other reason text",
+        {.existing = head, .resuming = true,
+         .reply = "HTTP/1.0 206 Partial content\r\n" + rest + "\r\n" + tail, .file = head + tail,
+         .totalSize = 612});
+    add("continuation answered 206 without Content-Range",
+        {.existing = head, .resuming = true,
+         .reply = "HTTP/1.1 206 Partial Content\r\nContent-Length: 100\r\n\r\n" + tail,
+         .file = head + tail, .totalSize = 612});
+    add("continuation after a pause, same length",
+        {.existing = head, .resuming = true, .knownTotal = 612,
+         .reply = "HTTP/1.1 206 Partial Content\r\n" + rest + "\r\n" + tail, .file = head + tail,
+         .totalSize = 612});
+    add("continuation from an empty file",
+        {.existing = "", .resuming = true,
+         .reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-9/10\r\n"
+                  "Content-Length: 10\r\n\r\n" + ten,
+         .file = ten, .totalSize = 10});
+    add("continuation answered 200 with the whole file",
+        {.existing = head, .resuming = true, .reply = ScriptedServer::response200(head + tail),
+         .cuts = {60, 300}, .outcome = Outcome::Refused, .file = head});
+    add("continuation answered 206 from another start",
+        {.existing = head, .resuming = true,
+         .reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-611/612\r\n"
+                  "Content-Length: 612\r\n\r\n" + head + tail,
+         .outcome = Outcome::Refused, .file = head});
+    add("continuation answered 206 with an unreadable Content-Range",
+        {.existing = head, .resuming = true,
+         .reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: 512-611\r\n\r\n" + tail,
+         .outcome = Outcome::Refused, .file = head});
+    add("continuation after a pause, file changed on the server",
+        {.existing = head, .resuming = true, .knownTotal = 1000,
+         .reply = "HTTP/1.1 206 Partial Content\r\n" + rest + "\r\n" + tail,
+         .outcome = Outcome::Refused, .file = head});
+    add("continuation answered 404",
+        {.existing = head, .resuming = true, .reply = "HTTP/1.1 404 Not Found\r\n\r\n",
+         .outcome = Outcome::Refused, .file = head});
+    add("continuation of a complete file (416)",
+        {.existing = head, .resuming = true,
+         .reply = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */512\r\n"
+                  "Content-Length: 0\r\n\r\n",
+         .outcome = Outcome::AlreadyComplete, .file = head, .totalSize = 512});
+    add("continuation answered 416 for another length",
+        {.existing = head, .resuming = true,
+         .reply = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */400\r\n\r\n",
+         .outcome = Outcome::Refused, .file = head});
+    add("continuation answered 206 chunked",
+        {.existing = head, .resuming = true,
+         .reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 512-611/612\r\n"
+                  "Transfer-Encoding: chunked\r\n\r\n64\r\n" + tail + "\r\n0\r\n\r\n",
+         .outcome = Outcome::ServerError, .file = head});
+
+    add("missing folder",
+        {.reply = ScriptedServer::response200(ten), .place = Place::MissingFolder,
+         .outcome = Outcome::WriteFailed, .totalSize = 10});
+    add("a folder named as the file",
+        {.reply = ScriptedServer::response200(ten), .place = Place::FolderAsFile,
+         .outcome = Outcome::WriteFailed, .totalSize = 10});
+}
+
+void TestResponse::answer()
+{
+    QFETCH(Case, c);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString path = dir.filePath(QStringLiteral("out.bin"));
+    if (c.place == Place::MissingFolder)
+        path = dir.filePath(QStringLiteral("missing/out.bin"));
+    if (c.place == Place::FolderAsFile)
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("out.bin")));
+    if (!c.existing.isNull()) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(c.existing);
+    }
+
+    ScriptedServer server;
+    QVERIFY(server.start());
+    ScriptedServer::Reply reply = c.cuts.isEmpty() ? ScriptedServer::whole(c.reply, c.end)
+                                                   : ScriptedServer::cut(c.reply, c.cuts, 20, c.end);
+    server.setReply(reply);
+
+    FileService files;
+    Clock clock;
+    Transfer transfer(files, clock);
+    transfer.StartUpdate(server.url(QStringLiteral("/out.bin")));
+    transfer.Target.SavePath = path;
+    transfer.Target.Resuming = c.resuming;
+    transfer.Target.ResumeOffset = c.existing.size();
+    if (c.knownTotal > 0) {
+        transfer.Counters.ReceivedPos = c.existing.size() + 1;
+        transfer.Counters.TotalSize = c.knownTotal;
+        transfer.Counters.SizeKnown = true;
+    }
+    const qint64 posBefore = transfer.Counters.ReceivedPos;
+    const qint64 totalBefore = transfer.Counters.TotalSize;
+
+    QSignalSpy header(&transfer, &Transfer::headerReceived);
+    QSignalSpy closed(&transfer, &Transfer::peerClosed);
+    QSignalSpy refused(&transfer, &Transfer::resumeRefused);
+    QSignalSpy error(&transfer, &Transfer::serverError);
+    QSignalSpy complete(&transfer, &Transfer::alreadyComplete);
+    QSignalSpy writeFailed(&transfer, &Transfer::writeFailed);
+    QSignalSpy connectFailed(&transfer, &Transfer::connectionFailed);
+    QSignalSpy *expected = nullptr;
+    switch (c.outcome) {
+    case Outcome::Stored: expected = &closed; break;
+    case Outcome::Refused: expected = &refused; break;
+    case Outcome::ServerError: expected = &error; break;
+    case Outcome::AlreadyComplete: expected = &complete; break;
+    case Outcome::WriteFailed: expected = &writeFailed; break;
+    }
+    transfer.ConnectToHost();
+    QTRY_VERIFY_WITH_TIMEOUT(expected->size() > 0 || connectFailed.size() > 0, 10000);
+
+    QCOMPARE(expected->size(), 1);
+    for (QSignalSpy *other : {&refused, &error, &complete, &writeFailed, &connectFailed}) {
+        if (other != expected)
+            QCOMPARE(other->size(), 0);
+    }
+    const bool accepted = c.outcome == Outcome::Stored || c.outcome == Outcome::AlreadyComplete;
+    QCOMPARE(header.size(), accepted || c.outcome == Outcome::WriteFailed ? 1 : 0);
+    if (c.outcome != Outcome::Stored)
+        QCOMPARE(transfer.socket().State(), int(Winsock::sckClosed));
+
+    QFile f(path);
+    if (c.file.isNull()) {
+        QVERIFY2(!QFileInfo(path).isFile(), "nothing may be written");
+    } else {
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), c.file);
+    }
+    QCOMPARE(transfer.Counters.TotalSize, c.totalSize < 0 ? totalBefore : c.totalSize);
+    QCOMPARE(transfer.Counters.ReceivedPos, accepted ? c.file.size() + 1 : posBefore);
+    if (c.outcome == Outcome::Stored)
+        QVERIFY(transfer.Counters.SizeKnown);
+    if (!c.header.isNull())
+        QCOMPARE(transfer.Counters.HeaderText, c.header);
+    if (!c.message.isEmpty())
+        QVERIFY2(error.first().first().toString().contains(c.message),
+                 qPrintable(error.first().first().toString()));
+    if (c.outcome == Outcome::WriteFailed) {
+        QCOMPARE(writeFailed.first().at(0).toString(), path);
+        QVERIFY(!writeFailed.first().at(1).toString().isEmpty());
+    }
+}
+
+void TestResponse::headerSplitAtEveryPosition_data()
+{
+    QTest::addColumn<bool>("resuming");
+    QTest::newRow("new transfer") << false;
+    QTest::newRow("continuation") << true;
+}
+
+// Every way of cutting the response in two, and one byte at a time, stores the same file.
+void TestResponse::headerSplitAtEveryPosition()
+{
+    QFETCH(bool, resuming);
+    const QByteArray body = "Content-Type: x\r\n\r\nZ";
+    const QByteArray existing = resuming ? QByteArray("old bytes") : QByteArray();
+    const QByteArray header = resuming
+        ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 9-28/29\r\nContent-Length: 20"
+        : "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 20";
+    const QByteArray response = header + "\r\n\r\n" + body;
+    const QString path = QStringLiteral("out");
+
+    auto run = [&](const QList<QByteArray> &pieces) {
+        MemoryFiles files;
+        if (resuming)
+            files.files[path] = existing;
+        ManualClock clock;
+        Transfer transfer(files, clock);
+        transfer.StartUpdate(QStringLiteral("http://h/out"));
+        transfer.Target.SavePath = path;
+        transfer.Target.Resuming = resuming;
+        transfer.Target.ResumeOffset = existing.size();
+        QSignalSpy headers(&transfer, &Transfer::headerReceived);
+        transfer.beginResponse();
+        for (const QByteArray &piece : pieces)
+            transfer.receive(piece);
+        transfer.endOfResponse();
+        QCOMPARE(headers.size(), 1);
+        QCOMPARE(transfer.Counters.HeaderText, header);
+        QCOMPARE(files.files.value(path), existing + body);
+        QCOMPARE(transfer.Counters.TotalSize, existing.size() + body.size());
+        QCOMPARE(transfer.Counters.ReceivedPos, existing.size() + body.size() + 1);
+    };
+    for (qsizetype at = 1; at < response.size(); ++at) {
+        run({response.left(at), response.mid(at)});
+        if (QTest::currentTestFailed()) {
+            qWarning("cut after byte %lld", qlonglong(at));
+            return;
+        }
+    }
+    QList<QByteArray> single;
+    for (char ch : response)
+        single.append(QByteArray(1, ch));
+    run(single);
+}
+
+// A disk that fills up ends the transfer with the path and the reason; what was written stays.
+void TestResponse::diskFillsUpMidway()
+{
+    MemoryFiles files;
+    files.capacity = 1500;
+    ManualClock clock;
+    Transfer transfer(files, clock);
+    transfer.StartUpdate(QStringLiteral("http://h/out"));
+    transfer.Target.SavePath = QStringLiteral("/data/out");
+    QSignalSpy failed(&transfer, &Transfer::writeFailed);
+    const QByteArray body = bytes(3000, 5);
+    transfer.beginResponse();
+    transfer.receive("HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + body.left(1000));
+    transfer.receive(body.mid(1000, 1000));
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(failed.first().at(0).toString(), QStringLiteral("/data/out"));
+    QCOMPARE(failed.first().at(1).toString(), QStringLiteral("No space left on device"));
+    transfer.receive(body.mid(2000));
+    transfer.endOfResponse();
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(files.files.value(QStringLiteral("/data/out")), body.left(1500));
+    QCOMPARE(transfer.Counters.ReceivedPos, qint64(1001));
+    QCOMPARE(transfer.Counters.TotalSize, qint64(3000));
+}
+
+void TestResponse::positionsPast4GiB()
+{
+    MemoryFiles files;
+    files.keepBytes = false;
+    ManualClock clock;
+    Transfer transfer(files, clock);
+    transfer.StartUpdate(QStringLiteral("http://h/big"));
+    transfer.Target.SavePath = QStringLiteral("big");
+    transfer.Target.Resuming = true;
+    transfer.Target.ResumeOffset = 5000000000;
+    transfer.beginResponse();
+    transfer.receive("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 5000000000-5000000099/"
+                     "5000000100\r\nContent-Length: 100\r\n\r\n" + QByteArray(60, 'a'));
+    transfer.receive(QByteArray(40, 'b'));
+    QCOMPARE(files.offsets, (QList<qint64>{5000000000, 5000000060}));
+    QCOMPARE(transfer.Counters.TotalSize, qint64(5000000100));
+    QCOMPARE(transfer.Counters.ReceivedPos, qint64(5000000101));
+}
+
+QTEST_GUILESS_MAIN(TestResponse)
+#include "tst_response.moc"

@@ -1,0 +1,237 @@
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include "engine/ManualClock.h"
+#include "engine/MemoryFiles.h"
+#include "platform/Winsock.h"
+#include "transfer/Request.h"
+#include "transfer/Transfer.h"
+
+// Winsock against a real loopback peer that the test drives step by step.
+class TestWinsock : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void closeSocketAfterPeerClosed();
+    void dataArrivesOnceInOrder_data();
+    void dataArrivesOnceInOrder();
+    void closedConnectionStaysSilent();
+    void refusedConnectionRaisesError();
+    void hostPortSplit_data();
+    void hostPortSplit();
+    void portOfHostNameIsUsed();
+
+private:
+    QTcpSocket *acceptPeer();
+
+    QTcpServer *m_server = nullptr;
+};
+
+void TestWinsock::init()
+{
+    m_server = new QTcpServer(this);
+    QVERIFY(m_server->listen(QHostAddress::LocalHost));
+}
+
+void TestWinsock::cleanup()
+{
+    delete m_server;
+    m_server = nullptr;
+}
+
+QTcpSocket *TestWinsock::acceptPeer()
+{
+    if (!m_server->hasPendingConnections()) {
+        QSignalSpy accepted(m_server, &QTcpServer::newConnection);
+        if (!accepted.wait(5000))
+            return nullptr;
+    }
+    return m_server->nextPendingConnection();
+}
+
+void TestWinsock::closeSocketAfterPeerClosed()
+{
+    MemoryFiles files;
+    ManualClock clock;
+    Transfer transfer(files, clock);
+    transfer.StartUpdate(QStringLiteral("http://127.0.0.1:%1/f").arg(m_server->serverPort()));
+    transfer.Target.SavePath = QStringLiteral("f");
+    QSignalSpy closed(&transfer, &Transfer::peerClosed);
+    transfer.ConnectToHost();
+    QTcpSocket *peer = acceptPeer();
+    QVERIFY(peer);
+    // Closed half-way: the transfer waits for Pause or Stop.
+    peer->write("HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n01234");
+    peer->disconnectFromHost();
+    QVERIFY(closed.wait(5000));
+    QVERIFY(transfer.socket().State() != Winsock::sckClosed);
+
+    transfer.CloseSocket();
+    QCOMPARE(transfer.socket().State(), int(Winsock::sckClosed));
+    transfer.CloseSocket();  // closed already: nothing happens
+    QCOMPARE(transfer.socket().State(), int(Winsock::sckClosed));
+}
+
+void TestWinsock::dataArrivesOnceInOrder_data()
+{
+    QTest::addColumn<bool>("fetchFirst");
+    QTest::newRow("fetched on each event") << true;
+    QTest::newRow("first event not fetched") << false;
+}
+
+void TestWinsock::dataArrivesOnceInOrder()
+{
+    QFETCH(bool, fetchFirst);
+    Winsock winsock;
+    QByteArray fetched;
+    int events = 0;
+    connect(&winsock, &Winsock::DataArrival, this, [&] {
+        ++events;
+        if (events == 1 && !fetchFirst)
+            return;
+        QByteArray chunk;
+        winsock.GetData(chunk);
+        fetched += chunk;
+    });
+    QSignalSpy arrivals(&winsock, &Winsock::DataArrival);
+    QSignalSpy closed(&winsock, &Winsock::PeerClosed);
+    winsock.Connect(QStringLiteral("127.0.0.1"), m_server->serverPort());
+    QTcpSocket *peer = acceptPeer();
+    QVERIFY(peer);
+
+    QByteArray first, second;
+    for (int i = 0; i < 3000; ++i) {
+        first += char(i);
+        second += char(i * 13 + 1);
+    }
+    peer->write("HTTP/1.0 200 OK\r\n\r\n" + first);
+    QVERIFY(arrivals.wait(5000));
+    // The second piece goes out only once the first event was handled.
+    peer->write(second);
+    peer->disconnectFromHost();
+    QVERIFY(closed.wait(5000));
+    if (winsock.bytesAvailable() > 0) {
+        QByteArray rest;
+        winsock.GetData(rest);
+        fetched += rest;
+    }
+    QVERIFY(events >= 2);
+    QCOMPARE(fetched, "HTTP/1.0 200 OK\r\n\r\n" + first + second);
+}
+
+// Bytes of a connection that was closed, whether already on their way or sent later, never
+// reach a handler, also not through the next connection.
+void TestWinsock::closedConnectionStaysSilent()
+{
+    Winsock winsock;
+    QList<QByteArray> fetched;
+    int events = 0;
+    connect(&winsock, &Winsock::DataArrival, this, [&] {
+        if (++events == 1) {
+            winsock.Close();
+            QCOMPARE(winsock.State(), int(Winsock::sckClosed));
+            return;
+        }
+        QByteArray chunk;
+        winsock.GetData(chunk);
+        fetched.append(chunk);
+    });
+    QSignalSpy closedEvents(&winsock, &Winsock::PeerClosed);
+    winsock.Connect(QStringLiteral("127.0.0.1"), m_server->serverPort());
+    QTcpSocket *old = acceptPeer();
+    QVERIFY(old);
+    old->write("old, not fetched");
+    QTRY_COMPARE_WITH_TIMEOUT(events, 1, 5000);
+    old->write("old, late");
+    old->flush();
+    QTRY_COMPARE_WITH_TIMEOUT(old->state(), QAbstractSocket::UnconnectedState, 5000);
+
+    winsock.Connect(QStringLiteral("127.0.0.1"), m_server->serverPort());
+    QTcpSocket *next = acceptPeer();
+    QVERIFY(next);
+    next->write("new");
+    QTRY_VERIFY_WITH_TIMEOUT(!fetched.isEmpty(), 5000);
+    next->disconnectFromHost();
+    QVERIFY(closedEvents.wait(5000));
+    QCOMPARE(fetched.join(), QByteArray("new"));
+    QCOMPARE(closedEvents.size(), 1);
+}
+
+void TestWinsock::refusedConnectionRaisesError()
+{
+    const quint16 port = m_server->serverPort();
+    m_server->close();  // nothing listens there now
+
+    Winsock winsock;
+    QSignalSpy error(&winsock, &Winsock::Error);
+    winsock.Connect(QStringLiteral("127.0.0.1"), port);
+    QVERIFY(error.wait(5000));
+    QVERIFY(!error.first().first().toString().isEmpty());
+
+    MemoryFiles files;
+    ManualClock clock;
+    Transfer transfer(files, clock);
+    transfer.StartUpdate(QStringLiteral("http://127.0.0.1:%1/f").arg(port));
+    QSignalSpy failed(&transfer, &Transfer::connectionFailed);
+    transfer.ConnectToHost();
+    QVERIFY(failed.wait(5000));
+    QVERIFY(!failed.first().first().toString().isEmpty());
+    QCOMPARE(transfer.socket().State(), int(Winsock::sckClosed));
+}
+
+void TestWinsock::hostPortSplit_data()
+{
+    QTest::addColumn<QString>("hostName");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+
+    QTest::newRow("no port") << "example.org" << true << "example.org" << 80;
+    QTest::newRow("port") << "127.0.0.1:8081" << true << "127.0.0.1" << 8081;
+    QTest::newRow("empty port") << "h:" << true << "h" << 80;
+    QTest::newRow("v6 with port") << "[::1]:8080" << true << "::1" << 8080;
+    QTest::newRow("v6") << "[::1]" << true << "::1" << 80;
+    QTest::newRow("port 0") << "h:0" << false << "" << 0;
+    QTest::newRow("port past 65535") << "h:65536" << false << "" << 0;
+    QTest::newRow("port not a number") << "h:8o" << false << "" << 0;
+    QTest::newRow("no host") << ":81" << false << "" << 0;
+    QTest::newRow("empty") << "" << false << "" << 0;
+}
+
+void TestWinsock::hostPortSplit()
+{
+    QFETCH(QString, hostName);
+    QFETCH(bool, valid);
+    QString host;
+    quint16 port = 0;
+    QCOMPARE(Request::SplitHostPort(hostName, &host, &port), valid);
+    if (valid) {
+        QTEST(host, "host");
+        QTEST(int(port), "port");
+    }
+}
+
+void TestWinsock::portOfHostNameIsUsed()
+{
+    MemoryFiles files;
+    ManualClock clock;
+    Transfer transfer(files, clock);
+    transfer.StartUpdate(QStringLiteral("http://127.0.0.1:%1/f").arg(m_server->serverPort()));
+    QCOMPARE(transfer.Target.HostName, QStringLiteral("127.0.0.1:%1").arg(m_server->serverPort()));
+    transfer.ConnectToHost();
+    QVERIFY(acceptPeer());
+
+    QSignalSpy failed(&transfer, &Transfer::connectionFailed);
+    transfer.CloseSocket();
+    transfer.Target.HostName = QStringLiteral("127.0.0.1:99999");
+    transfer.ConnectToHost();
+    QCOMPARE(failed.size(), 1);
+    QCOMPARE(transfer.socket().State(), int(Winsock::sckClosed));
+}
+
+QTEST_GUILESS_MAIN(TestWinsock)
+#include "tst_winsock.moc"
