@@ -1,10 +1,101 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
+#include "platform/Clock.h"
+#include "platform/FileService.h"
+#include "progress/ProgressTimers.h"
+#include "transfer/Transfer.h"
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class PictureBox;
+class frmAbout;
+class frmSave;
+
+// The startup window: the URL box, the progress frame, the commands and the header view.
 class Main : public QMainWindow
 {
     Q_OBJECT
 public:
+    // The heights Show Header switches between, in twips of the outer window.
+    static constexpr int CompactHeight = 3150;
+    static constexpr int HeaderHeight = 5940;
+    static constexpr QLatin1StringView DefaultUrl{"http://www.quorvel.example/downloads/setup.exe"};
+    static constexpr QLatin1StringView WebPage{"http://www.quorvel.example/"};
+
     explicit Main(QWidget *parent = nullptr);
+    ~Main() override;
+
+    Transfer &transfer() { return m_transfer; }
+    ProgressTimers &timers() { return *m_timers; }
+    frmSave *saveDialog() const;
+    frmAbout *aboutBox() const;
+
+    // The outer height in twips, and setting it; the window manager draws the title bar.
+    int heightTwips() const;
+    void setHeightTwips(int twips);
+
+    QLabel *Label1;
+    QLineEdit *Text1;
+    QGroupBox *Frame1;
+    PictureBox *Picture1;
+    QLabel *lblStatus;
+    QLabel *Label2;
+    QLabel *lblSize;
+    QLabel *Label3;
+    QLabel *lblRecieve;
+    QLabel *Label4;
+    QLabel *lblSpeed;
+    QLabel *Label5;
+    QLabel *lblRemaining;
+    QLabel *Label6;
+    QLabel *lblElapsed;
+    QPushButton *Command1;
+    QPushButton *cmdRun;
+    QPushButton *Command2;
+    QPushButton *Command3;
+    QGroupBox *Frame2;
+    QPlainTextEdit *txtHead;
+    QMenu *mnuFile;
+    QAction *showheader;
+    QAction *exit;
+    QMenu *mnuAbout;
+    QAction *aboutdownloader;
+    QAction *QuorvelOnWeb;
+
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void cmdRun_Click();
+    void showheader_Click();
+    void exit_Click();
+    void aboutdownloader_Click();
+    void QuorvelOnWeb_Click();
+
+    // The transfer's Reset with the window's part: the bar at 0 and Download enabled.
+    void Reset();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void Load();
+    void Winsock_Close();
+    void reportFailure(const QString &text, const QString &title);
+
+    FileService m_files;
+    Clock m_clock;
+    Transfer m_transfer;
+    ProgressTimers *m_timers = nullptr;
+    QPointer<frmSave> m_save;
+    QPointer<frmAbout> m_about;
 };

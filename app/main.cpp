@@ -6,7 +6,6 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Fetchmere"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Fetchmere"));
     QApplication::setDesktopFileName(QStringLiteral("fetchmere"));
     Main window;
     window.show();

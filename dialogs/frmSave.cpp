@@ -131,6 +131,11 @@ frmSave::frmSave(Transfer &transfer, QWidget *parent)
     setVolume(QStorageInfo(start).rootPath());
     setFolder(start);
 
+    // Folders are read in the background; keep the current one in view as they arrive.
+    connect(m_folders, &QFileSystemModel::directoryLoaded, this, [this](const QString &path) {
+        if (isSameOrBelow(m_folder, path))
+            Dir1->scrollTo(Dir1->currentIndex());
+    });
     connect(Drive1, &QComboBox::currentIndexChanged, this, &frmSave::Drive1_Change);
     connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this, &frmSave::onFolderPicked);
     connect(File1, &QListWidget::itemClicked, this, &frmSave::File1_Click);
