@@ -1,0 +1,262 @@
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "transfer/Transfer.h"
+
+// Downloads from real servers, each started here as a child process on a free loopback port.
+class TestNginx : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void wholeFileIdentical();
+    void continuationEndsIdentical();
+    void serverIgnoringRangesLeavesFileUnchanged();
+
+private:
+    struct Result
+    {
+        bool finished = false;
+        bool refused = false;
+        QString failure;
+    };
+    Result download(quint16 port, const QString &path, const QString &savePath, bool resume);
+    bool startServer(QProcess &process, const QString &program, const QStringList &arguments,
+                     quint16 port, QString *why);
+
+    QTemporaryDir m_dir;
+    QString m_source;  // the file both servers serve
+    QByteArray m_sourceHash;
+    QProcess m_nginx;
+    QProcess m_python;
+    quint16 m_nginxPort = 0;
+    quint16 m_pythonPort = 0;
+};
+
+namespace {
+
+constexpr qint64 FileSize = 20 * 1024 * 1024 + 12345;
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+QByteArray sha256(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&f);
+    return hash.result().toHex();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+}
+
+void TestNginx::initTestCase()
+{
+    const QString nginx = QStringLiteral("/usr/sbin/nginx");
+    if (!QFileInfo(nginx).isExecutable())
+        QSKIP("nginx is not installed at /usr/sbin/nginx (Debian package nginx-light)");
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("www")));
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("temp")));
+
+    QByteArray content(FileSize, '\0');
+    QRandomGenerator random(20240611);
+    random.fillRange(reinterpret_cast<quint32 *>(content.data()), content.size() / 4);
+    m_source = m_dir.filePath(QStringLiteral("www/big.bin"));
+    QVERIFY(writeFile(m_source, content));
+    m_sourceHash = sha256(m_source);
+
+    // Everything nginx writes stays in the sandbox; without a master process it never
+    // changes user, so the same file serves root and everyone else.
+    const QString root = m_dir.path();
+    QString why;
+    for (int attempt = 0; attempt < 3 && m_nginxPort == 0; ++attempt) {
+        const quint16 port = freePort();
+        const QString conf = QStringLiteral(
+            "daemon off;\n"
+            "master_process off;\n"
+            "worker_processes 1;\n"
+            "pid %1/nginx.pid;\n"
+            "error_log %1/error.log;\n"
+            "events { worker_connections 32; }\n"
+            "http {\n"
+            "  access_log %1/access.log;\n"
+            "  client_body_temp_path %1/temp/body;\n"
+            "  proxy_temp_path %1/temp/proxy;\n"
+            "  fastcgi_temp_path %1/temp/fastcgi;\n"
+            "  uwsgi_temp_path %1/temp/uwsgi;\n"
+            "  scgi_temp_path %1/temp/scgi;\n"
+            "  default_type application/octet-stream;\n"
+            "  server {\n"
+            "    listen 127.0.0.1:%2;\n"
+            "    root %1/www;\n"
+            "  }\n"
+            "}\n").arg(root).arg(port);
+        QVERIFY(writeFile(m_dir.filePath(QStringLiteral("nginx.conf")), conf.toUtf8()));
+        if (startServer(m_nginx, nginx,
+                        {QStringLiteral("-p"), root, QStringLiteral("-e"), root + QStringLiteral("/error.log"),
+                         QStringLiteral("-c"), root + QStringLiteral("/nginx.conf")},
+                        port, &why))
+            m_nginxPort = port;
+    }
+    QVERIFY2(m_nginxPort != 0, qPrintable(why));
+
+    QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFileInfo(python).isExecutable())
+        python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        return;  // its test skips
+    for (int attempt = 0; attempt < 3 && m_pythonPort == 0; ++attempt) {
+        const quint16 port = freePort();
+        // http.server takes the absolute-form target for a path: "/http:/127.0.0.1:port/big.bin".
+        const QString site = QStringLiteral("py/http:/127.0.0.1:%1").arg(port);
+        QVERIFY(QDir(m_dir.path()).mkpath(site));
+        QFile::remove(m_dir.filePath(site + QStringLiteral("/big.bin")));
+        QVERIFY(QFile::link(m_source, m_dir.filePath(site + QStringLiteral("/big.bin"))));
+        if (startServer(m_python, python,
+                        {QStringLiteral("-m"), QStringLiteral("http.server"), QString::number(port),
+                         QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                         QStringLiteral("--directory"), m_dir.filePath(QStringLiteral("py"))},
+                        port, &why))
+            m_pythonPort = port;
+    }
+    if (m_pythonPort == 0)
+        qWarning("python3 -m http.server did not start: %s", qPrintable(why));
+}
+
+// Starts the server and waits until its port answers, or until it exits.
+bool TestNginx::startServer(QProcess &process, const QString &program, const QStringList &arguments,
+                            quint16 port, QString *why)
+{
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start();
+    if (!process.waitForStarted(10000)) {
+        *why = program + QStringLiteral(": ") + process.errorString();
+        return false;
+    }
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        QTcpSocket probe;
+        probe.connectToHost(QHostAddress::LocalHost, port);
+        if (probe.waitForConnected(500))
+            return true;
+        // Waiting for the child's exit doubles as the pause between probes.
+        if (process.state() == QProcess::NotRunning || process.waitForFinished(100)) {
+            *why = program + QStringLiteral(" exited: ") + QString::fromLocal8Bit(process.readAll());
+            return false;
+        }
+    }
+    *why = program + QStringLiteral(" did not answer on port ") + QString::number(port);
+    process.kill();
+    process.waitForFinished(5000);
+    return false;
+}
+
+void TestNginx::cleanupTestCase()
+{
+    for (QProcess *p : {&m_nginx, &m_python}) {
+        if (p->state() == QProcess::NotRunning)
+            continue;
+        p->terminate();
+        if (!p->waitForFinished(5000)) {
+            p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+}
+
+TestNginx::Result TestNginx::download(quint16 port, const QString &path, const QString &savePath,
+                                      bool resume)
+{
+    FileService files;
+    Clock clock;
+    Transfer transfer(files, clock);
+    transfer.StartUpdate(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path));
+    transfer.Target.SavePath = savePath;
+    transfer.Target.Resuming = resume;
+    transfer.Target.ResumeOffset = resume ? files.length(savePath) : 0;
+    Result result;
+    connect(&transfer, &Transfer::peerClosed, this, [&] { result.finished = true; });
+    connect(&transfer, &Transfer::resumeRefused, this, [&] { result.refused = true; });
+    connect(&transfer, &Transfer::serverError, this, [&](const QString &m) { result.failure = m; });
+    connect(&transfer, &Transfer::writeFailed, this,
+            [&](const QString &p, const QString &m) { result.failure = p + QStringLiteral(": ") + m; });
+    connect(&transfer, &Transfer::connectionFailed, this, [&](const QString &m) { result.failure = m; });
+    transfer.ConnectToHost();
+    if (!QTest::qWaitFor([&] { return result.finished || result.refused || !result.failure.isEmpty(); },
+                         120000))
+        result.failure = QStringLiteral("no end after two minutes");
+    if (result.finished && transfer.stored() != transfer.Counters.TotalSize)
+        result.failure = QStringLiteral("stored %1 of %2 bytes")
+                             .arg(transfer.stored())
+                             .arg(transfer.Counters.TotalSize);
+    return result;
+}
+
+void TestNginx::wholeFileIdentical()
+{
+    const QString out = m_dir.filePath(QStringLiteral("whole.bin"));
+    const Result r = download(m_nginxPort, QStringLiteral("/big.bin"), out, false);
+    QVERIFY2(r.failure.isEmpty(), qPrintable(r.failure));
+    QVERIFY(r.finished);
+    QCOMPARE(QFileInfo(out).size(), FileSize);
+    QCOMPARE(sha256(out), m_sourceHash);
+}
+
+void TestNginx::continuationEndsIdentical()
+{
+    const QString out = m_dir.filePath(QStringLiteral("continued.bin"));
+    QFile source(m_source);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QVERIFY(writeFile(out, source.read(7654321)));
+    const Result r = download(m_nginxPort, QStringLiteral("/big.bin"), out, true);
+    QVERIFY2(r.failure.isEmpty(), qPrintable(r.failure));
+    QVERIFY(r.finished);
+    QCOMPARE(QFileInfo(out).size(), FileSize);
+    QCOMPARE(sha256(out), m_sourceHash);
+}
+
+void TestNginx::serverIgnoringRangesLeavesFileUnchanged()
+{
+    if (m_pythonPort == 0)
+        QSKIP("python3 -m http.server is not available");
+    const QString out = m_dir.filePath(QStringLiteral("partial.bin"));
+    QFile source(m_source);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QVERIFY(writeFile(out, source.read(3000000)));
+    const QByteArray before = sha256(out);
+    const Result r = download(m_pythonPort, QStringLiteral("/big.bin"), out, true);
+    QVERIFY2(r.failure.isEmpty(), qPrintable(r.failure));
+    QVERIFY(r.refused);
+    QCOMPARE(QFileInfo(out).size(), qint64(3000000));
+    QCOMPARE(sha256(out), before);
+}
+
+QTEST_GUILESS_MAIN(TestNginx)
+#include "tst_nginx.moc"
