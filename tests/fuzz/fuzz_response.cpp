@@ -1,0 +1,330 @@
+// Feeds arbitrary bytes, in arbitrary pieces, to the response handling of a new transfer or of
+// a continuation, and aborts as soon as the engine breaks one of its promises about the file.
+//
+// Input layout (missing bytes read as zero):
+//   [0]       flags: 1 continuation, 2 TotalSize known from an earlier connection,
+//             4 the connection stays open (no endOfResponse at the end)
+//   [1..5]    ResumeOffset, 40-bit little-endian (also kept, unused, by a new transfer)
+//   [6..9]    the earlier connection's TotalSize minus ResumeOffset, little-endian
+//   [10]      the write that fails (1-based; 0: none fails)
+//   [11]      the piece after which the transfer is closed (1-based; 0: never)
+//   [12]      milliseconds the clock advances before each piece
+//   [13]      n, the number of pieces given by length
+//   [14..]    n piece lengths, 16-bit little-endian; the bytes left over after them are
+//             the last piece
+//   then      the bytes of the response
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include "platform/Clock.h"
+#include "platform/FileService.h"
+#include "transfer/Response.h"
+#include "transfer/Transfer.h"
+
+namespace {
+
+const QString savePath = QStringLiteral("/fuzz/out.bin");
+
+[[noreturn]] void violation(const char *what, qint64 a = 0, qint64 b = 0)
+{
+    std::fprintf(stderr, "VIOLATION: %s (%lld, %lld)\n", what, static_cast<long long>(a),
+                 static_cast<long long>(b));
+    std::abort();
+}
+
+void require(bool ok, const char *what, qint64 a = 0, qint64 b = 0)
+{
+    if (!ok)
+        violation(what, a, b);
+}
+
+// The existing file's byte at a position: different for neighbouring positions, so that a
+// shifted or repeated byte shows.
+char existingByte(qint64 pos)
+{
+    return char((quint64(pos) * 2654435761u) >> 13);
+}
+
+class FakeClock : public Clock
+{
+public:
+    double seconds() const override { return m_ticks / 1000.0; }
+    void advance(int ms) { m_ticks += ms; }
+
+private:
+    qint64 m_ticks = 1000;
+};
+
+// The output file in memory. Of an existing file only its last bytes are held (from `origin`):
+// a continuation must never write below ResumeOffset, so the rest cannot matter unless the
+// engine is already wrong, and a file past 4 GiB costs no memory.
+class MemoryFile : public FileService
+{
+public:
+    std::function<void(qint64 offset, QByteArrayView bytes)> beforeWrite;
+    int failingWrite = 0;
+    int writes = 0;
+    bool exists = false;
+    qint64 origin = 0;
+    QByteArray data;
+
+    qint64 size() const { return exists ? origin + data.size() : 0; }
+
+    bool writeAt(const QString &path, qint64 offset, QByteArrayView bytes, QString *error) override
+    {
+        require(path == savePath, "write to another path");
+        ++writes;
+        beforeWrite(offset, bytes);
+        if (writes == failingWrite) {
+            *error = QStringLiteral("No space left on device");
+            return false;
+        }
+        require(offset >= origin, "write below the held part of the file", offset, origin);
+        require(offset <= size(), "write past the end leaves a hole", offset, size());
+        const qsizetype at = qsizetype(offset - origin);
+        if (at + bytes.size() > data.size())
+            data.resize(at + bytes.size());
+        std::memcpy(data.data() + at, bytes.data(), size_t(bytes.size()));
+        exists = true;
+        return true;
+    }
+
+    qint64 length(const QString &path) override
+    {
+        return path == savePath && exists ? size() : -1;
+    }
+
+    bool remove(const QString &path, QString *error) override
+    {
+        if (path != savePath || !exists) {
+            *error = QStringLiteral("No such file or directory");
+            return false;
+        }
+        exists = false;
+        origin = 0;
+        data.clear();
+        return true;
+    }
+};
+
+class Reader
+{
+public:
+    Reader(const uint8_t *data, size_t size) : m_data(data), m_size(size) {}
+    quint64 take(int bytes)
+    {
+        quint64 v = 0;
+        for (int i = 0; i < bytes; ++i, ++m_pos)
+            if (m_pos < m_size)
+                v |= quint64(m_data[m_pos]) << (8 * i);
+        return v;
+    }
+    QByteArray rest() const
+    {
+        return m_pos < m_size ? QByteArray(reinterpret_cast<const char *>(m_data + m_pos),
+                                           qsizetype(m_size - m_pos))
+                              : QByteArray();
+    }
+
+private:
+    const uint8_t *m_data;
+    size_t m_size;
+    size_t m_pos = 0;
+};
+
+struct Run
+{
+    bool continuation = false;
+    qint64 resumeOffset = 0;
+    QByteArray stream;      // every byte the response brings, in order
+    qint64 headerEnd = -1;  // offset of the first body byte in the stream; -1: the header never ends
+    qint64 fed = 0;         // bytes of the stream handed to the engine so far
+    qint64 written = 0;     // body bytes stored by this response
+    qint64 nextOffset = 0;  // where the next write must go
+    QByteArray existing;    // the held part of the file before the response
+    bool accepted = false;  // headerReceived was emitted
+    bool closed = false;    // the harness closed the transfer
+    bool failed = false;    // writeFailed
+    bool refused = false;   // resumeRefused or serverError
+    bool complete = false;  // alreadyComplete
+    bool ended = false;     // any signal that ends the response
+    int peerClosed = 0;
+};
+
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    Reader in(data, size);
+    const int flags = int(in.take(1));
+    Run run;
+    run.continuation = flags & 1;
+    const bool priorTotalKnown = flags & 2;
+    const bool staysOpen = flags & 4;
+    run.resumeOffset = qint64(in.take(5));
+    const qint64 priorTotal = run.resumeOffset + qint64(in.take(4));
+    const int failingWrite = int(in.take(1));
+    const int closeAfter = int(in.take(1));
+    const int stepMs = int(in.take(1));
+    QList<qint64> lengths(qsizetype(in.take(1)));
+    for (qint64 &n : lengths)
+        n = qint64(in.take(2));
+    run.stream = in.rest();
+    const qsizetype crlf = run.stream.indexOf("\r\n\r\n");
+    run.headerEnd = crlf < 0 ? -1 : crlf + 4;
+
+    MemoryFile file;
+    file.failingWrite = failingWrite;
+    if (run.continuation) {
+        file.exists = true;
+        file.origin = run.resumeOffset > 65536 ? run.resumeOffset - 4096 : 0;
+        file.data.resize(qsizetype(run.resumeOffset - file.origin));
+        for (qsizetype i = 0; i < file.data.size(); ++i)
+            file.data[i] = existingByte(file.origin + i);
+    }
+    run.existing = file.data;
+    run.nextOffset = run.continuation ? run.resumeOffset : 0;
+
+    FakeClock clock;
+    Transfer transfer(file, clock);
+    transfer.StartUpdate(QStringLiteral("http://fuzz.invalid/out.bin"));
+    transfer.Target.SavePath = savePath;
+    transfer.Target.Resuming = run.continuation;
+    transfer.Target.ResumeOffset = run.resumeOffset;
+    if (priorTotalKnown) {
+        transfer.Counters.TotalSize = priorTotal;
+        transfer.Counters.SizeKnown = true;
+    }
+    const TransferCounters &counters = transfer.Counters;
+
+    file.beforeWrite = [&](qint64 offset, QByteArrayView bytes) {
+        require(run.headerEnd >= 0 && run.fed >= run.headerEnd,
+                "write before the end of the header was received", run.fed, run.headerEnd);
+        require(run.headerEnd - 4 <= Response::MaxHeaderSize, "body of an overlong header written",
+                run.headerEnd);
+        require(run.accepted, "write before the header was accepted");
+        require(!run.ended && !run.closed, "write after the response ended");
+        require(!bytes.isEmpty(), "empty write");
+        require(offset == run.nextOffset, "write at the wrong position", offset, run.nextOffset);
+        if (counters.SizeKnown)
+            require(offset + bytes.size() <= counters.TotalSize, "write past TotalSize",
+                    offset + bytes.size(), counters.TotalSize);
+        const QByteArrayView body = QByteArrayView(run.stream).sliced(run.headerEnd);
+        require(run.written + bytes.size() <= body.size(), "more bytes written than received");
+        require(bytes == body.sliced(run.written, bytes.size()),
+                "written bytes differ from the body received", run.written);
+        run.written += bytes.size();
+        run.nextOffset += bytes.size();
+    };
+
+    auto unchanged = [&] {
+        require(file.writes == 0, "a refused response wrote", file.writes);
+        require(file.exists == run.continuation, "a refused response created or removed the file");
+        require(file.data == run.existing, "a refused response changed the file");
+    };
+    auto ending = [&](const char *what) {
+        require(!run.ended, what);
+        run.ended = true;
+    };
+    QObject::connect(&transfer, &Transfer::headerReceived, [&](const QByteArray &header) {
+        require(!run.ended && !run.accepted, "header reported twice or after the end");
+        require(run.headerEnd >= 0 && run.fed >= run.headerEnd, "header reported before its end");
+        require(header == run.stream.first(run.headerEnd - 4), "HeaderText is not the header");
+        run.accepted = true;
+    });
+    QObject::connect(&transfer, &Transfer::resumeRefused, [&] {
+        require(run.continuation, "a new transfer reported a refused continuation");
+        ending("refusal after the end");
+        run.refused = true;
+        unchanged();
+    });
+    QObject::connect(&transfer, &Transfer::serverError, [&](const QString &) {
+        require(!run.accepted, "server error after the header was accepted");
+        ending("server error after the end");
+        run.refused = true;
+        unchanged();
+    });
+    QObject::connect(&transfer, &Transfer::alreadyComplete, [&] {
+        require(run.continuation, "a new transfer reported already complete");
+        require(run.accepted, "already complete without its header");
+        ending("already complete after the end");
+        run.complete = true;
+        require(file.writes == 0, "an already complete file was written");
+    });
+    QObject::connect(&transfer, &Transfer::writeFailed, [&](const QString &path, const QString &) {
+        require(path == savePath, "write failure names another path");
+        require(file.writes == failingWrite, "write failure reported without a failing write");
+        ending("write failure after the end");
+        run.failed = true;
+    });
+    QObject::connect(&transfer, &Transfer::peerClosed, [&] {
+        require(!run.ended && !run.closed, "close reported after the end");
+        require(run.accepted, "close reported as success without an accepted header");
+        ++run.peerClosed;
+    });
+    QObject::connect(&transfer, &Transfer::connectionFailed,
+                     [](const QString &) { violation("connection failure without a connection"); });
+
+    auto check = [&] {
+        require(counters.ReceivedPos >= 1, "ReceivedPos below 1", counters.ReceivedPos);
+        if (run.accepted)
+            require(counters.ReceivedPos - 1 == file.size(), "ReceivedPos - 1 is not the file length",
+                    counters.ReceivedPos - 1, file.size());
+        if (run.accepted && counters.SizeKnown)
+            require(file.size() <= counters.TotalSize, "more than TotalSize bytes stored",
+                    file.size(), counters.TotalSize);
+        if (run.refused)
+            unchanged();
+        require(counters.Speed >= 0 && counters.Speed < 1e300, "Speed out of range");
+    };
+
+    transfer.Counters.StartTime = clock.seconds();
+    transfer.beginResponse();
+    qsizetype pos = 0;
+    int pieces = 0;
+    auto feed = [&](qsizetype n) {
+        const QByteArray piece = run.stream.sliced(pos, n);
+        pos += n;
+        run.fed = pos;
+        clock.advance(stepMs);
+        transfer.receive(piece);
+        check();
+        if (++pieces == closeAfter) {
+            transfer.CloseSocket();
+            run.closed = true;
+        }
+    };
+    for (qint64 n : lengths)
+        feed(qsizetype(std::min<qint64>(n, run.stream.size() - pos)));
+    if (pos < run.stream.size())
+        feed(run.stream.size() - pos);
+    if (!staysOpen) {
+        clock.advance(stepMs);
+        transfer.endOfResponse();
+        check();
+    }
+
+    // Nothing the engine accepted may be lost: every body byte up to the size is stored.
+    if (run.accepted && !run.closed && !run.failed && !run.complete) {
+        const qint64 body = run.stream.size() - run.headerEnd;
+        const qint64 base = run.continuation ? run.resumeOffset : 0;
+        qint64 expected = body;
+        if (counters.SizeKnown)
+            expected = std::max<qint64>(0, std::min(body, counters.TotalSize - base));
+        require(run.written == expected, "body bytes lost", run.written, expected);
+    }
+    if (!staysOpen && !run.closed && !run.ended)
+        require(run.peerClosed == 1, "the end of the response went unreported");
+    require(file.data.size() >= run.existing.size()
+                && QByteArrayView(file.data).first(run.existing.size()) == run.existing,
+            "the existing bytes changed");
+    return 0;
+}
