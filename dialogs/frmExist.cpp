@@ -52,9 +52,37 @@ frmExist::frmExist(Transfer &transfer, frmSave &owner)
     setTabOrder(Command2, Command3);
     Command1->setFocus();
 
+    m_ownerButtons = {m_owner.Command1, m_owner.Command2};
+
     connect(Command1, &QPushButton::clicked, this, &frmExist::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &frmExist::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &frmExist::Command3_Click);
+}
+
+// A tool window shares its owner's window shortcuts, so "&Ok" and "&Cancel" of the save dialog
+// would make Alt+O and Alt+C ambiguous here and press nothing. They stand aside while the
+// prompt is the active window.
+bool frmExist::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        setOwnerMnemonics(false);
+        break;
+    case QEvent::WindowDeactivate:
+    case QEvent::Hide:
+        setOwnerMnemonics(true);
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void frmExist::setOwnerMnemonics(bool on)
+{
+    for (const QPointer<QAbstractButton> &button : std::as_const(m_ownerButtons))
+        if (button)
+            button->setShortcut(on ? QKeySequence::mnemonic(button->text()) : QKeySequence());
 }
 
 void frmExist::showEvent(QShowEvent *event)

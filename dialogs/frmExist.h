@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class CommandButton;
+class QAbstractButton;
 class QLabel;
 class Transfer;
 class frmSave;
@@ -29,11 +32,14 @@ public:
     static QPixmap stopSign(qreal devicePixelRatio = 1.0);
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
     void refuse(const QString &text);
+    void setOwnerMnemonics(bool on);
 
     Transfer &m_transfer;
     frmSave &m_owner;
+    QList<QPointer<QAbstractButton>> m_ownerButtons;
 };
