@@ -1,0 +1,558 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include "common/ScriptedServer.h"
+#include "dialogs/frmExist.h"
+#include "dialogs/frmSave.h"
+#include "platform/Clock.h"
+#include "platform/FileService.h"
+#include "platform/gui/CommandButton.h"
+#include "platform/gui/Messages.h"
+#include "transfer/Transfer.h"
+
+namespace {
+
+QByteArray pattern(int size, int seed)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    quint32 x = 2463534242u * quint32(seed);
+    for (int i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b[i] = char(x);
+    }
+    return b;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QStringList items(const QListWidget *list)
+{
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        names += list->item(i)->text();
+    return names;
+}
+
+QString windowName(const QWidget *window)
+{
+    return QString::fromLatin1(window->metaObject()->className()) + QLatin1Char('.');
+}
+
+// A transfer of its own for each test, and the save dialog opened on it as Download does.
+// The dialogs hold a reference to the transfer, so they go first.
+struct Rig
+{
+    FileService files;
+    Clock clock;
+    Transfer transfer{files, clock};
+    QPointer<frmSave> save;
+
+    ~Rig() { delete save.data(); }
+
+    frmSave *open(const QString &url)
+    {
+        transfer.StartUpdate(url);
+        save = new frmSave(transfer);
+        save->show();
+        return save;
+    }
+};
+
+}
+
+class TestDialogs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void proposedPath_data();
+    void proposedPath();
+    void promptChoices_data();
+    void promptChoices();
+    void newFileRequestsFromStart_data();
+    void newFileRequestsFromStart();
+    void okRefusesPath_data();
+    void okRefusesPath();
+    void promptCannotAct_data();
+    void promptCannotAct();
+    void folderAndFilePicks();
+    void focusAndTabOrder_data();
+    void focusAndTabOrder();
+    void keys_data();
+    void keys();
+
+private:
+    QString m_startFolder;
+    QTemporaryDir *m_dir = nullptr;
+    QString m_path;  // the sandbox folder
+    QList<Messages::Message> m_messages;
+};
+
+void TestDialogs::initTestCase()
+{
+    m_startFolder = QDir::currentPath();
+}
+
+void TestDialogs::init()
+{
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+    m_path = QDir::cleanPath(m_dir->path());
+    // The dialog opens at the program's working folder.
+    QVERIFY(QDir::setCurrent(m_path));
+    m_messages.clear();
+    Messages::setHandler([this](QWidget *, const Messages::Message &m) { m_messages.append(m); });
+}
+
+void TestDialogs::cleanup()
+{
+    Messages::setHandler({});
+    QDir::setCurrent(m_startFolder);
+    delete m_dir;
+}
+
+void TestDialogs::proposedPath_data()
+{
+    QTest::addColumn<QString>("folder");  // empty: the sandbox
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("expected");  // relative to the sandbox unless absolute
+
+    QTest::newRow("current folder") << "" << "http://h/downloads/setup.exe" << "setup.exe";
+    QTest::newRow("root folder") << "/" << "http://h/downloads/setup.exe" << "/setup.exe";
+    QTest::newRow("url ends in slash") << "" << "http://h/downloads/" << "";
+    QTest::newRow("root, url ends in slash") << "/" << "http://h/downloads/" << "/";
+    QTest::newRow("bare host") << "" << "http://h" << "";
+}
+
+void TestDialogs::proposedPath()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, url);
+    QFETCH(QString, expected);
+    if (!folder.isEmpty())
+        QVERIFY(QDir::setCurrent(folder));
+    else
+        QVERIFY(writeFile(m_path + QStringLiteral("/here.txt"), "x"));
+    const QString want = expected.startsWith(QLatin1Char('/')) ? expected : m_path + QLatin1Char('/') + expected;
+
+    Rig rig;
+    frmSave *save = rig.open(url);
+    QCOMPARE(save->FilePath->text(), want);
+    QCOMPARE(rig.transfer.Target.SavePath, want);
+    QCOMPARE(save->folder(), folder.isEmpty() ? m_path : folder);
+    if (folder.isEmpty())
+        QCOMPARE(items(save->File1), QStringList{QStringLiteral("here.txt")});
+}
+
+void TestDialogs::promptChoices_data()
+{
+    QTest::addColumn<QByteArray>("existing");
+    QTest::addColumn<QByteArray>("content");  // what the server holds
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("expected");  // the file at the end
+    QTest::addColumn<QByteArray>("range");     // the request's Range line, empty for none
+    QTest::addColumn<bool>("resuming");
+    QTest::addColumn<qint64>("offset");
+
+    const QByteArray longer = pattern(5000, 1), shorter = pattern(1200, 2);
+    QTest::newRow("overwrite longer by shorter")
+        << longer << shorter << "Command1" << shorter << QByteArray() << false << qint64(0);
+    const QByteArray content = pattern(4000, 3);
+    QTest::newRow("resume 1000 bytes") << content.left(1000) << content << "Command2" << content
+                                       << QByteArray("Range: bytes=1000-") << true << qint64(1000);
+    QTest::newRow("resume empty file") << QByteArray() << content << "Command2" << content
+                                       << QByteArray("Range: bytes=0-") << true << qint64(0);
+    const QByteArray kept = pattern(3000, 4);
+    QTest::newRow("cancel") << kept << pattern(100, 5) << "Command3" << kept << QByteArray()
+                            << false << qint64(0);
+}
+
+void TestDialogs::promptChoices()
+{
+    QFETCH(QByteArray, existing);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, button);
+    QFETCH(QByteArray, expected);
+    QFETCH(QByteArray, range);
+    QFETCH(bool, resuming);
+    QFETCH(qint64, offset);
+
+    ScriptedServer server;
+    QVERIFY(server.start());
+    server.setResponder(ScriptedServer::fileResponder(content));
+    const QString path = m_path + QStringLiteral("/f.bin");
+    QVERIFY(writeFile(path, existing));
+
+    Rig rig;
+    frmSave *save = rig.open(server.url(QStringLiteral("/d/f.bin")));
+    QCOMPARE(save->FilePath->text(), path);
+    QTest::mouseClick(save->Command1, Qt::LeftButton);
+    frmExist *prompt = save->prompt();
+    QVERIFY(prompt);
+    QVERIFY(save->isVisible());
+    QCOMPARE(rig.transfer.socket().State(), int(Winsock::sckClosed));
+
+    QPointer<frmExist> promptGuard(prompt);
+    QTest::mouseClick(prompt->findChild<CommandButton *>(button), Qt::LeftButton);
+    QVERIFY(!rig.save || !rig.save->isVisible());
+    QVERIFY(!promptGuard || !promptGuard->isVisible());
+    QCOMPARE(rig.transfer.Target.Resuming, resuming);
+    QCOMPARE(rig.transfer.Target.ResumeOffset, offset);
+
+    if (button == QLatin1String("Command3")) {
+        QCOMPARE(rig.transfer.socket().State(), int(Winsock::sckClosed));
+        QTest::qWait(100);  // a connection asked for would have sent its request by now
+        QVERIFY(server.requests.isEmpty());
+        QCOMPARE(readFile(path), expected);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 5000);
+    const QByteArray &request = server.requests[0];
+    if (range.isEmpty())
+        QVERIFY2(!request.contains("Range:"), request.constData());
+    else
+        QVERIFY2(request.contains("\r\n" + range + "\r\n"), request.constData());
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(path), expected, 5000);
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TestDialogs::newFileRequestsFromStart_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::newRow("fresh") << "";
+    // An earlier transfer was continued and then paused again.
+    QTest::newRow("still resuming") << "resuming";
+    // The earlier connection is still up, its server silent.
+    QTest::newRow("connection open") << "open";
+}
+
+void TestDialogs::newFileRequestsFromStart()
+{
+    QFETCH(QString, before);
+    ScriptedServer server;
+    QVERIFY(server.start());
+    const QByteArray content = pattern(20000, 6);
+    const auto file = ScriptedServer::fileResponder(content);
+    server.setResponder([&](const QByteArray &request) {
+        if (request.startsWith("GET " + server.url(QStringLiteral("/old")).toLatin1()))
+            return ScriptedServer::Reply{{}, ScriptedServer::End::StayOpen};
+        return file(request);
+    });
+
+    Rig rig;
+    ummmmm::DownloadTarget &t = rig.transfer.Target;
+    if (before == QLatin1String("resuming")) {
+        t.Resuming = true;
+        t.ResumeOffset = 777;
+    } else if (before == QLatin1String("open")) {
+        rig.transfer.StartUpdate(server.url(QStringLiteral("/old")));
+        t.SavePath = m_path + QStringLiteral("/old.bin");
+        rig.transfer.ConnectToHost();
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 5000);
+    }
+    const int earlier = int(server.requests.size());
+
+    frmSave *save = rig.open(server.url(QStringLiteral("/n.bin")));
+    const QString path = m_path + QStringLiteral("/n.bin");
+    QCOMPARE(save->FilePath->text(), path);
+    QTest::mouseClick(save->Command1, Qt::LeftButton);
+    QVERIFY(!rig.save || !rig.save->isVisible());
+    QVERIFY(!t.Resuming);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), earlier + 1, 5000);
+    QVERIFY(!server.requests.last().contains("Range:"));
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(path), content, 5000);
+    QVERIFY(!QFile::exists(m_path + QStringLiteral("/old.bin")));
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TestDialogs::okRefusesPath_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("typed");  // "<keep>" keeps the proposed path
+    QTest::addColumn<QString>("needle");
+
+    QTest::newRow("empty") << "http://h/a.bin" << "" << "Enter the path";
+    QTest::newRow("folder") << "http://h/a.bin" << "%1" << "is a folder";
+    QTest::newRow("folder with slash") << "http://h/a.bin" << "%1/sub/" << "is a folder";
+    QTest::newRow("url ends in slash") << "http://h/dl/" << "<keep>" << "is a folder";
+}
+
+void TestDialogs::okRefusesPath()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, typed);
+    QFETCH(QString, needle);
+    QVERIFY(QDir(m_path).mkdir(QStringLiteral("sub")));
+
+    Rig rig;
+    frmSave *save = rig.open(url);
+    const QString proposed = rig.transfer.Target.SavePath;
+    if (typed != QLatin1String("<keep>")) {
+        save->FilePath->clear();
+        QTest::keyClicks(save->FilePath, typed.contains(QLatin1String("%1")) ? typed.arg(m_path) : typed);
+    }
+    QTest::mouseClick(save->Command1, Qt::LeftButton);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages[0].text.contains(needle), qPrintable(m_messages[0].text));
+    QCOMPARE(m_messages[0].icon, QMessageBox::Warning);
+    QVERIFY(rig.save && rig.save->isVisible());
+    QVERIFY(!save->prompt());
+    QCOMPARE(rig.transfer.Target.SavePath, proposed);
+    QCOMPARE(rig.transfer.socket().State(), int(Winsock::sckClosed));
+}
+
+void TestDialogs::promptCannotAct_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("needle");
+
+    QTest::newRow("overwrite, file gone") << "Command1" << "gone" << "cannot be overwritten";
+    QTest::newRow("overwrite, read-only folder") << "Command1" << "read-only" << "cannot be overwritten";
+    QTest::newRow("resume, file gone") << "Command2" << "gone" << "it no longer exists";
+    QTest::newRow("resume, now a folder") << "Command2" << "folder" << "it is a folder";
+}
+
+void TestDialogs::promptCannotAct()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, setup);
+    QFETCH(QString, needle);
+    ScriptedServer server;
+    QVERIFY(server.start());
+    server.setResponder(ScriptedServer::fileResponder(pattern(500, 7)));
+    const QString folder = m_path + QStringLiteral("/in");
+    QVERIFY(QDir(m_path).mkdir(QStringLiteral("in")));
+    const QString path = folder + QStringLiteral("/x.bin");
+    const QByteArray existing = pattern(300, 8);
+    QVERIFY(writeFile(path, existing));
+
+    Rig rig;
+    frmSave *save = rig.open(server.url(QStringLiteral("/x.bin")));
+    save->FilePath->setText(path);
+    QTest::mouseClick(save->Command1, Qt::LeftButton);
+    QPointer<frmExist> prompt = save->prompt();
+    QVERIFY(prompt);
+
+    // The file changes under the open prompt.
+    const auto restore = qScopeGuard([&] {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    if (setup == QLatin1String("read-only")) {
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        if (QFileInfo(folder).isWritable())
+            QSKIP("This user may delete from a read-only folder (root).");
+    } else {
+        QVERIFY(QFile::remove(path));
+        if (setup == QLatin1String("folder"))
+            QVERIFY(QDir(folder).mkdir(QStringLiteral("x.bin")));
+    }
+    ummmmm::DownloadTarget &t = rig.transfer.Target;
+    t.ResumeOffset = 42;  // stands for what an earlier transfer left
+
+    QTest::mouseClick(prompt->findChild<CommandButton *>(button), Qt::LeftButton);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages[0].text.contains(needle), qPrintable(m_messages[0].text));
+    QVERIFY2(m_messages[0].text.contains(path), qPrintable(m_messages[0].text));
+    QCOMPARE(rig.transfer.socket().State(), int(Winsock::sckClosed));
+    QVERIFY(!t.Resuming);
+    QCOMPARE(t.ResumeOffset, qint64(42));
+    QVERIFY(!prompt || !prompt->isVisible());
+    QVERIFY(rig.save && rig.save->isVisible());
+    if (setup == QLatin1String("read-only"))
+        QCOMPARE(readFile(path), existing);
+    else if (setup == QLatin1String("gone"))
+        QVERIFY(!QFile::exists(path));
+    QTest::qWait(100);  // a connection asked for would have sent its request by now
+    QVERIFY(server.requests.isEmpty());
+}
+
+void TestDialogs::folderAndFilePicks()
+{
+    QDir sandbox(m_path);
+    QVERIFY(sandbox.mkdir(QStringLiteral("sub")));
+    QVERIFY(writeFile(m_path + QStringLiteral("/top.txt"), "t"));
+    QVERIFY(writeFile(m_path + QStringLiteral("/sub/inner.txt"), "i"));
+    QVERIFY(writeFile(m_path + QStringLiteral("/sub/Alpha.txt"), "a"));
+    QVERIFY(sandbox.mkdir(QStringLiteral("sub/deeper")));
+
+    Rig rig;
+    const QString url = QStringLiteral("http://127.0.0.1:1/setup.exe");
+    frmSave *save = rig.open(url);
+    QCOMPARE(items(save->File1), QStringList{QStringLiteral("top.txt")});
+
+    // The folder list reads folders in the background.
+    QAbstractItemModel *tree = save->Dir1->model();
+    QCOMPARE(save->Dir1->currentIndex().data().toString(), QFileInfo(m_path).fileName());
+    QModelIndex sub;
+    QTRY_VERIFY_WITH_TIMEOUT((sub = tree->index(0, 0, save->Dir1->currentIndex())).isValid(), 5000);
+    QCOMPARE(sub.data().toString(), QStringLiteral("sub"));
+    save->Dir1->scrollTo(sub);
+    QTest::mouseClick(save->Dir1->viewport(), Qt::LeftButton, {}, save->Dir1->visualRect(sub).center());
+    const QString subPath = m_path + QStringLiteral("/sub");
+    QCOMPARE(save->folder(), subPath);
+    QCOMPARE(save->FilePath->text(), subPath + QStringLiteral("/setup.exe"));
+    QCOMPARE(rig.transfer.Target.SavePath, subPath + QStringLiteral("/setup.exe"));
+    QCOMPARE(items(save->File1), (QStringList{QStringLiteral("Alpha.txt"), QStringLiteral("inner.txt")}));
+
+    // A file click fills the path box only; OK takes it.
+    QListWidgetItem *inner = save->File1->item(1);
+    QTest::mouseClick(save->File1->viewport(), Qt::LeftButton, {},
+                      save->File1->visualItemRect(inner).center());
+    QCOMPARE(save->FilePath->text(), subPath + QStringLiteral("/inner.txt"));
+    QCOMPARE(rig.transfer.Target.SavePath, subPath + QStringLiteral("/setup.exe"));
+    QTest::mouseClick(save->Command1, Qt::LeftButton);
+    QCOMPARE(rig.transfer.Target.SavePath, subPath + QStringLiteral("/inner.txt"));
+    QPointer<frmExist> prompt = save->prompt();
+    QVERIFY(prompt);
+    QCOMPARE(rig.transfer.socket().State(), int(Winsock::sckClosed));
+
+    // OK again shows the same prompt; closing the prompt alone leaves the dialog open.
+    QTest::mouseClick(save->Command1, Qt::LeftButton);
+    QCOMPARE(save->prompt(), prompt.data());
+    prompt->close();
+    QVERIFY(!save->prompt());
+    QVERIFY(rig.save && rig.save->isVisible());
+
+    // Cancel undoes nothing that Download stored and connects nothing.
+    QTest::mouseClick(save->Command2, Qt::LeftButton);
+    QVERIFY(!rig.save || !rig.save->isVisible());
+    QCOMPARE(rig.transfer.Target.FullURL, url);
+    QCOMPARE(rig.transfer.Target.SavePath, subPath + QStringLiteral("/inner.txt"));
+    QCOMPARE(rig.transfer.socket().State(), int(Winsock::sckClosed));
+    QCOMPARE(readFile(subPath + QStringLiteral("/inner.txt")), QByteArray("i"));
+    QVERIFY(m_messages.isEmpty());
+}
+
+void TestDialogs::focusAndTabOrder_data()
+{
+    QTest::addColumn<bool>("prompt");
+    QTest::addColumn<QStringList>("order");  // the first has the focus on opening
+    QTest::newRow("save dialog") << false
+                                 << QStringList{"Dir1", "Drive1", "FilePath", "Command1", "Command2", "File1"};
+    QTest::newRow("prompt") << true << QStringList{"Command1", "Command2", "Command3"};
+}
+
+void TestDialogs::focusAndTabOrder()
+{
+    QFETCH(bool, prompt);
+    QFETCH(QStringList, order);
+    QVERIFY(writeFile(m_path + QStringLiteral("/e.bin"), "e"));
+    Rig rig;
+    frmSave *save = rig.open(QStringLiteral("http://127.0.0.1:1/e.bin"));
+    QWidget *window = save;
+    if (prompt) {
+        QTest::mouseClick(save->Command1, Qt::LeftButton);
+        window = save->prompt();
+        QVERIFY(window);
+    }
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QStringList seen;
+    for (int i = 0; i <= order.size(); ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        seen += focus->objectName();
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    QCOMPARE(seen, order + QStringList{order.first()});
+}
+
+void TestDialogs::keys_data()
+{
+    QTest::addColumn<QString>("active");  // save, prompt, or save with the prompt open
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("pressed");  // the button that the key clicks, or none
+
+    const int alt = int(Qt::AltModifier), none = int(Qt::NoModifier);
+    QTest::newRow("save Alt+O") << "save" << int(Qt::Key_O) << alt << "frmSave.Command1";
+    QTest::newRow("save Alt+C") << "save" << int(Qt::Key_C) << alt << "frmSave.Command2";
+    QTest::newRow("save Escape") << "save" << int(Qt::Key_Escape) << none << "";
+    QTest::newRow("prompt Alt+O") << "prompt" << int(Qt::Key_O) << alt << "frmExist.Command1";
+    QTest::newRow("prompt Alt+R") << "prompt" << int(Qt::Key_R) << alt << "frmExist.Command2";
+    QTest::newRow("prompt Alt+C") << "prompt" << int(Qt::Key_C) << alt << "frmExist.Command3";
+    QTest::newRow("prompt Enter") << "prompt" << int(Qt::Key_Return) << none << "frmExist.Command1";
+    QTest::newRow("prompt Escape") << "prompt" << int(Qt::Key_Escape) << none << "";
+    QTest::newRow("save behind prompt Alt+C") << "behind" << int(Qt::Key_C) << alt << "frmSave.Command2";
+    QTest::newRow("save behind prompt Alt+O") << "behind" << int(Qt::Key_O) << alt << "frmSave.Command1";
+}
+
+void TestDialogs::keys()
+{
+    QFETCH(QString, active);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, pressed);
+    ScriptedServer server;
+    QVERIFY(server.start());
+    server.setResponder(ScriptedServer::fileResponder(pattern(100, 9)));
+    QVERIFY(writeFile(m_path + QStringLiteral("/k.bin"), "k"));
+
+    Rig rig;
+    frmSave *save = rig.open(server.url(QStringLiteral("/k.bin")));
+    QWidget *window = save;
+    if (active != QLatin1String("save")) {
+        QTest::mouseClick(save->Command1, Qt::LeftButton);
+        window = save->prompt();
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        if (active == QLatin1String("behind")) {
+            window = save;
+            save->activateWindow();
+        }
+    }
+    // A window counts as active while a window it owns is; the keys go to the one in front.
+    QTRY_COMPARE(QApplication::activeWindow(), window);
+    QList<std::pair<QString, std::shared_ptr<QSignalSpy>>> spies;
+    const QList<CommandButton *> all = save->findChildren<CommandButton *>();
+    for (CommandButton *b : all)
+        spies.append({windowName(b->window()) + b->objectName(),
+                      std::make_shared<QSignalSpy>(b, &QPushButton::clicked)});
+    const QString &target = pressed;
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    auto clicked = [&spies] {
+        QStringList names;
+        for (const auto &[name, spy] : spies)
+            if (spy->count() > 0)
+                names += name;
+        return names;
+    };
+    // A mnemonic clicks as a person would see it, after a short press.
+    if (target.isEmpty()) {
+        QTest::qWait(300);
+        QCOMPARE(clicked(), QStringList());
+    } else {
+        QTRY_COMPARE(clicked(), QStringList{target});
+    }
+    if (pressed.isEmpty())
+        QVERIFY(window->isVisible());
+}
+
+QTEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"
