@@ -23,6 +23,16 @@ bool FileService::writeAt(const QString &path, qint64 offset, QByteArrayView byt
     return true;
 }
 
+bool FileService::create(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 qint64 FileService::length(const QString &path)
 {
     if (path.isEmpty())

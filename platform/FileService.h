@@ -12,6 +12,8 @@ public:
     // Writes the bytes at the 0-based offset, extending the file as needed. On failure
     // returns false and puts a readable reason into *error.
     virtual bool writeAt(const QString &path, qint64 offset, QByteArrayView bytes, QString *error);
+    // Opens the file as writeAt does and closes it again: a missing file is created empty.
+    virtual bool create(const QString &path, QString *error);
     // The file's length in bytes, or -1 when it cannot be measured (no such file, a folder).
     virtual qint64 length(const QString &path);
     virtual bool remove(const QString &path, QString *error);

@@ -1,6 +1,7 @@
 #include "transfer/Transfer.h"
 
 #include <cmath>
+#include <utility>
 
 #include "transfer/Request.h"
 #include "transfer/Response.h"
@@ -69,6 +70,7 @@ void Transfer::beginResponse()
 {
     m_headerBuffer.clear();
     m_headerDone = false;
+    m_createFile = false;
     m_live = true;
 }
 
@@ -158,6 +160,9 @@ bool Transfer::handleHeader()
         break;
     }
     Counters.HeaderText += header;
+    // The file exists from the accepted header on, also while its body has no bytes: an empty
+    // download is a file, and a transfer cut off before its first byte can be continued.
+    m_createFile = !Target.Resuming;
     if (Target.Resuming)
         Counters.ReceivedPos = Target.ResumeOffset + 1;
     Counters.SizeKnown = verdict.totalSize.has_value();
@@ -178,9 +183,12 @@ void Transfer::writeBody()
         else if (body.size() > room)
             body.truncate(room);
     }
-    if (!body.isEmpty()) {
+    const bool create = std::exchange(m_createFile, false);
+    if (!body.isEmpty() || create) {
         QString error;
-        if (!m_files.writeAt(Target.SavePath, stored(), body, &error)) {
+        const bool written = body.isEmpty() ? m_files.create(Target.SavePath, &error)
+                                            : m_files.writeAt(Target.SavePath, stored(), body, &error);
+        if (!written) {
             Counters.ChunkData.clear();
             CloseSocket();
             emit writeFailed(Target.SavePath, error);

@@ -66,5 +66,6 @@ private:
     Winsock m_winsock;
     QByteArray m_headerBuffer;  // the bytes of a header still without its end
     bool m_headerDone = false;
+    bool m_createFile = false;  // a new file's header was accepted and nothing written yet
     bool m_live = false;  // a response is being received; CloseSocket ends it
 };

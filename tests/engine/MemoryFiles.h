@@ -27,6 +27,11 @@ public:
         }
         return true;
     }
+    bool create(const QString &path, QString *) override
+    {
+        files[path];
+        return true;
+    }
     qint64 length(const QString &path) override
     {
         const auto it = files.constFind(path);

@@ -97,6 +97,13 @@ public:
         return true;
     }
 
+    bool create(const QString &path, QString *) override
+    {
+        require(path == savePath, "file created at another path");
+        exists = true;
+        return true;
+    }
+
     qint64 length(const QString &path) override
     {
         return path == savePath && exists ? size() : -1;
