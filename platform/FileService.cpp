@@ -11,9 +11,18 @@ bool FileService::writeAt(const QString &path, qint64 offset, QByteArrayView byt
         *error = file.errorString();
         return false;
     }
-    if (!file.seek(offset) || file.write(bytes.data(), bytes.size()) != bytes.size()) {
+    if (!file.seek(offset)) {
         *error = file.errorString();
         return false;
+    }
+    // A short write gives no reason of its own; writing the rest brings it out ("No space left").
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n = file.write(bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            *error = file.errorString();
+            return false;
+        }
+        done += n;
     }
     file.close();
     if (file.error() != QFileDevice::NoError) {
