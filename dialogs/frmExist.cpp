@@ -1,5 +1,6 @@
 #include "dialogs/frmExist.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QShowEvent>
 
 #include "dialogs/frmSave.h"
@@ -90,7 +92,19 @@ void frmExist::showEvent(QShowEvent *event)
     if (!event->spontaneous()) {
         QRect place(QPoint(), size());
         place.moveCenter(m_owner.geometry().center());
-        move(place.topLeft());
+        // Whole on the screen even when the owner stands at its edge. Its frame is not known
+        // before it is shown; the owner's, of the same kind, stands in for it.
+        const QRect ownerOuter = m_owner.frameGeometry(), ownerInner = m_owner.geometry();
+        QRect outer = place.marginsAdded(QMargins(ownerInner.left() - ownerOuter.left(),
+                                                  ownerInner.top() - ownerOuter.top(),
+                                                  ownerOuter.right() - ownerInner.right(),
+                                                  ownerOuter.bottom() - ownerInner.bottom()));
+        if (const QScreen *screen = m_owner.screen()) {
+            const QRect room = screen->availableGeometry();
+            outer.moveLeft(std::max(room.left(), std::min(outer.left(), room.right() + 1 - outer.width())));
+            outer.moveTop(std::max(room.top(), std::min(outer.top(), room.bottom() + 1 - outer.height())));
+        }
+        move(outer.topLeft());
     }
     QWidget::showEvent(event);
 }
