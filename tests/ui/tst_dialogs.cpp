@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QScreen>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -105,6 +106,8 @@ private slots:
     void focusAndTabOrder();
     void keys_data();
     void keys();
+    void promptPlace_data();
+    void promptPlace();
 
 private:
     QString m_startFolder;
@@ -552,6 +555,43 @@ void TestDialogs::keys()
     }
     if (pressed.isEmpty())
         QVERIFY(window->isVisible());
+}
+
+void TestDialogs::promptPlace_data()
+{
+    QTest::addColumn<QString>("corner");  // where the save dialog stands on the screen
+    QTest::newRow("middle") << "middle";
+    QTest::newRow("top left") << "top left";
+    QTest::newRow("bottom right") << "bottom right";
+}
+
+void TestDialogs::promptPlace()
+{
+    QFETCH(QString, corner);
+    QVERIFY(writeFile(m_path + QStringLiteral("/p.bin"), "p"));
+    Rig rig;
+    frmSave *save = rig.open(QStringLiteral("http://127.0.0.1:1/p.bin"));
+    const QRect room = save->screen()->availableGeometry();
+    QRect at(QPoint(), save->frameGeometry().size());
+    if (corner == QLatin1String("middle"))
+        at.moveCenter(room.center());
+    else if (corner == QLatin1String("top left"))
+        at.moveTopLeft(room.topLeft());
+    else
+        at.moveBottomRight(room.bottomRight());
+    save->move(at.topLeft());
+    QTRY_COMPARE(save->frameGeometry().topLeft(), at.topLeft());
+
+    QTest::mouseClick(save->Command1, Qt::LeftButton);
+    frmExist *prompt = save->prompt();
+    QVERIFY(prompt);
+    QTRY_VERIFY(prompt->isVisible());
+    const QRect place = prompt->frameGeometry();
+    QVERIFY2(room.contains(place), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(place.x()).arg(place.y())
+                                                  .arg(place.width()).arg(place.height())));
+    // Centred on its owner wherever the screen leaves room for it.
+    if (corner == QLatin1String("middle"))
+        QVERIFY((prompt->geometry().center() - save->geometry().center()).manhattanLength() <= 1);
 }
 
 QTEST_MAIN(TestDialogs)
