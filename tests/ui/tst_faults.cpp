@@ -1,0 +1,687 @@
+// The main window against servers, networks and disks that misbehave: every failure must leave
+// the file whole (or as it was), tell the user, and leave the program ready for the next download.
+
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/Main.h"
+#include "common/ScriptedServer.h"
+#include "dialogs/frmExist.h"
+#include "dialogs/frmSave.h"
+#include "platform/gui/CommandButton.h"
+#include "platform/gui/Messages.h"
+#include "progress/PictureBox.h"
+
+using End = ScriptedServer::End;
+using Reply = ScriptedServer::Reply;
+using Step = ScriptedServer::Step;
+
+Q_DECLARE_METATYPE(ScriptedServer::Reply)
+
+namespace {
+
+constexpr int Timeout = 10000;
+const QString Completed = QStringLiteral("Download Completed");
+const QString Paused = QStringLiteral("Download Paused");
+
+QByteArray pattern(int size, int seed = 1)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    quint32 x = 2463534242u * quint32(seed);
+    for (int i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        b[i] = char(x);
+    }
+    return b;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+qint64 rangeStart(const QByteArray &request)
+{
+    static const QRegularExpression range(QStringLiteral("\r\nRange: bytes=(\\d+)-\r\n"));
+    const auto m = range.match(QString::fromLatin1(request));
+    return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+}
+
+QByteArray header200(qint64 length)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+           + QByteArray::number(length) + "\r\n\r\n";
+}
+
+QByteArray header206(qint64 from, qint64 total)
+{
+    return "HTTP/1.1 206 Partial Content\r\nContent-Type: application/octet-stream\r\n"
+           "Content-Range: bytes " + QByteArray::number(from) + "-" + QByteArray::number(total - 1)
+           + "/" + QByteArray::number(total) + "\r\nContent-Length: "
+           + QByteArray::number(total - from) + "\r\n\r\n";
+}
+
+// The header at once, then the body in pieces a little apart.
+Reply trickle(const QByteArray &header, const QByteArray &body, int pieces, End end, int delayMs = 10)
+{
+    Reply reply{{Step{header, 0}}, end};
+    for (int i = 0; i < pieces; ++i) {
+        const qsizetype from = body.size() * i / pieces, to = body.size() * (i + 1) / pieces;
+        reply.steps.append(Step{body.mid(from, to - from), delayMs});
+    }
+    return reply;
+}
+
+// A file system mounted for one test, gone again when the test ends however it ends.
+class Mount
+{
+public:
+    explicit Mount(const QString &where)
+        : m_where(where)
+    {
+    }
+    ~Mount()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_where).constData(), MNT_DETACH);
+    }
+    // Empty when mounted, else why not.
+    QString tmpfs(const QByteArray &options, unsigned long flags = 0)
+    {
+        QDir().mkpath(m_where);
+        if (::mount("tmpfs", QFile::encodeName(m_where).constData(), "tmpfs", flags, options.constData()) != 0)
+            return QString::fromLocal8Bit(std::strerror(errno));
+        m_mounted = true;
+        return {};
+    }
+
+private:
+    QString m_where;
+    bool m_mounted = false;
+};
+
+}
+
+class TestFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void interruptedBodyIsContinued_data();
+    void interruptedBodyIsContinued();
+    void refusedContinuationLeavesFileAlone_data();
+    void refusedContinuationLeavesFileAlone();
+    void fileHoldsContentLengthBytes_data();
+    void fileHoldsContentLengthBytes();
+    void garbageAnswerWritesNothing_data();
+    void garbageAnswerWritesNothing();
+    void silentServerCanBeStopped_data();
+    void silentServerCanBeStopped();
+    void connectionFailureIsReported_data();
+    void connectionFailureIsReported();
+    void unwritableTargetIsReported_data();
+    void unwritableTargetIsReported();
+    void fileGoneWhilePausedStaysPaused_data();
+    void fileGoneWhilePausedStaysPaused();
+    void fiftyPausesEndIdentical();
+
+private:
+    // Types the URL, presses Download and takes the path in the save dialog.
+    void startDownload(Main &main, const QString &url, const QString &path);
+    // The same for a path that exists, answering the file-exists prompt with Resume.
+    void resumeDownload(Main &main, const QString &url, const QString &path);
+    // Pause, or Continue when paused.
+    void pressPause(Main &main) { QTest::mouseClick(main.Command2, Qt::LeftButton); }
+    // A good download to a fresh file completes byte for byte, without a message.
+    void expectUsable(Main &main, ScriptedServer &server);
+
+    QTemporaryDir *m_dir = nullptr;
+    QList<Messages::Message> m_messages;
+};
+
+void TestFaults::init()
+{
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+    m_messages.clear();
+    Messages::setHandler([this](QWidget *, const Messages::Message &m) { m_messages.append(m); });
+}
+
+void TestFaults::cleanup()
+{
+    Messages::setHandler({});
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+void TestFaults::startDownload(Main &main, const QString &url, const QString &path)
+{
+    main.Text1->setText(url);
+    QTest::mouseClick(main.Command1, Qt::LeftButton);
+    QVERIFY(main.saveDialog());
+    main.saveDialog()->FilePath->setText(path);
+    QTest::mouseClick(main.saveDialog()->Command1, Qt::LeftButton);
+}
+
+void TestFaults::resumeDownload(Main &main, const QString &url, const QString &path)
+{
+    QVERIFY(QFile::exists(path));
+    startDownload(main, url, path);
+    QVERIFY(main.saveDialog() && main.saveDialog()->prompt());
+    QTest::mouseClick(main.saveDialog()->prompt()->Command2, Qt::LeftButton);
+}
+
+void TestFaults::expectUsable(Main &main, ScriptedServer &server)
+{
+    const QByteArray good = pattern(70000, 99);
+    const qsizetype messages = m_messages.size();
+    server.setResponder(ScriptedServer::fileResponder(good));
+    const QString path = m_dir->filePath(QStringLiteral("afterwards.bin"));
+    QFile::remove(path);
+    startDownload(main, server.url(QStringLiteral("/afterwards.bin")), path);
+    QTRY_VERIFY_WITH_TIMEOUT(main.lblStatus->isVisible() && main.lblStatus->text() == Completed, Timeout);
+    QCOMPARE(readFile(path), good);
+    QCOMPARE(m_messages.size(), messages);
+}
+
+void TestFaults::interruptedBodyIsContinued_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<int>("sent");
+    // A reset may take bytes with it that were sent but not yet read.
+    QTest::addColumn<bool>("lossy");
+
+    const QByteArray body = pattern(150000, 1);
+    const QByteArray header = header200(body.size());
+    QTest::newRow("closed mid-body") << trickle(header, body.left(60000), 12, End::Close) << 60000 << false;
+    QTest::newRow("reset mid-body") << trickle(header, body.left(60000), 12, End::Reset) << 60000 << true;
+    QTest::newRow("short body in one piece")
+        << ScriptedServer::whole(header + body.left(777)) << 777 << false;
+    QTest::newRow("closed right after the header") << ScriptedServer::whole(header) << 0 << false;
+}
+
+void TestFaults::interruptedBodyIsContinued()
+{
+    QFETCH(Reply, reply);
+    QFETCH(int, sent);
+    QFETCH(bool, lossy);
+    const QByteArray body = pattern(150000, 1);
+    ScriptedServer server;
+    QVERIFY(server.start());
+    const auto file = ScriptedServer::fileResponder(body);
+    server.setResponder([&](const QByteArray &request) {
+        return server.requests.size() == 1 ? reply : file(request);
+    });
+    Main main;
+    main.show();
+    const QString path = m_dir->filePath(QStringLiteral("cut.bin"));
+    startDownload(main, server.url(QStringLiteral("/cut.bin")), path);
+    TransferCounters &c = main.transfer().Counters;
+    QTRY_COMPARE_WITH_TIMEOUT(main.transfer().socket().State(), int(Winsock::sckClosing), Timeout);
+
+    // The server's end is no success: ticks of both timers leave the transfer running.
+    main.timers().tmrUpdateProgress_Timer();
+    main.timers().tmrTimeLeft_Timer();
+    QVERIFY(main.lblStatus->text() != Completed);
+    QVERIFY(!main.cmdRun->isEnabled());
+    QCOMPARE(c.TotalSize, body.size());
+    QVERIFY(m_messages.isEmpty());
+    const QByteArray kept = readFile(path);
+    if (lossy)
+        QVERIFY(kept.size() <= sent);
+    else
+        QCOMPARE(kept.size(), sent);
+    QCOMPARE(kept, body.left(kept.size()));
+    QCOMPARE(c.ReceivedPos, kept.size() + 1);
+
+    pressPause(main);
+    QCOMPARE(main.lblStatus->text(), Paused);
+    QCOMPARE(main.transfer().socket().State(), 0);
+    pressPause(main);
+    QTRY_VERIFY_WITH_TIMEOUT(main.lblStatus->isVisible() && main.lblStatus->text() == Completed, Timeout);
+    QCOMPARE(readFile(path), body);
+    QCOMPARE(server.requests.size(), 2);
+    QCOMPARE(rangeStart(server.requests[1]), kept.size());
+    QVERIFY(m_messages.isEmpty());
+    expectUsable(main, server);
+}
+
+void TestFaults::refusedContinuationLeavesFileAlone_data()
+{
+    QTest::addColumn<QByteArray>("status");
+    // Content-Range with {from}, {last} and {total} filled in; empty for none.
+    QTest::addColumn<QByteArray>("range");
+    QTest::addColumn<bool>("wholeBody");
+    // Continue after a pause in place of the file-exists prompt's Resume.
+    QTest::addColumn<bool>("viaContinue");
+
+    for (bool viaContinue : {false, true}) {
+        const char *via = viaContinue ? "continue" : "resume";
+        auto row = [&](const char *name, const QByteArray &status, const QByteArray &range, bool whole) {
+            QTest::addRow("%s: %s", via, name) << status << range << whole << viaContinue;
+        };
+        row("200 with the whole body", "HTTP/1.1 200 OK", "", true);
+        row("206 from the first byte", "HTTP/1.1 206 Partial Content", "bytes 0-{last}/{total}", true);
+        row("206 a byte late", "HTTP/1.1 206 Partial Content", "bytes {from+1}-{last}/{total}", false);
+        row("206 ending past its length", "HTTP/1.1 206 Partial Content", "bytes {from}-{total}/{total}", false);
+        row("206 with a garbled range", "HTTP/1.1 206 Partial Content", "bytes {from}-", false);
+    }
+    // Only a paused transfer knows the length the file is to have.
+    QTest::addRow("continue: 206 of another length")
+        << QByteArray("HTTP/1.1 206 Partial Content") << QByteArray("bytes {from}-{total}/{total+1}")
+        << false << true;
+}
+
+void TestFaults::refusedContinuationLeavesFileAlone()
+{
+    QFETCH(QByteArray, status);
+    QFETCH(QByteArray, range);
+    QFETCH(bool, wholeBody);
+    QFETCH(bool, viaContinue);
+    const QByteArray body = pattern(120000, 2);
+    const QString path = m_dir->filePath(QStringLiteral("part.bin"));
+    ScriptedServer server;
+    QVERIFY(server.start());
+    server.setResponder([&](const QByteArray &request) {
+        const qint64 from = rangeStart(request);
+        // The first connection stalls after a known part, so that the pause lands there.
+        if (from < 0)
+            return ScriptedServer::whole(header200(body.size()) + body.left(20000), End::StayOpen);
+        QByteArray r = range;
+        r.replace("{from+1}", QByteArray::number(from + 1)).replace("{from}", QByteArray::number(from));
+        r.replace("{last}", QByteArray::number(body.size() - 1));
+        r.replace("{total+1}", QByteArray::number(body.size() + 1)).replace("{total}", QByteArray::number(body.size()));
+        const QByteArray payload = wholeBody ? body : body.mid(from);
+        QByteArray answer = status + "\r\nContent-Type: application/octet-stream\r\n";
+        if (!r.isEmpty())
+            answer += "Content-Range: " + r + "\r\n";
+        answer += "Content-Length: " + QByteArray::number(payload.size()) + "\r\n\r\n";
+        return trickle(answer, payload, 5, End::Close);
+    });
+    Main main;
+    main.show();
+    const QString url = server.url(QStringLiteral("/part.bin"));
+    if (viaContinue) {
+        startDownload(main, url, path);
+        QTRY_COMPARE_WITH_TIMEOUT(main.transfer().stored(), qint64(20000), Timeout);
+        pressPause(main);
+        QCOMPARE(main.lblStatus->text(), Paused);
+    } else {
+        QVERIFY(writeFile(path, body.left(5000)));
+    }
+    const QByteArray before = readFile(path);
+    QVERIFY(!before.isEmpty() && before.size() < body.size());
+    if (viaContinue)
+        pressPause(main);
+    else
+        resumeDownload(main, url, path);
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, Timeout);
+    QCOMPARE(m_messages[0].text, QStringLiteral("Server did not accept resuming."));
+    QCOMPARE(m_messages[0].title, QStringLiteral("No Resuming Support"));
+    QCOMPARE(m_messages[0].icon, QMessageBox::Critical);
+    QCOMPARE(rangeStart(server.requests.last()), before.size());
+    QCOMPARE(main.transfer().socket().State(), 0);
+    QCOMPARE(main.transfer().Counters.TotalSize, 0);
+    QCOMPARE(readFile(path), before);
+    expectUsable(main, server);
+    // Whatever the refused connection still had in flight went nowhere.
+    QCOMPARE(readFile(path), before);
+}
+
+void TestFaults::fileHoldsContentLengthBytes_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<Reply>("reply");
+
+    const QByteArray body = pattern(90000, 3);
+    QTest::newRow("extra in the same piece")
+        << 1000 << ScriptedServer::whole(header200(1000) + body.left(1500));
+    QTest::newRow("extra in later pieces, server stays open")
+        << 50000 << trickle(header200(50000), body, 9, End::StayOpen);
+    QTest::newRow("nothing announced, bytes sent")
+        << 0 << ScriptedServer::whole(header200(0) + body.left(100), End::StayOpen);
+}
+
+void TestFaults::fileHoldsContentLengthBytes()
+{
+    QFETCH(int, length);
+    QFETCH(Reply, reply);
+    const QByteArray body = pattern(90000, 3);
+    ScriptedServer server;
+    QVERIFY(server.start());
+    server.setReply(reply);
+    Main main;
+    main.show();
+    const QString path = m_dir->filePath(QStringLiteral("exact.bin"));
+    startDownload(main, server.url(QStringLiteral("/exact.bin")), path);
+    QTRY_VERIFY_WITH_TIMEOUT(main.lblStatus->isVisible() && main.lblStatus->text() == Completed, Timeout);
+    QCOMPARE(main.transfer().socket().State(), 0);
+    QVERIFY(m_messages.isEmpty());
+    // Completion is a file on disk, also an empty one.
+    QVERIFY(QFileInfo(path).isFile());
+    QCOMPARE(readFile(path), body.left(length));
+    expectUsable(main, server);
+    QCOMPARE(readFile(path), body.left(length));
+}
+
+void TestFaults::garbageAnswerWritesNothing_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QString>("needle");
+
+    QByteArray endless = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
+    while (endless.size() < 1024 * 1024)
+        endless += "X-Filler: " + QByteArray(100, 'f') + "\r\n";
+    const QByteArray random = pattern(256 * 1024, 4);
+    QVERIFY(!random.contains("\r\n\r\n"));
+    QByteArray randomWithEnd = pattern(2000, 5);
+    randomWithEnd.insert(900, "\r\n\r\n");
+
+    for (bool existing : {false, true}) {
+        const char *file = existing ? "existing file" : "new file";
+        QTest::addRow("%s: 1 MiB header without end", file)
+            << ScriptedServer::whole(endless, End::StayOpen) << existing << "no end to its header";
+        QTest::addRow("%s: random bytes", file)
+            << ScriptedServer::cut(random, {1000, 70000}, 10, End::StayOpen) << existing
+            << "no end to its header";
+        QTest::addRow("%s: random bytes, then close", file)
+            << ScriptedServer::whole(random.left(4000)) << existing << "without a complete answer";
+        QTest::addRow("%s: random bytes with a blank line", file)
+            << ScriptedServer::whole(randomWithEnd, End::StayOpen) << existing << "not an HTTP response";
+    }
+}
+
+void TestFaults::garbageAnswerWritesNothing()
+{
+    QFETCH(Reply, reply);
+    QFETCH(bool, existing);
+    QFETCH(QString, needle);
+    ScriptedServer server;
+    QVERIFY(server.start());
+    server.setReply(reply);
+    Main main;
+    main.show();
+    const QString path = m_dir->filePath(QStringLiteral("junk.bin"));
+    const QString url = server.url(QStringLiteral("/junk.bin"));
+    const QByteArray before = pattern(3000, 6);
+    if (existing) {
+        QVERIFY(writeFile(path, before));
+        resumeDownload(main, url, path);
+    } else {
+        startDownload(main, url, path);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, Timeout);
+    QCOMPARE(m_messages[0].title, QStringLiteral("Download Failed"));
+    QVERIFY2(m_messages[0].text.contains(needle), qPrintable(m_messages[0].text));
+    QCOMPARE(main.transfer().socket().State(), 0);
+    QCOMPARE(main.transfer().Counters.TotalSize, 0);
+    QVERIFY(main.Command1->isEnabled());
+    if (existing)
+        QCOMPARE(readFile(path), before);
+    else
+        QVERIFY(!QFile::exists(path));
+    expectUsable(main, server);
+    if (existing)
+        QCOMPARE(readFile(path), before);
+    else
+        QVERIFY(!QFile::exists(path));
+}
+
+void TestFaults::silentServerCanBeStopped_data()
+{
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<bool>("accepting");
+    QTest::addColumn<int>("bodyBytes");
+
+    const QByteArray body = pattern(40000, 7);
+    const QByteArray header = header200(body.size());
+    QTest::newRow("never accepted") << Reply{} << false << 0;
+    QTest::newRow("accepts and says nothing") << Reply{{}, End::StayOpen} << true << 0;
+    QTest::newRow("half a header")
+        << ScriptedServer::whole(header.left(30), End::StayOpen) << true << 0;
+    QTest::newRow("part of the body")
+        << ScriptedServer::whole(header + body.left(5000), End::StayOpen) << true << 5000;
+}
+
+void TestFaults::silentServerCanBeStopped()
+{
+    QFETCH(Reply, reply);
+    QFETCH(bool, accepting);
+    QFETCH(int, bodyBytes);
+    const QByteArray body = pattern(40000, 7);
+    ScriptedServer server;
+    QVERIFY(server.start());
+    server.setReply(reply);
+    if (!accepting)
+        server.pauseAccepting();
+    Main main;
+    main.show();
+    const QString path = m_dir->filePath(QStringLiteral("quiet.bin"));
+    startDownload(main, server.url(QStringLiteral("/quiet.bin")), path);
+    // The kernel completes the connection whether or not the server takes it.
+    QTRY_COMPARE_WITH_TIMEOUT(main.transfer().socket().State(), int(Winsock::sckConnected), Timeout);
+    if (accepting)
+        QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(main.transfer().stored(), qint64(bodyBytes), Timeout);
+
+    QTest::mouseClick(main.Command3, Qt::LeftButton);
+    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_messages[0].text, QStringLiteral("Transfer Aborted!"));
+    QCOMPARE(main.transfer().socket().State(), 0);
+    QCOMPARE(main.transfer().Counters.TotalSize, 0);
+    QVERIFY(main.Command1->isEnabled());
+    if (bodyBytes > 0)
+        QCOMPARE(readFile(path), body.left(bodyBytes));
+    else
+        QVERIFY(!QFile::exists(path));
+    m_messages.clear();
+    server.resumeAccepting();
+    expectUsable(main, server);
+}
+
+void TestFaults::connectionFailureIsReported_data()
+{
+    QTest::addColumn<QString>("host");
+
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+    const QString refusing = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    QTest::newRow("refused") << refusing;
+    QTest::newRow("unknown host") << QStringLiteral("fetchmere-test.invalid");
+}
+
+void TestFaults::connectionFailureIsReported()
+{
+    QFETCH(QString, host);
+    ScriptedServer server;
+    QVERIFY(server.start());
+    Main main;
+    main.show();
+    const QString path = m_dir->filePath(QStringLiteral("nowhere.bin"));
+    startDownload(main, QStringLiteral("http://") + host + QStringLiteral("/nowhere.bin"), path);
+    // Long enough for a slow resolver and for the socket's own connect timeout.
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 40000);
+    QCOMPARE(m_messages[0].title, QStringLiteral("Connection Failed"));
+    QVERIFY2(m_messages[0].text.contains(host), qPrintable(m_messages[0].text));
+    QCOMPARE(main.transfer().socket().State(), 0);
+    QVERIFY(main.Command1->isEnabled());
+    QVERIFY(!QFile::exists(path));
+    expectUsable(main, server);
+}
+
+void TestFaults::unwritableTargetIsReported_data()
+{
+    QTest::addColumn<QString>("kind");
+    // What the user is told, in the system's words.
+    QTest::addColumn<int>("reason");
+    QTest::newRow("disk fills up") << QStringLiteral("full") << ENOSPC;
+    QTest::newRow("read-only volume") << QStringLiteral("read-only") << EROFS;
+    QTest::newRow("folder without write permission") << QStringLiteral("no permission") << EACCES;
+}
+
+void TestFaults::unwritableTargetIsReported()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, reason);
+    const QString folder = m_dir->filePath(QStringLiteral("target"));
+    Mount mount(folder);
+    bool locked = false;
+    // Given back however the test ends, so that the sandbox can be removed.
+    const auto unlock = qScopeGuard([&] {
+        if (locked)
+            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                              | QFileDevice::ExeOwner);
+    });
+    if (kind == QLatin1String("no permission")) {
+        if (::geteuid() == 0)
+            QSKIP("Running as root, which writes to any folder whatever its permissions.");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        locked = true;
+    } else {
+        const bool full = kind == QLatin1String("full");
+        const QString why = mount.tmpfs("size=64k", full ? 0 : MS_RDONLY);
+        if (!why.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("A small tmpfs cannot be mounted here (%1); mounting "
+                                            "needs root or CAP_SYS_ADMIN.").arg(why)));
+    }
+    const QByteArray body = pattern(300000, 8);
+    ScriptedServer server;
+    QVERIFY(server.start());
+    server.setReply(trickle(header200(body.size()), body, 30, End::Close));
+    Main main;
+    main.show();
+    const QString path = folder + QStringLiteral("/big.bin");
+    startDownload(main, server.url(QStringLiteral("/big.bin")), path);
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, Timeout);
+    QCOMPARE(m_messages[0].title, QStringLiteral("Cannot Save File"));
+    QVERIFY2(m_messages[0].text.contains(path), qPrintable(m_messages[0].text));
+    QVERIFY2(m_messages[0].text.contains(QString::fromLocal8Bit(std::strerror(reason))),
+             qPrintable(m_messages[0].text));
+    QCOMPARE(main.transfer().socket().State(), 0);
+    QCOMPARE(main.transfer().Counters.TotalSize, 0);
+    QVERIFY(main.lblStatus->text() != Completed);
+    // What did fit is the start of the file and nothing else.
+    const QByteArray kept = readFile(path);
+    QVERIFY(kept.size() < body.size());
+    QCOMPARE(kept, body.left(kept.size()));
+    expectUsable(main, server);
+}
+
+void TestFaults::fileGoneWhilePausedStaysPaused_data()
+{
+    QTest::addColumn<bool>("folder");
+    QTest::newRow("deleted") << false;
+    QTest::newRow("replaced by a folder") << true;
+}
+
+void TestFaults::fileGoneWhilePausedStaysPaused()
+{
+    QFETCH(bool, folder);
+    const QByteArray body = pattern(100000, 9);
+    ScriptedServer server;
+    QVERIFY(server.start());
+    server.setReply(ScriptedServer::whole(header200(body.size()) + body.left(5000), End::StayOpen));
+    Main main;
+    main.show();
+    const QString path = m_dir->filePath(QStringLiteral("gone.bin"));
+    startDownload(main, server.url(QStringLiteral("/gone.bin")), path);
+    QTRY_COMPARE_WITH_TIMEOUT(main.transfer().stored(), qint64(5000), Timeout);
+    pressPause(main);
+    const TransferCounters kept = main.transfer().Counters;
+    QVERIFY(QFile::remove(path));
+    if (folder)
+        QVERIFY(QDir().mkdir(path));
+
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+        pressPause(main);
+        QCOMPARE(m_messages.size(), attempt);
+        QVERIFY2(m_messages.last().text.contains(path), qPrintable(m_messages.last().text));
+        QCOMPARE(main.transfer().socket().State(), 0);
+        QCOMPARE(main.lblStatus->text(), Paused);
+        QVERIFY(main.lblStatus->isVisible());
+        QCOMPARE(main.transfer().Counters.ReceivedPos, kept.ReceivedPos);
+        QCOMPARE(main.transfer().Counters.TotalSize, kept.TotalSize);
+    }
+    QCOMPARE(server.requests.size(), 1);
+    QCOMPARE(QFileInfo(path).isDir(), folder);
+    QCOMPARE(QFileInfo::exists(path), folder);
+    m_messages.clear();
+    expectUsable(main, server);
+}
+
+void TestFaults::fiftyPausesEndIdentical()
+{
+    constexpr int Cycles = 50;
+    const QByteArray body = pattern(200000, 10);
+    // Each connection but the last brings one piece of its own size and then falls silent,
+    // so that every pause lands at a known place.
+    QList<qsizetype> ends;
+    qsizetype at = 0;
+    for (int i = 0; i <= Cycles; ++i)
+        ends.append(at += 1 + (i * 997) % 3000);
+    QVERIFY(ends.last() < body.size());
+
+    ScriptedServer server;
+    QVERIFY(server.start());
+    const auto rest = ScriptedServer::fileResponder(body);
+    server.setResponder([&](const QByteArray &request) {
+        const qsizetype n = server.requests.size();
+        if (n > Cycles)
+            return rest(request);
+        const qint64 from = qMax<qint64>(rangeStart(request), 0);
+        const QByteArray header = n == 1 ? header200(body.size()) : header206(from, body.size());
+        return ScriptedServer::whole(header + body.mid(from, ends[n - 1] - from), End::StayOpen);
+    });
+    Main main;
+    main.show();
+    const QString path = m_dir->filePath(QStringLiteral("fifty.bin"));
+    startDownload(main, server.url(QStringLiteral("/fifty.bin")), path);
+    Transfer &t = main.transfer();
+    for (int i = 0; i < Cycles; ++i) {
+        QVERIFY2(QTest::qWaitFor([&] { return t.stored() == ends[i]; }, Timeout),
+                 qPrintable(QStringLiteral("cycle %1: %2 of %3 bytes").arg(i).arg(t.stored()).arg(ends[i])));
+        pressPause(main);
+        QCOMPARE(main.lblStatus->text(), Paused);
+        QCOMPARE(t.socket().State(), 0);
+        QCOMPARE(readFile(path), body.left(ends[i]));
+        pressPause(main);
+        QVERIFY(!main.lblStatus->isVisible());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(main.lblStatus->isVisible() && main.lblStatus->text() == Completed, Timeout);
+    QCOMPARE(readFile(path), body);
+    QCOMPARE(server.requests.size(), Cycles + 1);
+    QCOMPARE(rangeStart(server.requests[0]), -1);
+    for (int i = 1; i <= Cycles; ++i)
+        QCOMPARE(rangeStart(server.requests[i]), ends[i - 1]);
+    QVERIFY(m_messages.isEmpty());
+}
+
+QTEST_MAIN(TestFaults)
+#include "tst_faults.moc"
