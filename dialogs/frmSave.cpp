@@ -134,7 +134,7 @@ frmSave::frmSave(Transfer &transfer, QWidget *parent)
     // Folders are read in the background; keep the current one in view as they arrive.
     connect(m_folders, &QFileSystemModel::directoryLoaded, this, [this](const QString &path) {
         if (isSameOrBelow(m_folder, path))
-            Dir1->scrollTo(Dir1->currentIndex());
+            Dir1->scrollTo(Dir1->currentIndex(), QAbstractItemView::PositionAtCenter);
     });
     connect(Drive1, &QComboBox::currentIndexChanged, this, &frmSave::Drive1_Change);
     connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this, &frmSave::onFolderPicked);
@@ -208,7 +208,7 @@ void frmSave::setFolder(const QString &path)
         const QSignalBlocker blocker(Dir1->selectionModel());
         Dir1->setCurrentIndex(index);
     }
-    Dir1->scrollTo(index);
+    Dir1->scrollTo(index, QAbstractItemView::PositionAtCenter);
     Dir1_Change();
 }
 
