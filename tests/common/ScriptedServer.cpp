@@ -2,6 +2,8 @@
 
 #include <sys/socket.h>
 
+#include <memory>
+
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTcpSocket>
@@ -57,10 +59,12 @@ void ScriptedServer::serve(QTcpSocket *socket)
         const QByteArray request = received->left(end + 4);
         requests.append(request);
         const Reply reply = m_responder ? m_responder(request) : Reply{};
-        // Play the steps one after another, each after its delay.
+        // Play the steps one after another, each after its delay. The player holds itself only
+        // weakly: a pending step keeps it, so it goes with the last step or with the socket.
         auto play = std::make_shared<std::function<void(int)>>();
+        const std::weak_ptr<std::function<void(int)>> self = play;
         QPointer<QTcpSocket> guard(socket);
-        *play = [guard, reply, play](int i) {
+        *play = [guard, reply, self](int i) {
             if (!guard)
                 return;
             if (i == reply.steps.size()) {
@@ -73,16 +77,14 @@ void ScriptedServer::serve(QTcpSocket *socket)
                                  sizeof off);
                     guard->abort();
                 }
-                *play = nullptr;  // breaks the self-reference
                 return;
             }
-            auto write = [guard, reply, play, i] {
+            auto write = [guard, reply, play = self.lock(), i] {
                 if (!guard)
                     return;
                 guard->write(reply.steps[i].bytes);
                 guard->flush();
-                if (*play)
-                    (*play)(i + 1);
+                (*play)(i + 1);
             };
             if (reply.steps[i].delayMs > 0)
                 QTimer::singleShot(reply.steps[i].delayMs, guard, write);
