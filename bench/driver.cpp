@@ -1,0 +1,229 @@
+// Drives the real main window the way a user does, for bench/run:
+//
+//   bench_driver download URL PATH [--probe]   type the URL, press Download, give the save dialog
+//                                              PATH, press OK, exit at "Download Completed"
+//   bench_driver idle SECONDS [URL PATH]       show the window (after a download to PATH when a URL
+//                                              is given), print "ready" and stay SECONDS more
+//
+// --probe fires a 10 ms single-shot timer on the GUI thread again and again while the download
+// runs and prints how late it fired. On a message box the driver prints it and exits with 3; on
+// giving up after --timeout seconds (default 600) with 2; when PATH exists already with 5.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/Main.h"
+#include "dialogs/frmSave.h"
+#include "platform/gui/CommandButton.h"
+#include "platform/gui/Messages.h"
+
+namespace {
+
+constexpr int PollMs = 50;
+constexpr int ProbeMs = 10;
+const QString Completed = QStringLiteral("Download Completed");
+
+[[noreturn]] void usage()
+{
+    std::fprintf(stderr, "usage: bench_driver download URL PATH [--probe] [--timeout S]\n"
+                         "       bench_driver idle SECONDS [URL PATH] [--timeout S]\n");
+    std::exit(64);
+}
+
+// Fires a 10 ms single-shot timer, measures how late it came, and fires it again.
+class LatenessProbe : public QObject
+{
+public:
+    void start()
+    {
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(ProbeMs);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_lateUs.push_back(m_clock.nsecsElapsed() / 1000 - ProbeMs * 1000);
+            arm();
+        });
+        arm();
+    }
+    void stop() { m_timer.stop(); }
+
+    void print() const
+    {
+        std::vector<qint64> v = m_lateUs;
+        if (v.empty()) {
+            std::printf("probe: n=0\n");
+            return;
+        }
+        std::sort(v.begin(), v.end());
+        const auto at = [&v](double q) {
+            return double(v[std::min(v.size() - 1, size_t(q * double(v.size())))]) / 1000.0;
+        };
+        std::printf("probe: n=%zu p50_ms=%.3f p99_ms=%.3f max_ms=%.3f\n", v.size(), at(0.50),
+                    at(0.99), double(v.back()) / 1000.0);
+    }
+
+private:
+    void arm()
+    {
+        m_clock.start();
+        m_timer.start();
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    std::vector<qint64> m_lateUs;
+};
+
+// Watches for the status text. The label is shown when the transfer completes, so its Show event
+// triggers a check right after the completing tick; the poll is the fallback.
+class CompletionWatch : public QObject
+{
+public:
+    CompletionWatch(QLabel *status, std::function<void()> done)
+        : m_status(status)
+        , m_done(std::move(done))
+    {
+        m_status->installEventFilter(this);
+        connect(&m_poll, &QTimer::timeout, this, &CompletionWatch::check);
+        m_poll.start(PollMs);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_status && event->type() == QEvent::Show)
+            QTimer::singleShot(0, this, &CompletionWatch::check);
+        return false;
+    }
+
+private:
+    void check()
+    {
+        if (m_fired || m_status->text() != Completed)
+            return;
+        m_fired = true;
+        m_poll.stop();
+        m_status->removeEventFilter(this);
+        m_done();
+    }
+
+    QLabel *m_status;
+    std::function<void()> m_done;
+    QTimer m_poll;
+    bool m_fired = false;
+};
+
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Fetchmere"));
+
+    QStringList args = app.arguments().mid(1);
+    bool probe = false;
+    int timeoutS = 600;
+    if (const qsizetype i = args.indexOf(QStringLiteral("--probe")); i >= 0) {
+        probe = true;
+        args.removeAt(i);
+    }
+    if (const qsizetype i = args.indexOf(QStringLiteral("--timeout")); i >= 0) {
+        if (i + 1 >= args.size())
+            usage();
+        timeoutS = args.at(i + 1).toInt();
+        args.remove(i, 2);
+    }
+    if (args.isEmpty())
+        usage();
+    const QString mode = args.takeFirst();
+    QString url, path;
+    int idleS = 0;
+    if (mode == QLatin1String("download") && args.size() == 2) {
+        url = args.at(0);
+        path = args.at(1);
+    } else if (mode == QLatin1String("idle") && (args.size() == 1 || args.size() == 3)) {
+        idleS = args.at(0).toInt();
+        if (args.size() == 3) {
+            url = args.at(1);
+            path = args.at(2);
+        }
+    } else {
+        usage();
+    }
+
+    Messages::setHandler([](QWidget *, const Messages::Message &m) {
+        std::fprintf(stderr, "bench_driver: message box \"%s\": %s\n", qPrintable(m.title),
+                     qPrintable(m.text));
+        std::fflush(stderr);
+        std::_Exit(3);
+    });
+    QTimer::singleShot(timeoutS * 1000, [timeoutS] {
+        std::fprintf(stderr, "bench_driver: gave up after %d s\n", timeoutS);
+        std::_Exit(2);
+    });
+
+    Main w;
+    w.show();
+
+    LatenessProbe lateness;
+    QElapsedTimer transferClock;
+    std::unique_ptr<CompletionWatch> watch;
+
+    const auto goIdle = [&] {
+        // A short settle, so that the first paints and the completion's aftermath are over.
+        QTimer::singleShot(500, [idleS] {
+            std::printf("ready\n");
+            std::fflush(stdout);
+            QTimer::singleShot(idleS * 1000, qApp, &QCoreApplication::quit);
+        });
+    };
+    const auto done = [&] {
+        const double seconds = double(transferClock.nsecsElapsed()) / 1e9;
+        if (probe) {
+            lateness.stop();
+            lateness.print();
+        }
+        std::printf("transfer_s=%.3f\n", seconds);
+        std::fflush(stdout);
+        if (idleS > 0)
+            goIdle();
+        else
+            QCoreApplication::quit();
+    };
+
+    if (url.isEmpty()) {
+        goIdle();
+    } else {
+        QTimer::singleShot(0, [&] {
+            transferClock.start();
+            watch = std::make_unique<CompletionWatch>(w.lblStatus, done);
+            if (probe)
+                lateness.start();
+            w.Text1->setText(url);
+            w.Command1->click();
+            frmSave *save = w.saveDialog();
+            if (!save) {
+                std::fprintf(stderr, "bench_driver: Download showed no save dialog\n");
+                std::_Exit(4);
+            }
+            save->FilePath->setText(path);
+            save->Command1->click();
+            if (save->prompt()) {
+                std::fprintf(stderr, "bench_driver: %s exists already\n", qPrintable(path));
+                std::_Exit(5);
+            }
+        });
+    }
+    return app.exec();
+}
