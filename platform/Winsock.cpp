@@ -3,6 +3,14 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+namespace {
+
+// What one connection may hold unread: a fast server cannot fill memory, and memory does not
+// depend on how much the server sends or how fast.
+constexpr qint64 ReadBufferBytes = 1024 * 1024;
+
+}
+
 Winsock::Winsock(QObject *parent)
     : QObject(parent)
     , m_connectTimer(new QTimer(this))
@@ -42,6 +50,7 @@ void Winsock::Connect(const QString &host, quint16 port)
 {
     dropSocket();
     m_socket = new QTcpSocket(this);
+    m_socket->setReadBufferSize(ReadBufferBytes);
     QTcpSocket *socket = m_socket;
     connect(socket, &QTcpSocket::hostFound, this, [this] { m_state = sckConnecting; });
     connect(socket, &QTcpSocket::connected, this, [this] {
@@ -94,7 +103,12 @@ void Winsock::SendData(const QByteArray &data)
 
 void Winsock::GetData(QByteArray &data)
 {
-    data = m_socket ? m_socket->readAll() : QByteArray();
+    // Read into the caller's array: it keeps its capacity from chunk to chunk, so a transfer
+    // fills one block again and again rather than a fresh one per chunk.
+    const qint64 available = m_socket ? m_socket->bytesAvailable() : 0;
+    data.resize(available);
+    const qint64 got = available > 0 ? m_socket->read(data.data(), available) : 0;
+    data.resize(qMax(got, qint64(0)));
 }
 
 qint64 Winsock::bytesAvailable() const

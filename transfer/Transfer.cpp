@@ -99,9 +99,14 @@ void Transfer::onConnected()
 
 void Transfer::onDataArrival()
 {
-    QByteArray chunk;
-    m_winsock.GetData(chunk);
-    receive(std::move(chunk));
+    if (!m_live) {
+        QByteArray dropped;
+        m_winsock.GetData(dropped);
+        return;
+    }
+    // Straight into ChunkData, whose block is reused by every chunk of the transfer.
+    m_winsock.GetData(Counters.ChunkData);
+    handleChunk();
 }
 
 void Transfer::receive(QByteArray chunk)
@@ -109,6 +114,11 @@ void Transfer::receive(QByteArray chunk)
     if (!m_live)
         return;
     Counters.ChunkData = std::move(chunk);
+    handleChunk();
+}
+
+void Transfer::handleChunk()
+{
     if (!m_headerDone && !handleHeader())
         return;
     writeBody();

@@ -56,6 +56,7 @@ signals:
 private:
     void onConnected();
     void onDataArrival();
+    void handleChunk();
     void onSocketError(const QString &reason);
     bool handleHeader();
     void writeBody();
