@@ -13,6 +13,7 @@
 #include "dialogs/frmAbout.h"
 #include "dialogs/frmSave.h"
 #include "platform/gui/CommandButton.h"
+#include "platform/gui/Frame.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/Twips.h"
 #include "progress/DrawProgress.h"
@@ -127,7 +128,7 @@ void Main::buildControls()
     Text1 = new QLineEdit(QString(DefaultUrl), client);
     Twips::place(Text1, 0, 240, 5055, 285);
 
-    Frame1 = new QGroupBox(QStringLiteral("&File Download Progress"), client);
+    Frame1 = new Frame(QStringLiteral("&File Download Progress"), client);
     Twips::place(Frame1, 0, 600, 5055, 1335);
     Picture1 = new PictureBox(Frame1);
     Twips::place(Picture1, 120, 240, 4815, 255);
