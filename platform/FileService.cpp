@@ -1,34 +1,43 @@
 #include "platform/FileService.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 
 bool FileService::writeAt(const QString &path, qint64 offset, QByteArrayView bytes, QString *error)
 {
-    QFile file(path);
-    // ReadWrite creates a missing file and, unlike WriteOnly, never truncates one.
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-        *error = file.errorString();
+    // The system calls themselves: a chunk costs an open, a write and a close, with none of the
+    // bookkeeping around them that QFile does for every open.
+    const auto fail = [error] {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
-    }
-    if (!file.seek(offset)) {
-        *error = file.errorString();
-        return false;
-    }
+    };
+    const QByteArray name = QFile::encodeName(path);
+    // O_RDWR | O_CREAT creates a missing file and, without O_TRUNC, never truncates one.
+    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail();
     // A short write gives no reason of its own; writing the rest brings it out ("No space left").
     for (qint64 done = 0; done < bytes.size();) {
-        const qint64 n = file.write(bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, size_t(bytes.size() - done),
+                                   off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
-            *error = file.errorString();
-            return false;
+            const int reason = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            errno = reason;
+            return fail();
         }
         done += n;
     }
-    file.close();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return false;
-    }
+    if (::close(fd) != 0 && errno != EINTR)
+        return fail();
     return true;
 }
 
