@@ -1,5 +1,7 @@
 #include "platform/Winsock.h"
 
+#include <sys/socket.h>
+
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -8,6 +10,23 @@ namespace {
 // What one connection may hold unread: a fast server cannot fill memory, and memory does not
 // depend on how much the server sends or how fast.
 constexpr qint64 ReadBufferBytes = 1024 * 1024;
+
+// A connection starts with a small receive window, which the kernel widens only once the reader
+// falls behind the sender. A reader as quick as this one can keep it small for the whole
+// transfer and get the body in thousands of small pieces, each costing an event and a write.
+// Asking for a low-water mark of one read buffer makes the kernel widen the window to hold it
+// at once, and leaves the widening automatic from there; the mark then goes back to one byte,
+// so that every byte is still reported as soon as it arrives.
+void widenReceiveWindow(QTcpSocket *socket)
+{
+    const int fd = int(socket->socketDescriptor());
+    if (fd < 0)
+        return;
+    int bytes = int(ReadBufferBytes);
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes);
+    bytes = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes);
+}
 
 }
 
@@ -53,7 +72,8 @@ void Winsock::Connect(const QString &host, quint16 port)
     m_socket->setReadBufferSize(ReadBufferBytes);
     QTcpSocket *socket = m_socket;
     connect(socket, &QTcpSocket::hostFound, this, [this] { m_state = sckConnecting; });
-    connect(socket, &QTcpSocket::connected, this, [this] {
+    connect(socket, &QTcpSocket::connected, this, [this, socket] {
+        widenReceiveWindow(socket);
         m_connectTimer->stop();
         m_state = sckConnected;
         emit Connected();
