@@ -2,12 +2,14 @@
 
 #include <sys/socket.h>
 
+#include <utility>
+
 #include <QTcpSocket>
 #include <QTimer>
 
 namespace {
 
-// What one connection may hold unread: a fast server cannot fill memory, and memory does not
+// What one connection may hold unfetched: a fast server cannot fill memory, and memory does not
 // depend on how much the server sends or how fast.
 constexpr qint64 ReadBufferBytes = 1024 * 1024;
 
@@ -50,6 +52,8 @@ Winsock::~Winsock()
 void Winsock::dropSocket()
 {
     m_connectTimer->stop();
+    m_pending.clear();
+    m_stalled = false;
     if (!m_socket)
         return;
     // Disconnect first: abort() itself can emit, and a closed connection must stay silent.
@@ -69,7 +73,6 @@ void Winsock::Connect(const QString &host, quint16 port)
 {
     dropSocket();
     m_socket = new QTcpSocket(this);
-    m_socket->setReadBufferSize(ReadBufferBytes);
     QTcpSocket *socket = m_socket;
     connect(socket, &QTcpSocket::hostFound, this, [this] { m_state = sckConnecting; });
     connect(socket, &QTcpSocket::connected, this, [this, socket] {
@@ -78,9 +81,7 @@ void Winsock::Connect(const QString &host, quint16 port)
         m_state = sckConnected;
         emit Connected();
     });
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-        emit DataArrival(socket->bytesAvailable());
-    });
+    connect(socket, &QTcpSocket::readyRead, this, &Winsock::pull);
     connect(socket, &QTcpSocket::disconnected, this, [this] {
         if (m_state != sckClosed && m_state != sckError) {
             m_state = sckClosing;
@@ -93,7 +94,40 @@ void Winsock::Connect(const QString &host, quint16 port)
         m_connectTimer->start(m_connectTimeoutMs);
     if (m_localPort > 0)
         socket->bind(QHostAddress::Any, quint16(m_localPort));
-    socket->connectToHost(host, port);
+    // Unbuffered: the bytes go from the kernel straight into the block that GetData hands over,
+    // rather than through the socket's own buffer and a copy out of it.
+    socket->connectToHost(host, port, QIODevice::ReadWrite | QIODevice::Unbuffered);
+}
+
+void Winsock::pull()
+{
+    if (!m_socket || m_state != sckConnected)
+        return;
+    const qint64 room = ReadBufferBytes - m_pending.size();
+    if (room <= 0) {
+        // Full: the rest waits in the kernel, and GetData reads on once these are fetched. The
+        // event says again that bytes wait, for a handler that let the last one pass.
+        m_stalled = true;
+        emit DataArrival(m_pending.size());
+        return;
+    }
+    // At least one byte is asked for, so that the close of the connection is read as its end.
+    const qint64 wanted = qBound(qint64(1), m_socket->bytesAvailable(), room);
+    const qsizetype held = m_pending.size();
+    m_pending.resize(held + wanted);
+    const qint64 got = m_socket->read(m_pending.data() + held, wanted);
+    m_pending.resize(held + qMax(got, qint64(0)));
+    if (got < 0) {
+        // The peer closed or the connection broke; unbuffered reads say so only here. Either
+        // ends like a close, and the bytes held stay readable.
+        m_state = sckClosing;
+        m_connectTimer->stop();
+        m_socket->disconnect(this);
+        emit PeerClosed();
+        return;
+    }
+    if (got > 0)
+        emit DataArrival(m_pending.size());
 }
 
 void Winsock::onError()
@@ -123,15 +157,15 @@ void Winsock::SendData(const QByteArray &data)
 
 void Winsock::GetData(QByteArray &data)
 {
-    // Read into the caller's array: it keeps its capacity from chunk to chunk, so a transfer
-    // fills one block again and again rather than a fresh one per chunk.
-    const qint64 available = m_socket ? m_socket->bytesAvailable() : 0;
-    data.resize(available);
-    const qint64 got = available > 0 ? m_socket->read(data.data(), available) : 0;
-    data.resize(qMax(got, qint64(0)));
+    // The held bytes change places with the caller's array, whose block takes the next ones:
+    // two blocks serve a whole transfer, and no byte is copied.
+    data.swap(m_pending);
+    m_pending.resize(0);
+    if (std::exchange(m_stalled, false))
+        QMetaObject::invokeMethod(this, &Winsock::pull, Qt::QueuedConnection);
 }
 
 qint64 Winsock::bytesAvailable() const
 {
-    return m_socket ? m_socket->bytesAvailable() : 0;
+    return m_pending.size();
 }

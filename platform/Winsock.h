@@ -51,9 +51,13 @@ signals:
 private:
     void onError();
     void dropSocket();
+    // Reads what has arrived into the held bytes and raises DataArrival.
+    void pull();
 
     QTcpSocket *m_socket = nullptr;
     QTimer *m_connectTimer = nullptr;
+    QByteArray m_pending;  // arrived and not yet fetched
+    bool m_stalled = false;  // m_pending is full and bytes wait in the kernel
     int m_state = sckClosed;
     int m_localPort = 0;
     int m_connectTimeoutMs = 30000;

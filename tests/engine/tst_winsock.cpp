@@ -79,13 +79,18 @@ void TestWinsock::closeSocketAfterPeerClosed()
 void TestWinsock::dataArrivesOnceInOrder_data()
 {
     QTest::addColumn<bool>("fetchFirst");
-    QTest::newRow("fetched on each event") << true;
-    QTest::newRow("first event not fetched") << false;
+    QTest::addColumn<int>("pieceSize");
+    QTest::newRow("fetched on each event") << true << 3000;
+    QTest::newRow("first event not fetched") << false << 3000;
+    // Pieces past what a connection holds unfetched: the rest waits and still arrives.
+    QTest::newRow("large pieces") << true << 3 * 1024 * 1024;
+    QTest::newRow("large pieces, first event not fetched") << false << 3 * 1024 * 1024;
 }
 
 void TestWinsock::dataArrivesOnceInOrder()
 {
     QFETCH(bool, fetchFirst);
+    QFETCH(int, pieceSize);
     Winsock winsock;
     QByteArray fetched;
     int events = 0;
@@ -104,7 +109,7 @@ void TestWinsock::dataArrivesOnceInOrder()
     QVERIFY(peer);
 
     QByteArray first, second;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < pieceSize; ++i) {
         first += char(i);
         second += char(i * 13 + 1);
     }
