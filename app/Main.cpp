@@ -15,6 +15,7 @@
 #include "platform/gui/CommandButton.h"
 #include "platform/gui/Frame.h"
 #include "platform/gui/Messages.h"
+#include "platform/gui/PaintPacer.h"
 #include "platform/gui/Twips.h"
 #include "progress/DrawProgress.h"
 #include "progress/PictureBox.h"
@@ -55,6 +56,7 @@ Main::Main(QWidget *parent)
     setFont(Twips::tahoma());
     buildControls();
     buildMenus();
+    new PaintPacer(this);
 
     ProgressDisplay display;
     display.lblSize = lblSize;

@@ -1,0 +1,35 @@
+#include "platform/gui/PaintPacer.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QWidget>
+
+PaintPacer::PaintPacer(QWidget *window)
+    : QObject(window)
+    , m_window(window)
+{
+    m_deferred.setSingleShot(true);
+    // Never early, so that the request it sends is let through.
+    m_deferred.setTimerType(Qt::PreciseTimer);
+    connect(&m_deferred, &QTimer::timeout, this, [this] {
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(m_window, &request);
+    });
+    window->installEventFilter(this);
+}
+
+bool PaintPacer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window || event->type() != QEvent::UpdateRequest)
+        return false;
+    // The window asks for no further request while one is pending, so holding this one back
+    // holds back every repaint until the deferred request is sent.
+    if (m_sincePaint.isValid() && !m_sincePaint.hasExpired(FrameMs)) {
+        if (!m_deferred.isActive())
+            m_deferred.start(int(FrameMs - m_sincePaint.elapsed()));
+        return true;
+    }
+    m_deferred.stop();
+    m_sincePaint.start();
+    return false;
+}
