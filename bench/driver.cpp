@@ -1,7 +1,7 @@
 // Drives the real main window the way a user does, for bench/run:
 //
-//   bench_driver download URL PATH [--probe]   type the URL, press Download, give the save dialog
-//                                              PATH, press OK, exit at "Download Completed"
+//   bench_driver download URL PATH [--probe]   type the URL, click Download, type PATH into the
+//                                              save dialog, click OK, exit at "Download Completed"
 //   bench_driver idle SECONDS [URL PATH]       show the window (after a download to PATH when a URL
 //                                              is given), print "ready" and stay SECONDS more
 //
@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "app/Main.h"
@@ -39,6 +40,14 @@ const QString Completed = QStringLiteral("Download Completed");
     std::fprintf(stderr, "usage: bench_driver download URL PATH [--probe] [--timeout S]\n"
                          "       bench_driver idle SECONDS [URL PATH] [--timeout S]\n");
     std::exit(64);
+}
+
+// Replaces the box's text key by key, as a user typing over it.
+void type(QLineEdit *box, const QString &text)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
 }
 
 // Fires a 10 ms single-shot timer, measures how late it came, and fires it again.
@@ -210,15 +219,15 @@ int main(int argc, char *argv[])
             watch = std::make_unique<CompletionWatch>(w.lblStatus, done);
             if (probe)
                 lateness.start();
-            w.Text1->setText(url);
-            w.Command1->click();
+            type(w.Text1, url);
+            QTest::mouseClick(w.Command1, Qt::LeftButton);
             frmSave *save = w.saveDialog();
             if (!save) {
                 std::fprintf(stderr, "bench_driver: Download showed no save dialog\n");
                 std::_Exit(4);
             }
-            save->FilePath->setText(path);
-            save->Command1->click();
+            type(save->FilePath, path);
+            QTest::mouseClick(save->Command1, Qt::LeftButton);
             if (save->prompt()) {
                 std::fprintf(stderr, "bench_driver: %s exists already\n", qPrintable(path));
                 std::_Exit(5);
