@@ -3,7 +3,8 @@
 //   bench_driver download URL PATH [--probe]   type the URL, click Download, type PATH into the
 //                                              save dialog, click OK, exit at "Download Completed"
 //   bench_driver idle SECONDS [URL PATH]       show the window (after a download to PATH when a URL
-//                                              is given), print "ready" and stay SECONDS more
+//                                              is given), print "ready" and the class of the focus
+//                                              widget, and stay SECONDS more
 //
 // --probe fires a 10 ms single-shot timer on the GUI thread again and again while the download
 // runs and prints how late it fired. On a message box the driver prints it and exits with 3; on
@@ -192,7 +193,9 @@ int main(int argc, char *argv[])
     const auto goIdle = [&] {
         // A short settle, so that the first paints and the completion's aftermath are over.
         QTimer::singleShot(500, [idleS] {
-            std::printf("ready\n");
+            // A text box that holds the focus blinks its cursor, which wakes the program.
+            const QWidget *focus = QApplication::focusWidget();
+            std::printf("ready focus=%s\n", focus ? focus->metaObject()->className() : "none");
             std::fflush(stdout);
             QTimer::singleShot(idleS * 1000, qApp, &QCoreApplication::quit);
         });
