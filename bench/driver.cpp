@@ -22,7 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 
 #include "app/Main.h"
@@ -43,12 +44,31 @@ const QString Completed = QStringLiteral("Download Completed");
     std::exit(64);
 }
 
-// Replaces the box's text key by key, as a user typing over it.
+// Replaces the box's text key by key, as a user typing over it. The events are made here rather
+// than with QtTest, whose library alone would add a good part of the program's start-up time.
 void type(QLineEdit *box, const QString &text)
 {
     box->setFocus();
     box->selectAll();
-    QTest::keyClicks(box, text);
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(box, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(box, &release);
+    }
+}
+
+// Presses and releases the left mouse button over the middle of the button.
+void click(QAbstractButton *button)
+{
+    const QPointF at = QRectF(button->rect()).center();
+    const QPointF global = button->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &release);
 }
 
 // Fires a 10 ms single-shot timer, measures how late it came, and fires it again.
@@ -223,14 +243,14 @@ int main(int argc, char *argv[])
             if (probe)
                 lateness.start();
             type(w.Text1, url);
-            QTest::mouseClick(w.Command1, Qt::LeftButton);
+            click(w.Command1);
             frmSave *save = w.saveDialog();
             if (!save) {
                 std::fprintf(stderr, "bench_driver: Download showed no save dialog\n");
                 std::_Exit(4);
             }
             type(save->FilePath, path);
-            QTest::mouseClick(save->Command1, Qt::LeftButton);
+            click(save->Command1);
             if (save->prompt()) {
                 std::fprintf(stderr, "bench_driver: %s exists already\n", qPrintable(path));
                 std::_Exit(5);
