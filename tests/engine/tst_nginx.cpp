@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/TestFiles.h"
 #include "transfer/Transfer.h"
 
 // Downloads from real servers, each started here as a child process on a free loopback port.
@@ -44,6 +45,8 @@ private:
     quint16 m_pythonPort = 0;
 };
 
+using TestFiles::writeFile;
+
 namespace {
 
 constexpr qint64 FileSize = 20 * 1024 * 1024 + 12345;
@@ -64,12 +67,6 @@ QByteArray sha256(const QString &path)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&f);
     return hash.result().toHex();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 }

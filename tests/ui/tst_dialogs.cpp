@@ -14,6 +14,7 @@
 #include <QTreeView>
 
 #include "common/ScriptedServer.h"
+#include "common/TestFiles.h"
 #include "dialogs/frmExist.h"
 #include "dialogs/frmSave.h"
 #include "platform/Clock.h"
@@ -22,32 +23,9 @@
 #include "platform/gui/Messages.h"
 #include "transfer/Transfer.h"
 
+using namespace TestFiles;
+
 namespace {
-
-QByteArray pattern(int size, int seed)
-{
-    QByteArray b(size, Qt::Uninitialized);
-    quint32 x = 2463534242u * quint32(seed);
-    for (int i = 0; i < size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b[i] = char(x);
-    }
-    return b;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 QStringList items(const QListWidget *list)
 {

@@ -19,6 +19,7 @@
 
 #include "app/Main.h"
 #include "common/ScriptedServer.h"
+#include "common/TestFiles.h"
 #include "dialogs/frmExist.h"
 #include "dialogs/frmSave.h"
 #include "platform/gui/CommandButton.h"
@@ -31,36 +32,13 @@ using Step = ScriptedServer::Step;
 
 Q_DECLARE_METATYPE(ScriptedServer::Reply)
 
+using namespace TestFiles;
+
 namespace {
 
 constexpr int Timeout = 10000;
 const QString Completed = QStringLiteral("Download Completed");
 const QString Paused = QStringLiteral("Download Paused");
-
-QByteArray pattern(int size, int seed = 1)
-{
-    QByteArray b(size, Qt::Uninitialized);
-    quint32 x = 2463534242u * quint32(seed);
-    for (int i = 0; i < size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b[i] = char(x);
-    }
-    return b;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 qint64 rangeStart(const QByteArray &request)
 {

@@ -9,32 +9,16 @@
 
 #include "app/Main.h"
 #include "common/ScriptedServer.h"
+#include "common/TestFiles.h"
 #include "dialogs/frmSave.h"
 #include "platform/gui/CommandButton.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Messages.h"
 #include "progress/PictureBox.h"
 
+using namespace TestFiles;
+
 namespace {
-
-QByteArray pattern(int size, int seed = 1)
-{
-    QByteArray b(size, Qt::Uninitialized);
-    quint32 x = 2463534242u * quint32(seed);
-    for (int i = 0; i < size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        b[i] = char(x);
-    }
-    return b;
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A reply whose body trickles, so that a test can act in the middle of it.
 ScriptedServer::Reply slowReply(const QByteArray &body, int pieces = 40, int delayMs = 25)
