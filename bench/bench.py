@@ -148,8 +148,8 @@ def report(results):
         v = [r["rss_kib"] for r in pick(section, client)]
         return max(v) / 1024 if v else None
 
-    def fmt(x, spec):
-        return "-" if x is None else format(x, spec)
+    def fmt(x, form):
+        return "-" if x is None else format(x, form)
 
     def ratio(a, b):
         return None if a is None or not b else a / b
