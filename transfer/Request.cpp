@@ -35,13 +35,29 @@ static QByteArray wireText(const QString &text)
     return out;
 }
 
-QByteArray Compose(const ummmmm::DownloadTarget &target)
+// A value that would end its line early, or add one, is not sent.
+static bool isLineValue(QByteArrayView value)
+{
+    for (char c : value) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            return false;
+    }
+    return !value.isEmpty();
+}
+
+QByteArray Compose(const ummmmm::DownloadTarget &target, QByteArrayView ifRange)
 {
     QByteArray r;
     r += "GET " + wireText(target.FullURL) + " HTTP/1.0\r\n";
     r += "Accept: *.*, */*\r\n";
-    if (target.Resuming)
+    if (target.Resuming) {
         r += "Range: bytes=" + QByteArray::number(target.ResumeOffset) + "-\r\n";
+        if (isLineValue(ifRange)) {
+            r += "If-Range: ";
+            r += ifRange;
+            r += "\r\n";
+        }
+    }
     r += "User-Agent: Quorvel Software Downloader\r\n";
     r += "Referer: " + wireText(target.HostName) + "\r\n";
     r += "\r\n";

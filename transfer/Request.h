@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include "transfer/DownloadTarget.h"
@@ -11,9 +12,10 @@ namespace Request {
 // add header lines of its own, so such a URL is never sent.
 bool IsValidUrl(const QString &url);
 
-// The whole request for the target: request line, Accept, Range when resuming,
-// User-Agent, Referer and the empty line, each ended by CR LF.
-QByteArray Compose(const ummmmm::DownloadTarget &target);
+// The whole request for the target: request line, Accept, Range when resuming (followed by
+// If-Range when a validator of the existing part is given), User-Agent, Referer and the
+// empty line, each ended by CR LF.
+QByteArray Compose(const ummmmm::DownloadTarget &target, QByteArrayView ifRange = {});
 
 // Splits "host", "host:port" or "[v6]:port"; port 80 when none is written.
 // Returns false for a port that is not a number from 1 to 65535.
