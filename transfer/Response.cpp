@@ -36,24 +36,40 @@ std::optional<qint64> parseDigits(QByteArrayView v)
     return n;
 }
 
-// Calls f(value) for each line of the header that starts with the name, case ignored.
+// The line of the header that starts at `start`, without its CR LF or LF; `next` is where the
+// line after it starts.
+QByteArrayView lineAt(const QByteArray &header, qsizetype start, qsizetype *next)
+{
+    qsizetype end = header.indexOf('\n', start);
+    if (end < 0)
+        end = header.size();
+    *next = end + 1;
+    QByteArrayView line = QByteArrayView(header).sliced(start, end - start);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
+// Calls f(value) for each line of the header that starts with the name, case ignored. With
+// `unfold`, lines that start with a blank continue the value, joined by one space (the obsolete
+// line folding of RFC 9112 §5.2).
 template<typename F>
-void forEachField(const QByteArray &header, QByteArrayView name, F f)
+void forEachField(const QByteArray &header, QByteArrayView name, F f, bool unfold = false)
 {
     qsizetype start = 0;
     while (start < header.size()) {
-        qsizetype end = header.indexOf('\n', start);
-        if (end < 0)
-            end = header.size();
-        QByteArrayView line = QByteArrayView(header).sliced(start, end - start);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (line.size() >= name.size()
-            && line.first(name.size()).compare(name, Qt::CaseInsensitive) == 0) {
-            if (!f(trimmedBlanks(line.sliced(name.size()))))
-                return;
+        qsizetype next = 0;
+        const QByteArrayView line = lineAt(header, start, &next);
+        start = next;
+        if (line.size() < name.size() || line.first(name.size()).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        QByteArray value = trimmedBlanks(line.sliced(name.size()));
+        while (unfold && start < header.size() && isBlank(header[start])) {
+            value += ' ' + trimmedBlanks(lineAt(header, start, &next));
+            start = next;
         }
-        start = end + 1;
+        if (!f(std::move(value)))
+            return;
     }
 }
 
@@ -76,6 +92,32 @@ std::optional<QByteArray> GetHeaderField(const QByteArray &header, const QByteAr
 }
 
 namespace Response {
+
+QList<QByteArray> FieldValues(const QByteArray &header, QByteArrayView name)
+{
+    QList<QByteArray> values;
+    forEachField(header, name, [&](QByteArray value) {
+        values.append(std::move(value));
+        return true;
+    }, true);
+    return values;
+}
+
+std::optional<HeaderEnd> FindHeaderEnd(const QByteArray &bytes)
+{
+    qsizetype lf = bytes.indexOf('\n');
+    while (lf >= 0 && lf + 1 < bytes.size()) {
+        const qsizetype afterEmptyLine = bytes[lf + 1] == '\n' ? lf + 2
+            : bytes[lf + 1] == '\r' && lf + 2 < bytes.size() && bytes[lf + 2] == '\n' ? lf + 3
+            : -1;
+        if (afterEmptyLine > 0) {
+            const qsizetype headerSize = lf > 0 && bytes[lf - 1] == '\r' ? lf - 1 : lf;
+            return HeaderEnd{headerSize, afterEmptyLine};
+        }
+        lf = bytes.indexOf('\n', lf + 1);
+    }
+    return std::nullopt;
+}
 
 std::optional<Status> ParseStatus(const QByteArray &header)
 {

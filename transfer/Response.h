@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace ummmmm {
@@ -18,6 +19,20 @@ namespace Response {
 
 // A header longer than this without its blank line is not a header.
 constexpr qsizetype MaxHeaderSize = 64 * 1024;
+
+// Where the header ends: at the first empty line, its lines ended by CR LF or by a bare LF, or
+// a mix of both (RFC 9112 §2.2).
+struct HeaderEnd
+{
+    qsizetype headerSize = 0;  // the header without the line end of its last line
+    qsizetype bodyStart = 0;   // the first byte after the empty line
+};
+// Absent while the empty line has not arrived.
+std::optional<HeaderEnd> FindHeaderEnd(const QByteArray &bytes);
+
+// Every value of the named field (with its colon), in order, blanks around it dropped; lines
+// that start with a blank continue a value and are joined to it by one space.
+QList<QByteArray> FieldValues(const QByteArray &header, QByteArrayView name);
 
 struct Status
 {

@@ -7,6 +7,7 @@
 #include "common/ScriptedServer.h"
 #include "engine/ManualClock.h"
 #include "engine/MemoryFiles.h"
+#include "transfer/Response.h"
 #include "transfer/Transfer.h"
 
 namespace {
@@ -60,6 +61,10 @@ private slots:
     void headerSplitAtEveryPosition();
     void diskFillsUpMidway();
     void positionsPast4GiB();
+    void headerEnd_data();
+    void headerEnd();
+    void fieldsOnBareLfLines_data();
+    void fieldsOnBareLfLines();
 };
 
 void TestResponse::answer_data()
@@ -398,6 +403,70 @@ void TestResponse::positionsPast4GiB()
     QCOMPARE(files.offsets, (QList<qint64>{5000000000, 5000000060}));
     QCOMPARE(transfer.Counters.TotalSize, qint64(5000000100));
     QCOMPARE(transfer.Counters.ReceivedPos, qint64(5000000101));
+}
+
+void TestResponse::headerEnd_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qsizetype>("headerSize");  // -1: no end yet
+    QTest::addColumn<qsizetype>("bodyStart");
+
+    auto row = [](const char *name, const QByteArray &bytes, qsizetype headerSize, qsizetype bodyStart) {
+        QTest::newRow(name) << bytes << headerSize << bodyStart;
+    };
+    row("CR LF", "HTTP/1.1 200 OK\r\nA: 1\r\n\r\nbody", 21, 25);
+    row("bare LF", "HTTP/1.1 200 OK\nA: 1\n\nbody", 20, 22);
+    row("CR LF, then an empty line in LF", "HTTP/1.1 200 OK\r\nA: 1\r\n\nbody", 21, 24);
+    row("LF, then an empty line in CR LF", "HTTP/1.1 200 OK\nA: 1\n\r\nbody", 20, 23);
+    row("lines of both kinds", "HTTP/1.1 200 OK\nA: 1\r\nB: 2\n\r\nbody", 26, 29);
+    row("status line alone", "HTTP/1.0 200 OK\r\n\r\n", 15, 19);
+    row("the first empty line ends it", "H\n\nA: 1\r\n\r\n", 1, 3);
+    row("a body that holds empty lines", "H\r\n\r\nx\n\ny\r\n\r\n", 1, 5);
+    row("a CR alone is no line end", "H\r\r\nA\r\r\n", -1, -1);
+    row("CR LF CR, the LF still to come", "HTTP/1.1 200 OK\r\n\r", -1, -1);
+    row("one line end only", "HTTP/1.1 200 OK\r\n", -1, -1);
+    row("nothing", "", -1, -1);
+}
+
+void TestResponse::headerEnd()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qsizetype, headerSize);
+    QFETCH(qsizetype, bodyStart);
+    const auto end = Response::FindHeaderEnd(bytes);
+    QCOMPARE(end.has_value(), headerSize >= 0);
+    if (end) {
+        QCOMPARE(end->headerSize, headerSize);
+        QCOMPARE(end->bodyStart, bodyStart);
+    }
+}
+
+void TestResponse::fieldsOnBareLfLines_data()
+{
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::newRow("CR LF") << QByteArray("\r\n");
+    QTest::newRow("bare LF") << QByteArray("\n");
+}
+
+// The lookups read a header the same whichever line end it uses.
+void TestResponse::fieldsOnBareLfLines()
+{
+    QFETCH(QByteArray, lineEnd);
+    const QByteArray header = "HTTP/1.1 206 Partial Content" + lineEnd + "Content-Length: 100" + lineEnd
+                              + "Content-Range: bytes 512-611/612" + lineEnd + "Location: /a" + lineEnd
+                              + "\t/b" + lineEnd + "X-Last: end";
+    const auto status = Response::ParseStatus(header);
+    QVERIFY(status);
+    QCOMPARE(status->code, 206);
+    QCOMPARE(status->line, QByteArray("HTTP/1.1 206 Partial Content"));
+    QCOMPARE(Response::ContentLength(header), std::optional<qint64>(100));
+    QCOMPARE(ummmmm::GetHeaderField(header, "Content-Range:"), std::optional<QByteArray>("bytes 512-611/612"));
+    QCOMPARE(ummmmm::GetHeaderField(header, "X-Last:"), std::optional<QByteArray>("end"));
+    QCOMPARE(ummmmm::GetHeaderField(header, "Location:"), std::optional<QByteArray>("/a"));
+    QCOMPARE(Response::FieldValues(header, "Location:"), QList<QByteArray>{"/a /b"});
+    const Response::Verdict verdict = Response::Evaluate(header, true, 512, 0);
+    QCOMPARE(verdict.kind, Response::Verdict::Accept);
+    QCOMPARE(verdict.totalSize, std::optional<qint64>(612));
 }
 
 QTEST_GUILESS_MAIN(TestResponse)

@@ -1,0 +1,94 @@
+#include "transfer/TypedUrl.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace TypedUrl {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("TypedUrl", text);
+}
+
+// The scheme in front of the first ":" (RFC 3986 §3.1), or nothing. "host:8080/path" is a host
+// and a port typed without scheme, not a scheme "host".
+QString schemeOf(const QString &text)
+{
+    static const QRegularExpression schemed(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):(.*)$"),
+                                            QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression portFirst(QStringLiteral("^[0-9]+([/?#].*)?$"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = schemed.match(text);
+    if (!m.hasMatch())
+        return {};
+    const QString scheme = m.captured(1);
+    const QString rest = m.captured(2);
+    const bool web = scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
+                     || scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+    if (!web && !rest.startsWith(QLatin1String("//")) && portFirst.match(rest).hasMatch())
+        return {};
+    return scheme;
+}
+
+bool isAscii(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+}
+
+Reading Read(const QString &typed)
+{
+    Reading reading;
+    const QString scheme = schemeOf(typed);
+    if (!scheme.isEmpty() && scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) != 0
+        && scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        reading.refusal = tr("\"%1:\" addresses cannot be downloaded: only http and https addresses can.")
+                              .arg(scheme.toLower());
+        return reading;
+    }
+    const QString url = scheme.isEmpty() ? QStringLiteral("http://") + typed : typed;
+    const qsizetype schemeEnd = url.indexOf(QLatin1Char(':'));
+    if (QStringView(url).sliced(schemeEnd).left(3) != QLatin1String("://")) {
+        reading.refusal = tr("The URL \"%1\" names no host: a web address starts with http:// or https://.")
+                              .arg(typed);
+        return reading;
+    }
+    const qsizetype start = schemeEnd + 3;
+    qsizetype end = start;
+    while (end < url.size() && url.at(end) != QLatin1Char('/') && url.at(end) != QLatin1Char('?')
+           && url.at(end) != QLatin1Char('#'))
+        ++end;
+    const QStringView authority = QStringView(url).sliced(start, end - start);
+    if (authority.isEmpty()) {
+        reading.refusal = tr("The URL \"%1\" names no host.").arg(typed);
+        return reading;
+    }
+    if (isAscii(authority)) {
+        reading.requestUrl = url;
+        return reading;
+    }
+    // Outside ASCII the host goes out in its ACE form and the rest percent-encoded, which is
+    // how the request line would carry those characters anyway.
+    const QUrl parsed(url);
+    if (!parsed.isValid() || parsed.host(QUrl::FullyEncoded).isEmpty()) {
+        reading.refusal = tr("The host name in \"%1\" is not one that can be looked up.").arg(typed);
+        return reading;
+    }
+    reading.requestUrl = parsed.toString(QUrl::FullyEncoded);
+    return reading;
+}
+
+bool IsSecure(const QString &url)
+{
+    return url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// What the text of the URL box becomes before anything starts.
+namespace TypedUrl {
+
+struct Reading
+{
+    QString requestUrl;  // the URL to fetch; empty when refused
+    QString refusal;     // why nothing starts, in words; empty when accepted
+};
+
+// A text without a scheme is taken as "http://" and the text; a scheme other than http and
+// https is refused; a host outside ASCII is replaced by its IDNA (ACE) form. Everything else
+// stays exactly as typed, so that a plain http URL is requested byte for byte as typed.
+Reading Read(const QString &typed);
+
+// "https" (any case) in front of "://": the hop is made over TLS.
+bool IsSecure(const QString &url);
+
+}
