@@ -1,0 +1,65 @@
+#include "app/CommandLine.h"
+
+#include <cstdio>
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+CommandLine CommandLine::parse(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QCoreApplication::translate("CommandLine", "Downloads one file over HTTP and shows its progress."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addPositionalArgument(
+        QStringLiteral("url"),
+        QCoreApplication::translate("CommandLine", "The file to download: put in the URL box, then "
+                                                   "asked where to save it."),
+        QStringLiteral("[url]"));
+
+    CommandLine result;
+    const bool parsed = parser.parse(arguments);
+    // --help and --version answer even beside a mistake, as most programs do.
+    if (parser.isSet(help)) {
+        result.m_action = Action::Help;
+        result.m_output = parser.helpText();
+        return result;
+    }
+    if (parser.isSet(version)) {
+        result.m_action = Action::Version;
+        result.m_output = QCoreApplication::applicationName() + QLatin1Char(' ')
+                          + QCoreApplication::applicationVersion() + QLatin1Char('\n');
+        return result;
+    }
+    const QString program = arguments.isEmpty() ? QString() : arguments.constFirst();
+    const QString tryHelp = QCoreApplication::translate("CommandLine", "Try '%1 --help' for more information.")
+                                .arg(program);
+    QString reason;
+    if (!parsed)
+        reason = parser.errorText();
+    else if (parser.positionalArguments().size() > 1)
+        reason = QCoreApplication::translate("CommandLine", "Only one URL can be given; %1 were.")
+                     .arg(parser.positionalArguments().size());
+    if (!reason.isEmpty()) {
+        result.m_action = Action::Refuse;
+        result.m_error = program + QStringLiteral(": ") + reason + QLatin1Char('\n') + tryHelp
+                         + QLatin1Char('\n');
+        return result;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        result.m_url = parser.positionalArguments().constFirst();
+    return result;
+}
+
+void CommandLine::answer() const
+{
+    if (!m_output.isEmpty()) {
+        std::fputs(qPrintable(m_output), stdout);
+        std::fflush(stdout);
+    }
+    if (!m_error.isEmpty()) {
+        std::fputs(qPrintable(m_error), stderr);
+        std::fflush(stderr);
+    }
+}

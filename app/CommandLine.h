@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the program was asked to do on its command line: start (with or without a URL), answer
+// --help or --version, or refuse arguments it does not take.
+class CommandLine
+{
+public:
+    enum class Action { Start, Help, Version, Refuse };
+
+    // The arguments as QCoreApplication::arguments() gives them, the program's name first.
+    static CommandLine parse(const QStringList &arguments);
+
+    Action action() const { return m_action; }
+    // The URL given, as typed; empty when none was.
+    QString url() const { return m_url; }
+
+    // For every action but Start: what goes to standard output and to standard error, and the
+    // exit code the program ends with.
+    QString output() const { return m_output; }
+    QString error() const { return m_error; }
+    int exitCode() const { return m_action == Action::Refuse ? 2 : 0; }
+
+    // Writes output() and error() to the standard streams.
+    void answer() const;
+
+private:
+    Action m_action = Action::Start;
+    QString m_url;
+    QString m_output;
+    QString m_error;
+};

@@ -1,0 +1,64 @@
+#include <QCoreApplication>
+#include <QTest>
+
+#include "app/CommandLine.h"
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void arguments_data();
+    void arguments();
+};
+
+void TestCommandLine::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Fetchmere"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.2.3"));
+}
+
+void TestCommandLine::arguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<CommandLine::Action>("action");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");  // a part of standard output; empty: nothing there
+    QTest::addColumn<QString>("error");   // a part of standard error; empty: nothing there
+
+    using A = CommandLine::Action;
+    const QString url = QStringLiteral("https://example.org/disk image.iso?a=1&b=2");
+    QTest::newRow("url") << QStringList{"fetchmere", url} << A::Start << url << 0 << "" << "";
+    QTest::newRow("none") << QStringList{"fetchmere"} << A::Start << "" << 0 << "" << "";
+    QTest::newRow("after --") << QStringList{"fetchmere", "--", "-odd"} << A::Start << "-odd" << 0 << "" << "";
+    QTest::newRow("two urls") << QStringList{"fetchmere", "http://a/1", "http://b/2"} << A::Refuse << ""
+                              << 2 << "" << "fetchmere: Only one URL can be given; 2 were.";
+    QTest::newRow("unknown option") << QStringList{"fetchmere", "--bogus", "http://a/1"} << A::Refuse << ""
+                                    << 2 << "" << "Unknown option 'bogus'";
+    QTest::newRow("refusal says where help is") << QStringList{"fetchmere", "-x"} << A::Refuse << "" << 2 << ""
+                                                << "Try 'fetchmere --help' for more information.";
+    QTest::newRow("--help") << QStringList{"fetchmere", "--help"} << A::Help << "" << 0
+                            << "[options] [url]" << "";
+    QTest::newRow("-h") << QStringList{"fetchmere", "-h"} << A::Help << "" << 0 << "--version" << "";
+    QTest::newRow("--help beside a mistake") << QStringList{"fetchmere", "--bogus", "--help"} << A::Help << ""
+                                             << 0 << "Usage:" << "";
+    QTest::newRow("--version") << QStringList{"fetchmere", "--version"} << A::Version << "" << 0
+                               << "Fetchmere 1.2.3\n" << "";
+}
+
+void TestCommandLine::arguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, output);
+    QFETCH(QString, error);
+    const CommandLine line = CommandLine::parse(arguments);
+    QTEST(line.action(), "action");
+    QTEST(line.url(), "url");
+    QTEST(line.exitCode(), "exitCode");
+    QVERIFY2(output.isEmpty() ? line.output().isEmpty() : line.output().contains(output), qPrintable(line.output()));
+    QVERIFY2(error.isEmpty() ? line.error().isEmpty() : line.error().contains(error), qPrintable(line.error()));
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
