@@ -9,7 +9,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "app/AccessibleNames.h"
 #include "app/Helpers.h"
+#include "app/UrlDrops.h"
 #include "dialogs/frmAbout.h"
 #include "dialogs/frmSave.h"
 #include "platform/gui/CommandButton.h"
@@ -57,6 +59,8 @@ Main::Main(QWidget *parent)
     buildControls();
     buildMenus();
     new PaintPacer(this);
+    AccessibleNames::apply(*this);
+    new UrlDrops(this, Text1);
 
     ProgressDisplay display;
     display.lblSize = lblSize;

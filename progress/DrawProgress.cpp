@@ -20,6 +20,7 @@ void DrawProgress(PictureBox &box, int percent)
 
     // Drawn after the label so that the not-xor pen turns the covered glyphs white.
     box.Line(0, 0, percent, box.ScaleHeight());
+    box.setProgressValue(percent);
     box.Refresh();
 }
 

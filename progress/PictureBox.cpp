@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QPaintEvent>
 
 #include "platform/gui/Twips.h"
+#include "progress/AccessibleProgressBar.h"
 
 PictureBox::PictureBox(QWidget *parent)
     : QWidget(parent)
@@ -18,6 +20,19 @@ PictureBox::PictureBox(QWidget *parent)
     // The border and the image cover every pixel.
     setAttribute(Qt::WA_OpaquePaintEvent);
     fitImage();
+    AccessibleProgressBar::install();
+}
+
+void PictureBox::setProgressValue(int value)
+{
+    if (value == m_progressValue)
+        return;
+    m_progressValue = value;
+    // Building the event builds the interface: not while no reader listens.
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleValueChangeEvent event(this, value);
+    QAccessible::updateAccessibility(&event);
 }
 
 void PictureBox::Cls()

@@ -54,6 +54,11 @@ public:
 
     const QImage &image() const { return m_image; }
 
+    // The number the picture shows, for assistive technology, which cannot read the pixels:
+    // the bar's percentage.
+    int progressValue() const { return m_progressValue; }
+    void setProgressValue(int value);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -75,4 +80,5 @@ private:
     double m_currentY = 0;
     QColor m_backColor = Qt::white;
     QColor m_foreColor = QColor(0, 0, 192);
+    int m_progressValue = 0;
 };
