@@ -1,0 +1,199 @@
+#include "platform/ProxyFromEnvironment.h"
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ProxyFromEnvironment", text);
+}
+
+// Port of a proxy URL that names none, as curl takes it.
+constexpr quint16 DefaultProxyPort = 1080;
+
+bool isNameCharacter(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+        || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('_')
+        || c == QLatin1Char('.');
+}
+
+bool isHostName(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text) {
+        if (!isNameCharacter(c))
+            return false;
+    }
+    return true;
+}
+
+QString withoutBrackets(const QString &host)
+{
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        return host.mid(1, host.size() - 2);
+    return host;
+}
+
+QString canonicalName(QString host)
+{
+    host = withoutBrackets(host).toLower();
+    while (host.endsWith(QLatin1Char('.')))
+        host.chop(1);
+    return host;
+}
+
+// Reads one proxy URL, "[http://][user[:password]@]host[:port][/]"; anything else is refused whole.
+ProxyRoute parseProxy(const QString &variable, const QString &value)
+{
+    ProxyRoute route;
+    route.direct = false;
+    route.variable = variable;
+    auto refuse = [&](const QString &why) {
+        route.error = tr("The proxy setting %1 cannot be used: %2.").arg(variable, why);
+        return route;
+    };
+    for (QChar c : value) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.isSpace())
+            return refuse(tr("it holds blanks or control characters"));
+    }
+    QString text = value;
+    if (!text.contains(QLatin1String("://")))
+        text.prepend(QLatin1String("http://"));
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid())
+        return refuse(tr("\"%1\" is not a proxy address").arg(value));
+    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
+        return refuse(tr("only http:// proxies are supported, not %1://").arg(url.scheme()));
+    if (!(url.path().isEmpty() || url.path() == QLatin1String("/")) || url.hasQuery() || url.hasFragment())
+        return refuse(tr("\"%1\" holds more than a host and a port").arg(value));
+    route.host = url.host(QUrl::EncodeUnicode);
+    if (route.host.isEmpty())
+        return refuse(tr("\"%1\" names no host").arg(value));
+    const int port = url.port(DefaultProxyPort);
+    if (port < 1 || port > 65535)
+        return refuse(tr("\"%1\" names no usable port").arg(value));
+    route.port = quint16(port);
+    if (!url.userName().isEmpty() || !url.password().isEmpty()) {
+        const QByteArray credentials = url.userName(QUrl::FullyDecoded).toUtf8() + ':'
+            + url.password(QUrl::FullyDecoded).toUtf8();
+        route.authorization = "Basic " + credentials.toBase64();
+    }
+    return route;
+}
+
+}
+
+QString ProxyRoute::name() const
+{
+    const QString shown = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return shown + QLatin1Char(':') + QString::number(port);
+}
+
+ProxyFromEnvironment::ProxyFromEnvironment(const QProcessEnvironment &environment)
+    : m_environment(environment)
+{
+}
+
+bool ProxyFromEnvironment::isLoopback(const QString &host)
+{
+    const QString name = canonicalName(host);
+    if (name == QLatin1String("localhost") || name.endsWith(QLatin1String(".localhost")))
+        return true;
+    const QHostAddress address(name);
+    return !address.isNull() && address.isLoopback();
+}
+
+ProxyRoute ProxyFromEnvironment::routeFor(bool https, const QString &host, quint16 port) const
+{
+    ProxyRoute direct;
+    if (isLoopback(host))
+        return direct;
+    QStringList names;
+    if (https)
+        names << QStringLiteral("https_proxy") << QStringLiteral("HTTPS_PROXY");
+    else
+        names << QStringLiteral("http_proxy");
+    names << QStringLiteral("all_proxy") << QStringLiteral("ALL_PROXY");
+    for (const QString &variable : std::as_const(names)) {
+        const QString value = m_environment.value(variable).trimmed();
+        if (value.isEmpty())
+            continue;
+        QString error;
+        if (bypassed(host, port, &error))
+            return direct;
+        if (!error.isEmpty()) {
+            ProxyRoute refused;
+            refused.direct = false;
+            refused.error = error;
+            return refused;
+        }
+        return parseProxy(variable, value);
+    }
+    return direct;
+}
+
+bool ProxyFromEnvironment::bypassed(const QString &host, quint16 port, QString *error) const
+{
+    const QString variable = m_environment.contains(QStringLiteral("no_proxy")) ? QStringLiteral("no_proxy")
+                                                                                : QStringLiteral("NO_PROXY");
+    const QString value = m_environment.value(variable);
+    const QString name = canonicalName(host);
+    const QHostAddress address(name);
+    const QStringList entries = value.split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts);
+    // Every entry is read, so that one that cannot be read refuses the setting for every host.
+    bool matched = false;
+    for (const QString &raw : entries) {
+        QString entry = raw.toLower();
+        if (entry == QLatin1String("*")) {
+            matched = true;
+            continue;
+        }
+        auto refuse = [&] {
+            *error = tr("The proxy setting %1 cannot be used: \"%2\" is neither a host, a domain nor an "
+                        "address range.").arg(variable, raw);
+            return false;
+        };
+        if (entry.contains(QLatin1Char('/'))) {
+            const auto subnet = QHostAddress::parseSubnet(entry);
+            if (subnet.second < 0)
+                return refuse();
+            matched |= !address.isNull() && address.isInSubnet(subnet);
+            continue;
+        }
+        // An entry may name a port: it then leaves only that port of the host direct.
+        int entryPort = 0;
+        const QHostAddress entryAddress(withoutBrackets(entry));
+        if (entryAddress.isNull()) {
+            const qsizetype colon = entry.lastIndexOf(QLatin1Char(':'));
+            if (colon >= 0) {
+                bool ok = false;
+                entryPort = entry.mid(colon + 1).toInt(&ok);
+                if (!ok || entryPort < 1 || entryPort > 65535)
+                    return refuse();
+                entry.truncate(colon);
+            }
+        }
+        const QHostAddress bare(withoutBrackets(entry));
+        if (!bare.isNull()) {
+            matched |= !address.isNull() && address.isEqual(bare) && (entryPort == 0 || entryPort == port);
+            continue;
+        }
+        // ".example.org" and "*.example.org" mean what "example.org" means: it and every name below it.
+        if (entry.startsWith(QLatin1String("*.")))
+            entry.remove(0, 2);
+        else if (entry.startsWith(QLatin1Char('.')))
+            entry.remove(0, 1);
+        entry = canonicalName(entry);
+        if (!isHostName(entry))
+            return refuse();
+        const bool matches = name == entry || name.endsWith(QLatin1Char('.') + entry);
+        matched |= matches && (entryPort == 0 || entryPort == port);
+    }
+    return matched;
+}
