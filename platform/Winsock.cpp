@@ -4,14 +4,21 @@
 
 #include <utility>
 
+#include <QNetworkProxy>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include "platform/TlsConfiguration.h"
 
 namespace {
 
 // What one connection may hold unfetched: a fast server cannot fill memory, and memory does not
 // depend on how much the server sends or how fast.
 constexpr qint64 ReadBufferBytes = 1024 * 1024;
+
+// A proxy's answer to CONNECT is a status line and a few fields; more is not an answer.
+constexpr qsizetype MaxTunnelReply = 16 * 1024;
 
 // A connection starts with a small receive window, which the kernel widens only once the reader
 // falls behind the sender. A reader as quick as this one can keep it small for the whole
@@ -30,6 +37,54 @@ void widenReceiveWindow(QTcpSocket *socket)
     ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes);
 }
 
+// The host goes into a CONNECT line that this side composes: nothing but a name or an address.
+bool isPlainHost(const QString &host)
+{
+    if (host.isEmpty())
+        return false;
+    for (QChar c : host) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')
+            || u == '-' || u == '.' || u == '_' || u == ':' || u == '%';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QByteArray authority(const QString &host, quint16 port)
+{
+    const QString shown = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;
+    return shown.toLatin1() + ':' + QByteArray::number(port);
+}
+
+// "HTTP/1.1 407 Proxy Authentication Required" -> 407; 0 when the line is no status line.
+int statusOf(const QByteArray &line)
+{
+    if (!line.startsWith("HTTP/") || line.size() < 12 || line.at(8) != ' ')
+        return 0;
+    bool ok = false;
+    const int code = line.mid(9, 3).toInt(&ok);
+    return ok ? code : 0;
+}
+
+// The proxy's words after its status code, as a message may show them: printable and short.
+QString reasonPhrase(const QByteArray &statusLine)
+{
+    QString shown;
+    for (const char c : statusLine.mid(9, 80)) {
+        if (c >= 0x20 && c < 0x7f && c != '<' && c != '>' && c != '&')
+            shown += QLatin1Char(c);
+    }
+    return shown.trimmed();
+}
+
+QByteArray firstLine(const QByteArray &bytes)
+{
+    const qsizetype end = bytes.indexOf('\n');
+    return (end < 0 ? bytes : bytes.left(end)).trimmed();
+}
+
 }
 
 Winsock::Winsock(QObject *parent)
@@ -38,9 +93,8 @@ Winsock::Winsock(QObject *parent)
 {
     m_connectTimer->setSingleShot(true);
     connect(m_connectTimer, &QTimer::timeout, this, [this] {
-        dropSocket();
-        m_state = sckError;
-        emit Error(tr("The connection timed out."));
+        fail(m_route.direct ? tr("The connection timed out.")
+                            : tr("The connection through the proxy %1 timed out.").arg(m_route.name()));
     });
 }
 
@@ -49,11 +103,28 @@ Winsock::~Winsock()
     dropSocket();
 }
 
+QProcessEnvironment Winsock::environment() const
+{
+    return m_environment ? *m_environment : QProcessEnvironment::systemEnvironment();
+}
+
+QString Winsock::proxyName() const
+{
+    return m_route.direct ? QString() : m_route.name();
+}
+
 void Winsock::dropSocket()
 {
+    ++m_generation;
     m_connectTimer->stop();
     m_pending.clear();
     m_stalled = false;
+    m_tunnelReply.clear();
+    m_sslErrors.clear();
+    m_authorizationDue = false;
+    m_proxyStatusDue = false;
+    m_tlsClosed = false;
+    m_peerGone = false;
     if (!m_socket)
         return;
     // Disconnect first: abort() itself can emit, and a closed connection must stay silent.
@@ -69,34 +140,189 @@ void Winsock::Close()
     m_state = sckClosed;
 }
 
-void Winsock::Connect(const QString &host, quint16 port)
+void Winsock::fail(const QString &reason)
 {
     dropSocket();
-    m_socket = new QTcpSocket(this);
-    QTcpSocket *socket = m_socket;
-    connect(socket, &QTcpSocket::hostFound, this, [this] { m_state = sckConnecting; });
-    connect(socket, &QTcpSocket::connected, this, [this, socket] {
-        widenReceiveWindow(socket);
-        m_connectTimer->stop();
-        m_state = sckConnected;
-        emit Connected();
-    });
-    connect(socket, &QTcpSocket::readyRead, this, &Winsock::pull);
-    connect(socket, &QTcpSocket::disconnected, this, [this] {
-        if (m_state != sckClosed && m_state != sckError) {
-            m_state = sckClosing;
-            emit PeerClosed();
+    m_state = sckError;
+    emit Error(reason);
+}
+
+// Raised from the event loop, as every other report is, never from inside Connect.
+void Winsock::failSoon(const QString &reason)
+{
+    m_state = sckResolvingHost;
+    const unsigned generation = m_generation;
+    QMetaObject::invokeMethod(this, [this, generation, reason] {
+        if (generation == m_generation)
+            fail(reason);
+    }, Qt::QueuedConnection);
+}
+
+void Winsock::Connect(Scheme scheme, const QString &host, quint16 port)
+{
+    dropSocket();
+    m_host = host;
+    m_port = port;
+    m_tls = scheme == Scheme::Https;
+    m_phase = Phase::Connecting;
+    const QProcessEnvironment env = environment();
+    m_route = ProxyFromEnvironment(env).routeFor(m_tls, host, port);
+    if (m_route.refused()) {
+        failSoon(m_route.error);
+        return;
+    }
+    if (!m_route.direct && !isPlainHost(host)) {
+        failSoon(tr("\"%1\" is not a host name that can be connected to.").arg(host));
+        return;
+    }
+
+    QTcpSocket *socket = nullptr;
+    if (m_tls) {
+        if (!QSslSocket::supportsSsl()) {
+            failSoon(tr("Secure connections are not available: the TLS library could not be loaded."));
+            return;
         }
-    });
+        QString problem;
+        const QSslConfiguration configuration = TlsConfiguration::forEnvironment(env, &problem);
+        if (!problem.isEmpty()) {
+            failSoon(problem);
+            return;
+        }
+        auto *ssl = new QSslSocket(this);
+        ssl->setSslConfiguration(configuration);
+        // The name verified and sent as SNI is the server's, also through a proxy's tunnel.
+        ssl->setPeerVerifyName(host);
+        // The decrypted bytes wait in the socket; bounded like the held bytes.
+        ssl->setReadBufferSize(ReadBufferBytes);
+        connect(ssl, &QSslSocket::encrypted, this, &Winsock::onEncrypted);
+        connect(ssl, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) { m_sslErrors = errors; });
+        // The server's close_notify: the end that proves nothing was cut off.
+        connect(ssl, &QSslSocket::alertReceived, this, [this](QSsl::AlertLevel, QSsl::AlertType type) {
+            if (type == QSsl::AlertType::CloseNotify && m_phase == Phase::Open)
+                m_tlsClosed = true;
+        });
+        socket = ssl;
+    } else {
+        socket = new QTcpSocket(this);
+    }
+    m_socket = socket;
+    // Qt would otherwise follow the environment by itself, with CONNECT even for plain http.
+    socket->setProxy(QNetworkProxy::NoProxy);
+    connect(socket, &QTcpSocket::hostFound, this, [this] { m_state = sckConnecting; });
+    connect(socket, &QTcpSocket::connected, this, &Winsock::onTcpConnected);
+    connect(socket, &QTcpSocket::readyRead, this, &Winsock::onReadyRead);
+    connect(socket, &QTcpSocket::disconnected, this, &Winsock::onDisconnected);
     connect(socket, &QTcpSocket::errorOccurred, this, [this] { onError(); });
     m_state = sckResolvingHost;
     if (m_connectTimeoutMs > 0)
         m_connectTimer->start(m_connectTimeoutMs);
     if (m_localPort > 0)
         socket->bind(QHostAddress::Any, quint16(m_localPort));
-    // Unbuffered: the bytes go from the kernel straight into the block that GetData hands over,
-    // rather than through the socket's own buffer and a copy out of it.
-    socket->connectToHost(host, port, QIODevice::ReadWrite | QIODevice::Unbuffered);
+    const QString peer = m_route.direct ? host : m_route.host;
+    const quint16 peerPort = m_route.direct ? port : m_route.port;
+    if (m_tls && m_route.direct) {
+        static_cast<QSslSocket *>(socket)->connectToHostEncrypted(host, port);
+    } else if (m_tls) {
+        socket->connectToHost(peer, peerPort);
+    } else {
+        // Unbuffered: the bytes go from the kernel straight into the block that GetData hands
+        // over, rather than through the socket's own buffer and a copy out of it.
+        socket->connectToHost(peer, peerPort, QIODevice::ReadWrite | QIODevice::Unbuffered);
+    }
+}
+
+void Winsock::onTcpConnected()
+{
+    widenReceiveWindow(m_socket);
+    if (m_tls && m_route.direct) {
+        m_phase = Phase::Handshaking;
+        return;
+    }
+    if (m_tls) {
+        // A tunnel to the server, inside which TLS runs end to end.
+        m_phase = Phase::Tunnelling;
+        const QByteArray target = authority(m_host, m_port);
+        QByteArray request = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
+        if (!m_route.authorization.isEmpty())
+            request += "Proxy-Authorization: " + m_route.authorization + "\r\n";
+        request += "\r\n";
+        m_socket->write(request);
+        return;
+    }
+    if (!m_route.direct) {
+        // Plain http goes to the proxy as it would go to the server: the request line already
+        // holds the absolute URL that a proxy takes.
+        m_authorizationDue = !m_route.authorization.isEmpty();
+        m_proxyStatusDue = true;
+    }
+    open();
+}
+
+void Winsock::onEncrypted()
+{
+    open();
+}
+
+void Winsock::open()
+{
+    m_phase = Phase::Open;
+    m_connectTimer->stop();
+    m_state = sckConnected;
+    emit Connected();
+}
+
+void Winsock::onReadyRead()
+{
+    if (m_phase == Phase::Tunnelling)
+        readTunnelReply();
+    else if (m_phase == Phase::Open)
+        pull();
+}
+
+void Winsock::readTunnelReply()
+{
+    // Byte by byte up to the blank line: what follows it belongs to TLS.
+    char c = 0;
+    while (m_socket->bytesAvailable() > 0 && m_socket->getChar(&c)) {
+        m_tunnelReply += c;
+        if (m_tunnelReply.endsWith("\r\n\r\n") || m_tunnelReply.endsWith("\n\n"))
+            break;
+        if (m_tunnelReply.size() > MaxTunnelReply) {
+            fail(tr("The proxy %1 gave an answer that cannot be read.").arg(m_route.name()));
+            return;
+        }
+    }
+    if (!(m_tunnelReply.endsWith("\r\n\r\n") || m_tunnelReply.endsWith("\n\n")))
+        return;
+    const QByteArray status = firstLine(m_tunnelReply);
+    const int code = statusOf(status);
+    if (code < 200 || code > 299) {
+        fail(describeProxyStatus(status));
+        return;
+    }
+    if (m_socket->bytesAvailable() > 0) {
+        fail(tr("The proxy %1 gave an answer that cannot be read.").arg(m_route.name()));
+        return;
+    }
+    m_tunnelReply.clear();
+    m_phase = Phase::Handshaking;
+    static_cast<QSslSocket *>(m_socket)->startClientEncryption();
+}
+
+QString Winsock::describeProxyStatus(const QByteArray &statusLine) const
+{
+    const int code = statusOf(statusLine);
+    if (code == 0)
+        return tr("The proxy %1 gave an answer that cannot be read.").arg(m_route.name());
+    const QString status = reasonPhrase(statusLine);
+    if (code == 407 && m_route.authorization.isEmpty())
+        return tr("The proxy %1 asks for a user name and password (%2); they go into %3 as "
+                  "http://user:password@host:port.").arg(m_route.name(), status, m_route.variable);
+    if (code == 407)
+        return tr("The proxy %1 did not accept the user name and password in %2 (%3).")
+            .arg(m_route.name(), m_route.variable, status);
+    return tr("The proxy %1 refused to connect to %2 (%3).")
+        .arg(m_route.name(), QString::fromLatin1(authority(m_host, m_port)), status);
 }
 
 void Winsock::pull()
@@ -111,48 +337,136 @@ void Winsock::pull()
         emit DataArrival(m_pending.size());
         return;
     }
-    // At least one byte is asked for, so that the close of the connection is read as its end.
-    const qint64 wanted = qBound(qint64(1), m_socket->bytesAvailable(), room);
+    qint64 got = 0;
     const qsizetype held = m_pending.size();
-    m_pending.resize(held + wanted);
-    const qint64 got = m_socket->read(m_pending.data() + held, wanted);
-    m_pending.resize(held + qMax(got, qint64(0)));
-    if (got < 0) {
-        // The peer closed or the connection broke; unbuffered reads say so only here. Either
-        // ends like a close, and the bytes held stay readable.
+    if (m_tls) {
+        const qint64 wanted = qMin(m_socket->bytesAvailable(), room);
+        if (wanted > 0) {
+            m_pending.resize(held + wanted);
+            got = m_socket->read(m_pending.data() + held, wanted);
+            m_pending.resize(held + qMax(got, qint64(0)));
+        }
+        // What stays in the socket is read once these are fetched; no new event would say so.
+        m_stalled = m_socket->bytesAvailable() > 0;
+        if (m_peerGone && m_socket->bytesAvailable() == 0) {
+            endOpen();
+            return;
+        }
+    } else {
+        // At least one byte is asked for, so that the close of the connection is read as its end.
+        const qint64 wanted = qBound(qint64(1), m_socket->bytesAvailable(), room);
+        m_pending.resize(held + wanted);
+        got = m_socket->read(m_pending.data() + held, wanted);
+        m_pending.resize(held + qMax(got, qint64(0)));
+        if (got < 0) {
+            // The peer closed or the connection broke; unbuffered reads say so only here. Either
+            // ends like a close, and the bytes held stay readable.
+            endOpen();
+            return;
+        }
+    }
+    if (got <= 0)
+        return;
+    if (m_proxyStatusDue) {
+        // A proxy that wants credentials says so in its status line; that answer is the proxy's,
+        // not the server's, and is not passed on as if it were.
+        const qsizetype lineEnd = m_pending.indexOf('\n');
+        if (lineEnd < 0 && m_pending.size() < 12)
+            return;
+        m_proxyStatusDue = false;
+        const QByteArray status = firstLine(m_pending);
+        if (statusOf(status) == 407) {
+            fail(describeProxyStatus(status));
+            return;
+        }
+    }
+    emit DataArrival(m_pending.size());
+}
+
+void Winsock::endOpen()
+{
+    m_state = sckClosing;
+    m_connectTimer->stop();
+    m_socket->disconnect(this);
+    if (m_tls && !m_tlsClosed) {
+        emit ConnectionCut(tr("The secure connection to %1 was cut off without its proper end.").arg(m_host));
+        return;
+    }
+    emit PeerClosed();
+}
+
+void Winsock::onDisconnected()
+{
+    if (m_state == sckClosed || m_state == sckError)
+        return;
+    if (m_phase != Phase::Open) {
+        if (m_phase == Phase::Tunnelling)
+            fail(tr("The proxy %1 closed the connection before it was made.").arg(m_route.name()));
+        else if (m_tls)
+            fail(tr("The secure connection to %1 could not be made: the server closed the connection.")
+                     .arg(m_host));
+        else
+            fail(tr("The connection closed before it was made."));
+        return;
+    }
+    if (m_tls) {
+        // The decrypted bytes still in the socket come first; the end follows once they are read.
+        m_peerGone = true;
+        pull();
+        return;
+    }
+    m_state = sckClosing;
+    emit PeerClosed();
+}
+
+void Winsock::onError()
+{
+    const QAbstractSocket::SocketError code = m_socket->error();
+    if (code == QAbstractSocket::RemoteHostClosedError) {
+        // Reported by disconnected(), with or without the TLS close.
+        return;
+    }
+    const QString reason = m_socket->errorString();
+    if (m_phase == Phase::Open) {
+        // A broken connection ends like a closed one; the bytes already read stay readable.
+        if (m_tls) {
+            m_peerGone = true;
+            pull();
+            return;
+        }
         m_state = sckClosing;
         m_connectTimer->stop();
         m_socket->disconnect(this);
         emit PeerClosed();
         return;
     }
-    if (got > 0)
-        emit DataArrival(m_pending.size());
-}
-
-void Winsock::onError()
-{
-    const QAbstractSocket::SocketError code = m_socket->error();
-    if (code == QAbstractSocket::RemoteHostClosedError)
-        return; // reported by disconnected() as a peer close
-    const bool wasConnected = m_state == sckConnected || m_state == sckClosing;
-    const QString reason = m_socket->errorString();
-    m_connectTimer->stop();
-    if (wasConnected) {
-        // A broken connection ends like a closed one; the bytes already read stay readable.
-        m_state = sckClosing;
-        m_socket->disconnect(this);
-        emit PeerClosed();
+    if (m_tls && (!m_sslErrors.isEmpty() || code == QAbstractSocket::SslHandshakeFailedError)) {
+        const QString why = m_sslErrors.isEmpty() ? reason : TlsConfiguration::describe(m_sslErrors);
+        fail(tr("The secure connection to %1 could not be made: %2.").arg(m_host, why));
         return;
     }
-    m_state = sckError;
-    emit Error(reason);
+    if (!m_route.direct && (m_phase == Phase::Connecting || m_phase == Phase::Tunnelling)) {
+        fail(tr("The proxy %1 (from %2) could not be reached: %3.").arg(m_route.name(), m_route.variable, reason));
+        return;
+    }
+    fail(reason);
 }
 
 void Winsock::SendData(const QByteArray &data)
 {
-    if (m_socket)
-        m_socket->write(data);
+    if (!m_socket)
+        return;
+    if (std::exchange(m_authorizationDue, false)) {
+        // The credentials are the proxy's: they join the request only on its way to the proxy.
+        const qsizetype lineEnd = data.indexOf("\r\n");
+        if (lineEnd >= 0) {
+            QByteArray withAuthorization = data;
+            withAuthorization.insert(lineEnd + 2, "Proxy-Authorization: " + m_route.authorization + "\r\n");
+            m_socket->write(withAuthorization);
+            return;
+        }
+    }
+    m_socket->write(data);
 }
 
 void Winsock::GetData(QByteArray &data)

@@ -1,9 +1,15 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
+#include <QList>
 #include <QObject>
-#include <QPointer>
+#include <QProcessEnvironment>
+#include <QSslError>
 #include <QString>
+
+#include "platform/ProxyFromEnvironment.h"
 
 class QTcpSocket;
 class QTimer;
@@ -11,6 +17,10 @@ class QTimer;
 // An event-raising TCP client: one connection at a time, events on the GUI thread.
 // Each connection gets a socket of its own, so that nothing of a closed connection
 // can ever reach the handlers again.
+//
+// It is told where to go (scheme, host, port) and decides how: plain or TLS, straight or
+// through the proxy the environment names. The events are the same either way; Connected
+// comes once bytes may be sent to the server (after the TLS handshake, after a proxy's tunnel).
 class Winsock : public QObject
 {
     Q_OBJECT
@@ -25,6 +35,7 @@ public:
         sckClosing = 8,
         sckError = 9,
     };
+    enum class Scheme { Http, Https };
 
     explicit Winsock(QObject *parent = nullptr);
     ~Winsock() override;
@@ -33,29 +44,70 @@ public:
     void Close();
     int LocalPort() const { return m_localPort; }
     void setLocalPort(int port) { m_localPort = port; }
-    void Connect(const QString &host, quint16 port);
+    // host in ASCII (IDNA) form, an IPv6 address without brackets. An https destination is
+    // only ever reached over TLS, verified for host.
+    void Connect(Scheme scheme, const QString &host, quint16 port);
+    void Connect(const QString &host, quint16 port) { Connect(Scheme::Http, host, port); }
     void SendData(const QByteArray &data);
     void GetData(QByteArray &data);
     qint64 bytesAvailable() const;
 
     // A connection that is not up after this long is given up.
     void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
+    // Where proxy and certificate settings are read; the process's own environment by default.
+    void setEnvironment(const QProcessEnvironment &environment) { m_environment = environment; }
+
+    // The proxy the current connection goes through, "host:port"; empty when it goes direct.
+    QString proxyName() const;
 
 signals:
     void Connected();
     void DataArrival(qint64 bytesTotal);
+    // The connection ended as a connection ends; the bytes held stay readable.
     void PeerClosed();
+    // A TLS connection ended without the TLS close that proves nothing was cut off, or broke:
+    // whatever arrived may be short. The bytes held stay readable, as after PeerClosed; a body
+    // whose length was announced and has fully arrived is still whole.
+    void ConnectionCut(const QString &reason);
     // The connection could not be made, or broke; the reason is readable text.
     void Error(const QString &reason);
 
 private:
+    enum class Phase { Connecting, Tunnelling, Handshaking, Open };
+
+    QProcessEnvironment environment() const;
+    void onTcpConnected();
+    void onReadyRead();
+    void onDisconnected();
     void onError();
+    void onEncrypted();
+    void readTunnelReply();
+    void open();
+    // Ends the attempt before Connected: the connection goes and the reason is raised.
+    void fail(const QString &reason);
+    void failSoon(const QString &reason);
+    // Ends an open connection: PeerClosed, or ConnectionCut for a TLS connection without its close.
+    void endOpen();
     void dropSocket();
     // Reads what has arrived into the held bytes and raises DataArrival.
     void pull();
+    QString describeProxyStatus(const QByteArray &statusLine) const;
 
     QTcpSocket *m_socket = nullptr;
     QTimer *m_connectTimer = nullptr;
+    std::optional<QProcessEnvironment> m_environment;
+    QString m_host;
+    quint16 m_port = 0;
+    bool m_tls = false;
+    ProxyRoute m_route;
+    Phase m_phase = Phase::Connecting;
+    QByteArray m_tunnelReply;  // the proxy's answer to CONNECT, until its blank line
+    QList<QSslError> m_sslErrors;
+    bool m_authorizationDue = false;  // the next request to the proxy gets Proxy-Authorization
+    bool m_proxyStatusDue = false;  // the proxy's status line is looked at before the bytes go on
+    bool m_tlsClosed = false;  // the server ended TLS properly
+    bool m_peerGone = false;  // a TLS connection closed; what it holds is still being read
+    unsigned m_generation = 0;  // counts connections, so that a late report of an old one is dropped
     QByteArray m_pending;  // arrived and not yet fetched
     bool m_stalled = false;  // m_pending is full and bytes wait in the kernel
     int m_state = sckClosed;

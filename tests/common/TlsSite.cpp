@@ -1,0 +1,94 @@
+#include "common/TlsSite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include "common/TestFiles.h"
+
+const QStringList &TlsSite::certificateNames()
+{
+    static const QStringList names{QStringLiteral("valid"), QStringLiteral("expired"),
+                                   QStringLiteral("self-signed"), QStringLiteral("wrong-name")};
+    return names;
+}
+
+QString TlsSite::script()
+{
+    return qEnvironmentVariable("FETCHMERE_SOURCE_DIR", QStringLiteral(".")) + QStringLiteral("/tests/common/tls-site");
+}
+
+static bool runScript(const QStringList &arguments, QByteArray *output, QString *why)
+{
+    QProcess process;
+    process.start(QStringLiteral("bash"), QStringList{TlsSite::script()} + arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        *why = QStringLiteral("tls-site %1 failed: %2")
+                   .arg(arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(process.readAllStandardError()));
+        return false;
+    }
+    *output = process.readAllStandardOutput();
+    return true;
+}
+
+bool TlsSite::makeCertificates(const QString &dir, QString *why)
+{
+    QByteArray output;
+    return runScript({QStringLiteral("certs"), dir}, &output, why);
+}
+
+bool TlsSite::start(const QString &dir, const QString &certificates, const QString &root, const QString &address,
+                    quint16 validPort, QString *why)
+{
+    const QString nginx = QStringLiteral("/usr/sbin/nginx");
+    if (!QFileInfo(nginx).isExecutable()) {
+        *why = QStringLiteral("nginx is not installed at /usr/sbin/nginx (Debian package nginx-light)");
+        return false;
+    }
+    QDir().mkpath(dir + QStringLiteral("/temp"));
+    m_address = address;
+    // A port found free can be taken before nginx binds it: a few tries with fresh ports.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        m_plainPort = ServerProcess::freePort(address);
+        QByteArray servers;
+        for (const QString &name : certificateNames()) {
+            quint16 port = name == QLatin1String("valid") && validPort ? validPort : ServerProcess::freePort(address);
+            m_ports[name] = port;
+            QByteArray block;
+            if (!runScript({QStringLiteral("server"), certificates, name,
+                            QStringLiteral("%1:%2").arg(address).arg(port), root},
+                           &block, why))
+                return false;
+            servers += block;
+        }
+        const QString conf = QStringLiteral(
+            "daemon off;\n"
+            "master_process off;\n"
+            "worker_processes 1;\n"
+            "pid %1/nginx.pid;\n"
+            "error_log %1/error.log;\n"
+            "events { worker_connections 64; }\n"
+            "http {\n"
+            "  access_log %1/access.log;\n"
+            "  client_body_temp_path %1/temp/body;\n"
+            "  proxy_temp_path %1/temp/proxy;\n"
+            "  fastcgi_temp_path %1/temp/fastcgi;\n"
+            "  uwsgi_temp_path %1/temp/uwsgi;\n"
+            "  scgi_temp_path %1/temp/scgi;\n"
+            "  default_type application/octet-stream;\n"
+            "  server { listen %2:%3; root %4; }\n"
+            "%5"
+            "}\n").arg(dir, address).arg(m_plainPort).arg(root, QString::fromUtf8(servers));
+        if (!TestFiles::writeFile(dir + QStringLiteral("/nginx.conf"), conf.toUtf8())) {
+            *why = QStringLiteral("cannot write ") + dir + QStringLiteral("/nginx.conf");
+            return false;
+        }
+        if (m_nginx.start(nginx,
+                          {QStringLiteral("-p"), dir, QStringLiteral("-e"), dir + QStringLiteral("/error.log"),
+                           QStringLiteral("-c"), dir + QStringLiteral("/nginx.conf")},
+                          address, port(QStringLiteral("wrong-name")), why))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+#include "common/ServerProcess.h"
+
+// An nginx serving one folder in plain http and over TLS with each certificate that tls-site
+// makes (valid, expired, self-signed, wrong-name), each on a port of its own.
+class TlsSite
+{
+public:
+    // The test CA and the certificates, made into dir by tls-site.
+    static bool makeCertificates(const QString &dir, QString *why);
+    // The tls-site script beside this file.
+    static QString script();
+
+    // nginx's files go into dir; a validPort of 0 picks a free one like the other ports.
+    bool start(const QString &dir, const QString &certificates, const QString &root, const QString &address,
+               quint16 validPort, QString *why);
+    void stop() { m_nginx.stop(); }
+
+    QString address() const { return m_address; }
+    quint16 plainPort() const { return m_plainPort; }
+    quint16 port(const QString &certificate) const { return m_ports.value(certificate); }
+
+    static const QStringList &certificateNames();
+
+private:
+    ServerProcess m_nginx;
+    QString m_address;
+    quint16 m_plainPort = 0;
+    QMap<QString, quint16> m_ports;
+};

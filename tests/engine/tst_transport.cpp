@@ -1,0 +1,458 @@
+#include <sys/socket.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkInterface>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "common/ScriptedServer.h"
+#include "common/SquidProxy.h"
+#include "common/TestFiles.h"
+#include "common/TlsSite.h"
+#include "platform/Winsock.h"
+
+// How Winsock's bytes travel: TLS against nginx with a test CA, and proxies (squid with Debian's
+// access rules, and a scripted one for what squid is not set up to say).
+class TestTransport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void tlsDownload_data();
+    void tlsDownload();
+    void certificateRefused_data();
+    void certificateRefused();
+    void tlsEnd_data();
+    void tlsEnd();
+    void throughSquid_data();
+    void throughSquid();
+    void scriptedProxy_data();
+    void scriptedProxy();
+    void proxySettingProblems_data();
+    void proxySettingProblems();
+    void noProxyGoesDirect_data();
+    void noProxyGoesDirect();
+
+private:
+    struct Outcome
+    {
+        bool connected = false;
+        bool closed = false;
+        QByteArray bytes;
+        QString cut;
+        QString error;
+        bool ended() const { return closed || !cut.isEmpty() || !error.isEmpty(); }
+    };
+    Outcome run(const QProcessEnvironment &env, Winsock::Scheme scheme, const QString &host, quint16 port,
+                const QByteArray &request);
+    QProcessEnvironment trusting() const;
+
+    QTemporaryDir m_dir;
+    QString m_certificates;
+    QByteArray m_content;
+    TlsSite m_site;
+    // The site squid reaches as fetch.test: TLS on port 443 of a loopback address of its own when
+    // this machine lets a test listen there, since squid tunnels to port 443 alone.
+    TlsSite m_proxiedSite;
+    QString m_proxiedSkip;
+    SquidProxy m_squid;
+    QString m_squidSkip;
+};
+
+using TestFiles::writeFile;
+
+namespace {
+
+QByteArray getRequest(const QString &url)
+{
+    return "GET " + url.toLatin1() + " HTTP/1.0\r\nAccept: */*\r\n\r\n";
+}
+
+QByteArray bodyOf(const QByteArray &response)
+{
+    const qsizetype end = response.indexOf("\r\n\r\n");
+    return end < 0 ? QByteArray() : response.mid(end + 4);
+}
+
+QProcessEnvironment environment(const QStringList &entries)
+{
+    QProcessEnvironment env;
+    for (const QString &entry : entries) {
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        env.insert(entry.left(eq), entry.mid(eq + 1));
+    }
+    return env;
+}
+
+}
+
+void TestTransport::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY2(QSslSocket::supportsSsl(), "Qt's TLS backend is not available");
+    const QString root = m_dir.filePath(QStringLiteral("www"));
+    QVERIFY(QDir().mkpath(root));
+    // Past what a connection holds unfetched, so that the held bytes fill and drain over TLS too.
+    m_content = TestFiles::pattern(3 * 1024 * 1024 + 4321, 7);
+    QVERIFY(writeFile(root + QStringLiteral("/file.bin"), m_content));
+    m_certificates = m_dir.filePath(QStringLiteral("certs"));
+    QString why;
+    QVERIFY2(TlsSite::makeCertificates(m_certificates, &why), qPrintable(why));
+    if (!m_site.start(m_dir.filePath(QStringLiteral("nginx")), m_certificates, root, QStringLiteral("127.0.0.1"), 0,
+                      &why)) {
+        if (!QFileInfo(QStringLiteral("/usr/sbin/nginx")).isExecutable())
+            QSKIP(qPrintable(why));
+        QFAIL(qPrintable(why));
+    }
+
+    QRandomGenerator *random = QRandomGenerator::global();
+    const QString address = QStringLiteral("127.%1.%2.%3")
+                                .arg(random->bounded(1, 255))
+                                .arg(random->bounded(0, 256))
+                                .arg(random->bounded(1, 255));
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress(address), 443)) {
+        m_proxiedSkip = QStringLiteral("this machine does not let a test listen on port 443 (%1), where squid's "
+                                       "default rules send CONNECT").arg(probe.errorString());
+    } else {
+        probe.close();
+        if (!m_proxiedSite.start(m_dir.filePath(QStringLiteral("nginx-proxied")), m_certificates, root, address, 443,
+                                 &m_proxiedSkip))
+            QFAIL(qPrintable(m_proxiedSkip));
+    }
+    const QString proxiedAddress = m_proxiedSkip.isEmpty() ? address : QStringLiteral("127.0.0.1");
+    if (!QFileInfo(SquidProxy::program()).isExecutable())
+        m_squidSkip = QStringLiteral("squid is not installed");
+    else if (!m_squid.start(m_dir.filePath(QStringLiteral("squid")), proxiedAddress + QStringLiteral(" fetch.test\n"),
+                            &m_squidSkip))
+        QFAIL(qPrintable(m_squidSkip));
+}
+
+QProcessEnvironment TestTransport::trusting() const
+{
+    return environment({QStringLiteral("SSL_CERT_FILE=") + m_certificates + QStringLiteral("/ca.pem")});
+}
+
+TestTransport::Outcome TestTransport::run(const QProcessEnvironment &env, Winsock::Scheme scheme,
+                                          const QString &host, quint16 port, const QByteArray &request)
+{
+    Winsock winsock;
+    winsock.setEnvironment(env);
+    Outcome o;
+    connect(&winsock, &Winsock::Connected, this, [&] {
+        o.connected = true;
+        winsock.SendData(request);
+    });
+    auto fetch = [&] {
+        QByteArray chunk;
+        winsock.GetData(chunk);
+        o.bytes += chunk;
+    };
+    connect(&winsock, &Winsock::DataArrival, this, fetch);
+    connect(&winsock, &Winsock::PeerClosed, this, [&] {
+        fetch();
+        o.closed = true;
+    });
+    connect(&winsock, &Winsock::ConnectionCut, this, [&](const QString &reason) {
+        fetch();
+        o.cut = reason;
+    });
+    connect(&winsock, &Winsock::Error, this, [&](const QString &reason) { o.error = reason; });
+    winsock.Connect(scheme, host, port);
+    if (!QTest::qWaitFor([&] { return o.ended(); }, 60000))
+        o.error = QStringLiteral("no end after a minute");
+    return o;
+}
+
+void TestTransport::tlsDownload_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("trust");  // how the test CA is named
+    QTest::newRow("address, SSL_CERT_FILE") << "127.0.0.1" << "file";
+    QTest::newRow("name, SSL_CERT_FILE") << "localhost" << "file";
+    QTest::newRow("name, SSL_CERT_DIR") << "localhost" << "dir";
+}
+
+void TestTransport::tlsDownload()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, trust);
+    QProcessEnvironment env = trusting();
+    if (trust == QLatin1String("dir")) {
+        const QString folder = m_dir.filePath(QStringLiteral("ca-dir"));
+        QVERIFY(QDir().mkpath(folder));
+        QFile::remove(folder + QStringLiteral("/test-ca.pem"));
+        QVERIFY(QFile::copy(m_certificates + QStringLiteral("/ca.pem"), folder + QStringLiteral("/test-ca.pem")));
+        env = environment({QStringLiteral("SSL_CERT_DIR=") + folder});
+    }
+    const quint16 port = m_site.port(QStringLiteral("valid"));
+    const Outcome o = run(env, Winsock::Scheme::Https, host, port,
+                          getRequest(QStringLiteral("https://%1:%2/file.bin").arg(host).arg(port)));
+    QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+    QVERIFY2(o.closed, qPrintable(o.cut));
+    QVERIFY(o.bytes.startsWith("HTTP/1.1 200 OK\r\n"));
+    QCOMPARE(bodyOf(o.bytes).size(), m_content.size());
+    QVERIFY(bodyOf(o.bytes) == m_content);
+}
+
+void TestTransport::certificateRefused_data()
+{
+    QTest::addColumn<QString>("certificate");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("trustTestCa");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("expired") << "expired" << "localhost" << true << "the certificate has expired";
+    QTest::newRow("self-signed") << "self-signed" << "localhost" << true << "self-signed and not trusted";
+    QTest::newRow("wrong name") << "wrong-name" << "localhost" << true << "was issued for another name";
+    QTest::newRow("test CA not trusted, address") << "valid" << "127.0.0.1" << false << "is not trusted";
+    QTest::newRow("test CA not trusted") << "valid" << "localhost" << false << "is not trusted";
+}
+
+void TestTransport::certificateRefused()
+{
+    QFETCH(QString, certificate);
+    QFETCH(QString, host);
+    QFETCH(bool, trustTestCa);
+    QFETCH(QString, words);
+    const quint16 port = m_site.port(certificate);
+    const Outcome o = run(trustTestCa ? trusting() : QProcessEnvironment(), Winsock::Scheme::Https, host, port,
+                          getRequest(QStringLiteral("https://%1:%2/file.bin").arg(host).arg(port)));
+    QVERIFY(!o.connected);
+    QVERIFY(o.bytes.isEmpty());
+    QVERIFY2(o.error.contains(words), qPrintable(o.error));
+    QVERIFY2(o.error.contains(host), qPrintable(o.error));
+}
+
+void TestTransport::tlsEnd_data()
+{
+    QTest::addColumn<bool>("properClose");
+    QTest::newRow("TLS close") << true;
+    QTest::newRow("cut without it") << false;
+}
+
+// A body without a length ends with the connection; over TLS only its proper close proves it whole.
+void TestTransport::tlsEnd()
+{
+    QFETCH(bool, properClose);
+    QSslServer server;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    const QList<QSslCertificate> chain =
+        QSslCertificate::fromPath(m_certificates + QStringLiteral("/valid.pem"));
+    QVERIFY(!chain.isEmpty());
+    QFile keyFile(m_certificates + QStringLiteral("/valid.key"));
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    configuration.setLocalCertificate(chain.first());
+    configuration.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
+    server.setSslConfiguration(configuration);
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QByteArray sent = "HTTP/1.0 200 OK\r\n\r\nthe first part of a body";
+    connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&] {
+        auto *peer = static_cast<QSslSocket *>(server.nextPendingConnection());
+        connect(peer, &QSslSocket::readyRead, peer, [&, peer] {
+            peer->readAll();
+            peer->write(sent);
+            if (properClose) {
+                peer->disconnectFromHost();
+                return;
+            }
+            peer->flush();
+            while (peer->bytesToWrite() > 0 && peer->waitForBytesWritten(5000)) {
+            }
+            ::shutdown(int(peer->socketDescriptor()), SHUT_RDWR);
+        });
+    });
+    const Outcome o = run(trusting(), Winsock::Scheme::Https, QStringLiteral("localhost"), server.serverPort(),
+                          getRequest(QStringLiteral("https://localhost/")));
+    QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+    QCOMPARE(o.bytes, sent);
+    QCOMPARE(o.closed, properClose);
+    if (!properClose)
+        QVERIFY2(o.cut.contains(QStringLiteral("localhost")), qPrintable(o.cut));
+}
+
+void TestTransport::throughSquid_data()
+{
+    QTest::addColumn<bool>("https");
+    QTest::addColumn<bool>("viaTunnel");  // the https site on port 443, reachable only by a tunnel
+    QTest::addColumn<QString>("logged");  // what squid's access log shows, or the refusal's words
+    QTest::newRow("http, as composed") << false << false << "GET http://fetch.test:";
+    QTest::newRow("https, CONNECT to 443") << true << true << "CONNECT fetch.test:443";
+    QTest::newRow("https elsewhere: refused") << true << false << "403";
+}
+
+void TestTransport::throughSquid()
+{
+    QFETCH(bool, https);
+    QFETCH(bool, viaTunnel);
+    QFETCH(QString, logged);
+    if (!m_squidSkip.isEmpty())
+        QSKIP(qPrintable(m_squidSkip));
+    if (viaTunnel && !m_proxiedSkip.isEmpty())
+        QSKIP(qPrintable(m_proxiedSkip));
+    const TlsSite &site = m_proxiedSkip.isEmpty() ? m_proxiedSite : m_site;
+    // Elsewhere than 443, squid refuses before any TLS: the port needs no TLS server.
+    const quint16 port = !https || !viaTunnel ? site.plainPort() : 443;
+    const QString url = QStringLiteral("%1://fetch.test%2/file.bin")
+                            .arg(https ? QStringLiteral("https") : QStringLiteral("http"),
+                                 port == 443 ? QString() : QStringLiteral(":%1").arg(port));
+    QProcessEnvironment env = trusting();
+    const QString proxy = QStringLiteral("http://127.0.0.1:%1").arg(m_squid.port());
+    env.insert(QStringLiteral("http_proxy"), proxy);
+    env.insert(QStringLiteral("https_proxy"), proxy);
+    const Outcome o = run(env, https ? Winsock::Scheme::Https : Winsock::Scheme::Http, QStringLiteral("fetch.test"),
+                          port, getRequest(url));
+    if (logged == QLatin1String("403")) {
+        QVERIFY2(!o.connected, qPrintable(o.error + o.bytes.left(300)));
+        QVERIFY2(o.error.contains(QStringLiteral("127.0.0.1:%1").arg(m_squid.port())), qPrintable(o.error));
+        QVERIFY2(o.error.contains(QStringLiteral("403")), qPrintable(o.error));
+        return;
+    }
+    QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+    QVERIFY2(o.closed, qPrintable(o.cut));
+    QVERIFY2(o.bytes.startsWith("HTTP/1.1 200 OK\r\n"), o.bytes.left(200).constData());
+    QVERIFY(bodyOf(o.bytes) == m_content);
+    QTRY_VERIFY2(m_squid.accessLog().contains(logged), qPrintable(m_squid.accessLog()));
+    if (!https)
+        QVERIFY2(!m_squid.accessLog().contains(QStringLiteral("CONNECT fetch.test:%1").arg(port)),
+                 qPrintable(m_squid.accessLog()));
+}
+
+void TestTransport::scriptedProxy_data()
+{
+    QTest::addColumn<bool>("https");
+    QTest::addColumn<QString>("credentials");  // user:password@ in the proxy URL
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("expectedRequest");  // its start as the proxy gets it
+    QTest::addColumn<QString>("words");  // of the error; empty: the answer arrives as bytes
+
+    const QByteArray basic = "Proxy-Authorization: Basic " + QByteArray("alice:s3cret").toBase64() + "\r\n";
+    const QByteArray ok = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nhi";
+    const QByteArray asks = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic\r\n\r\n";
+    QTest::newRow("http, credentials to the proxy")
+        << false << "alice:s3cret@" << ok << "GET http://fetch.test/f HTTP/1.0\r\n" + basic + "Accept: */*\r\n"
+        << "";
+    QTest::newRow("http, no credentials, 407") << false << "" << asks << QByteArray("GET http://fetch.test/f ")
+                                               << "asks for a user name and password";
+    QTest::newRow("http, wrong credentials, 407")
+        << false << "alice:s3cret@" << asks << QByteArray("GET ") << "did not accept the user name and password";
+    QTest::newRow("https, CONNECT with credentials, 403")
+        << true << "alice:s3cret@" << QByteArray("HTTP/1.1 403 Forbidden\r\n\r\n")
+        << "CONNECT fetch.test:443 HTTP/1.1\r\nHost: fetch.test:443\r\n" + basic << "refused to connect to fetch.test:443";
+    QTest::newRow("https, 407") << true << "" << asks << QByteArray("CONNECT fetch.test:443 ")
+                                << "asks for a user name and password";
+    QTest::newRow("https, not an answer") << true << "" << QByteArray("SSH-2.0-OpenSSH\r\n\r\n")
+                                          << QByteArray("CONNECT ") << "answer that cannot be read";
+}
+
+void TestTransport::scriptedProxy()
+{
+    QFETCH(bool, https);
+    QFETCH(QString, credentials);
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, expectedRequest);
+    QFETCH(QString, words);
+    ScriptedServer proxy;
+    QVERIFY(proxy.start());
+    proxy.setReply(ScriptedServer::whole(answer));
+    const QString setting = QStringLiteral("http://%1%2").arg(credentials, proxy.hostName());
+    const QProcessEnvironment env = environment({QStringLiteral("http_proxy=") + setting,
+                                                 QStringLiteral("https_proxy=") + setting});
+    const quint16 port = https ? 443 : 80;
+    const Outcome o = run(env, https ? Winsock::Scheme::Https : Winsock::Scheme::Http, QStringLiteral("fetch.test"),
+                          port, getRequest(QStringLiteral("http://fetch.test/f")));
+    QCOMPARE(proxy.requests.size(), 1);
+    QVERIFY2(proxy.requests.first().startsWith(expectedRequest), proxy.requests.first().constData());
+    if (words.isEmpty()) {
+        QVERIFY2(o.closed, qPrintable(o.error));
+        QCOMPARE(o.bytes, answer);
+        return;
+    }
+    QVERIFY(o.bytes.isEmpty());
+    QVERIFY2(o.error.contains(words), qPrintable(o.error));
+    QVERIFY2(o.error.contains(proxy.hostName()), qPrintable(o.error));
+    if (credentials.isEmpty() || words.contains(QStringLiteral("accept")))
+        QVERIFY(!o.error.contains(QStringLiteral("s3cret")));
+}
+
+void TestTransport::proxySettingProblems_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<bool>("https");
+    QTest::addColumn<QString>("words");
+    const quint16 closed = ServerProcess::freePort();
+    QTest::newRow("proxy not listening") << QStringList{QStringLiteral("http_proxy=http://127.0.0.1:%1").arg(closed)}
+                                         << false << QStringLiteral("127.0.0.1:%1 (from http_proxy)").arg(closed);
+    QTest::newRow("tunnel proxy not listening")
+        << QStringList{QStringLiteral("https_proxy=http://127.0.0.1:%1").arg(closed)} << true
+        << QStringLiteral("127.0.0.1:%1 (from https_proxy) could not be reached").arg(closed);
+    QTest::newRow("socks") << QStringList{"all_proxy=socks5://127.0.0.1:1080"} << true
+                           << "all_proxy cannot be used: only http://";
+    QTest::newRow("bad no_proxy") << QStringList{"http_proxy=http://127.0.0.1:1", "no_proxy=exa!mple"} << false
+                                  << "no_proxy cannot be used";
+    QTest::newRow("CA file holds nothing") << QStringList{"SSL_CERT_FILE=/dev/null"} << true
+                                           << "SSL_CERT_FILE names /dev/null";
+}
+
+void TestTransport::proxySettingProblems()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(bool, https);
+    QFETCH(QString, words);
+    const Outcome o = run(::environment(environment), https ? Winsock::Scheme::Https : Winsock::Scheme::Http,
+                          QStringLiteral("fetch.test"), https ? 443 : 80, getRequest(QStringLiteral("http://fetch.test/")));
+    QVERIFY(!o.connected);
+    QVERIFY2(o.error.contains(words), qPrintable(o.error));
+}
+
+void TestTransport::noProxyGoesDirect_data()
+{
+    QTest::addColumn<QString>("noProxy");  // %1 is the server's address
+    QTest::addColumn<bool>("direct");
+    QTest::newRow("not named") << "" << false;
+    QTest::newRow("address") << "example.org,%1" << true;
+    QTest::newRow("range") << "%1/24" << true;
+    QTest::newRow("star") << "*" << true;
+}
+
+// Loopback always goes direct: the server listens on an address of another interface.
+void TestTransport::noProxyGoesDirect()
+{
+    QFETCH(QString, noProxy);
+    QFETCH(bool, direct);
+    QHostAddress address;
+    for (const QHostAddress &a : QNetworkInterface::allAddresses()) {
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() && !a.isLinkLocal()) {
+            address = a;
+            break;
+        }
+    }
+    if (address.isNull())
+        QSKIP("this machine has no address but loopback");
+    ScriptedServer proxy;
+    QVERIFY(proxy.start());
+    proxy.setReply(ScriptedServer::whole("HTTP/1.0 502 Bad Gateway\r\n\r\nfrom the proxy"));
+    ScriptedServer server;
+    QVERIFY(server.listen(address, 0));
+    server.setReply(ScriptedServer::whole("HTTP/1.0 200 OK\r\n\r\nfrom the server"));
+    QProcessEnvironment env =
+        environment({QStringLiteral("http_proxy=http://") + proxy.hostName()});
+    if (!noProxy.isEmpty())
+        env.insert(QStringLiteral("no_proxy"), QString(noProxy).replace(QStringLiteral("%1"), address.toString()));
+    const QString host = address.toString();
+    const Outcome o = run(env, Winsock::Scheme::Http, host, server.serverPort(),
+                          getRequest(QStringLiteral("http://%1:%2/f").arg(host).arg(server.serverPort())));
+    QVERIFY2(o.closed, qPrintable(o.error));
+    QCOMPARE(bodyOf(o.bytes), direct ? QByteArray("from the server") : QByteArray("from the proxy"));
+    QCOMPARE(server.requests.size(), direct ? 1 : 0);
+    QCOMPARE(proxy.requests.size(), direct ? 0 : 1);
+}
+
+QTEST_GUILESS_MAIN(TestTransport)
+#include "tst_transport.moc"
