@@ -33,6 +33,7 @@ private slots:
     void tlsEnd();
     void throughSquid_data();
     void throughSquid();
+    void throughTunnel();
     void scriptedProxy_data();
     void scriptedProxy();
     void proxySettingProblems_data();
@@ -90,6 +91,50 @@ QProcessEnvironment environment(const QStringList &entries)
     }
     return env;
 }
+
+// A proxy that answers every CONNECT by tunnelling to one port of 127.0.0.1, whatever the name:
+// https through a proxy, end to end, on any port and without squid.
+class TunnelProxy : public QTcpServer
+{
+public:
+    explicit TunnelProxy(quint16 target)
+        : m_target(target)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *client = nextPendingConnection())
+                serve(client);
+        });
+    }
+    QList<QByteArray> requests;
+
+private:
+    void serve(QTcpSocket *client)
+    {
+        auto *server = new QTcpSocket(client);
+        auto *request = new QByteArray;
+        connect(client, &QObject::destroyed, this, [request] { delete request; });
+        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        connect(client, &QTcpSocket::readyRead, this, [this, client, server, request] {
+            if (server->state() == QAbstractSocket::ConnectedState && request->isEmpty()) {
+                server->write(client->readAll());
+                return;
+            }
+            *request += client->readAll();
+            if (!request->endsWith("\r\n\r\n"))
+                return;
+            requests.append(*request);
+            request->clear();
+            server->connectToHost(QHostAddress::LocalHost, m_target);
+        });
+        connect(server, &QTcpSocket::connected, client, [client] {
+            client->write("HTTP/1.1 200 Connection established\r\n\r\n");
+        });
+        connect(server, &QTcpSocket::readyRead, client, [client, server] { client->write(server->readAll()); });
+        connect(server, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
+    }
+
+    quint16 m_target;
+};
 
 }
 
@@ -322,6 +367,21 @@ void TestTransport::throughSquid()
     if (!https)
         QVERIFY2(!m_squid.accessLog().contains(QStringLiteral("CONNECT fetch.test:%1").arg(port)),
                  qPrintable(m_squid.accessLog()));
+}
+
+void TestTransport::throughTunnel()
+{
+    TunnelProxy proxy(m_site.port(QStringLiteral("valid")));
+    QVERIFY(proxy.listen(QHostAddress::LocalHost));
+    QProcessEnvironment env = trusting();
+    env.insert(QStringLiteral("https_proxy"), QStringLiteral("http://127.0.0.1:%1").arg(proxy.serverPort()));
+    const Outcome o = run(env, Winsock::Scheme::Https, QStringLiteral("fetch.test"), 443,
+                          getRequest(QStringLiteral("https://fetch.test/file.bin")));
+    QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+    QVERIFY2(o.closed, qPrintable(o.cut));
+    QVERIFY(bodyOf(o.bytes) == m_content);
+    QCOMPARE(proxy.requests.size(), 1);
+    QCOMPARE(proxy.requests.first(), QByteArray("CONNECT fetch.test:443 HTTP/1.1\r\nHost: fetch.test:443\r\n\r\n"));
 }
 
 void TestTransport::scriptedProxy_data()
