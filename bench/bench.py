@@ -62,10 +62,16 @@ def measure(results, section, client, out, cmd):
     """Runs cmd under /usr/bin/time -v and records its wall time, its CPU time and its peak RSS.
     The CPU time is the same rusage that time prints, taken from wait4 at microsecond precision
     rather than in hundredths; time's own share of it is below a millisecond."""
+    env = dict(os.environ)
+    while cmd and "=" in cmd[0] and not cmd[0].startswith("/"):
+        key, _, value = cmd.pop(0).partition("=")
+        env[key] = value
     timed = out + ".time"
+    load = os.getloadavg()[0]
     start = time.monotonic()
     with open(out, "wb") as f, open(out + ".err", "wb") as err:
-        p = subprocess.Popen(["/usr/bin/time", "-v", "-o", timed, *cmd], stdout=f, stderr=err)
+        p = subprocess.Popen(["/usr/bin/time", "-v", "-o", timed, *cmd], stdout=f, stderr=err,
+                             env=env)
         _, status, ru = os.wait4(p.pid, 0)
     wall = time.monotonic() - start
     rc = os.waitstatus_to_exitcode(status)
@@ -83,11 +89,14 @@ def measure(results, section, client, out, cmd):
     if "rss_kib" not in figures:
         sys.exit(f"bench: /usr/bin/time -v printed no peak RSS for {client}")
     record = {"section": section, "client": client, "wall": wall, "user": ru.ru_utime,
-              "sys": ru.ru_stime, **figures}
+              "sys": ru.ru_stime, "load": load, **figures}
     record.update(parse_keys(printed))
     append(results, record)
-    print(f"  {section:9} {client:9} wall {wall:7.3f} s  cpu {ru.ru_utime + ru.ru_stime:7.3f} s  "
-          f"rss {figures['rss_kib'] / 1024:6.1f} MiB", flush=True)
+    extra = ""
+    if "ok_s" in record:
+        extra = f"  from OK: wall {record['ok_s']:7.3f} s  cpu {record['ok_cpu_s']:7.3f} s"
+    print(f"  {section:9} {client:19} wall {wall:7.3f} s  cpu {ru.ru_utime + ru.ru_stime:7.3f} s  "
+          f"rss {figures['rss_kib'] / 1024:6.1f} MiB  load {load:5.2f}{extra}", flush=True)
 
 
 def snapshot(pid):
@@ -109,36 +118,35 @@ def snapshot(pid):
     return {"cpu_ns": cpu_ns, "vcs": vcs, "ivcs": ivcs, "threads": len(os.listdir(base))}
 
 
-def idle(results, section, pid, seconds, focus):
+def idle(results, section, client, pid, seconds, focus):
     """Samples the process, waits, samples again; the process is left alone in between."""
     before = snapshot(pid)
     time.sleep(seconds)
     after = snapshot(pid)
-    record = {"section": section, "client": "fetchmere", "seconds": seconds,
+    record = {"section": section, "client": client, "seconds": seconds,
               "cpu_ms": (after["cpu_ns"] - before["cpu_ns"]) / 1e6,
               "vcs": after["vcs"] - before["vcs"], "ivcs": after["ivcs"] - before["ivcs"],
               "threads": after["threads"], "focus": focus}
     append(results, record)
-    print(f"  {section:9} fetchmere cpu {record['cpu_ms']:.1f} ms in {seconds} s, "
+    print(f"  {section:9} {client:19} cpu {record['cpu_ms']:.1f} ms in {seconds} s, "
           f"{record['vcs']} voluntary switches, {record['threads']} threads, focus on {focus}",
           flush=True)
 
 
 def report(results):
     rows = [json.loads(line) for line in open(results)]
+    x11, off = "fetchmere-x11", "fetchmere-offscreen"
 
     def pick(section, client):
         return [r for r in rows if r["section"] == section and r["client"] == client]
 
     def values(section, client, key):
-        return [r["user"] + r["sys"] if key == "cpu" else r[key] for r in pick(section, client)]
+        return [r["user"] + r["sys"] if key == "cpu" else r[key] for r in pick(section, client)
+                if key == "cpu" or key in r]
 
     def med(section, client, key):
         v = values(section, client, key)
         return statistics.median(v) if v else None
-
-    def cpu(section, client):
-        return med(section, client, "cpu")
 
     def spread(section, client, key):
         v = values(section, client, key)
@@ -149,84 +157,120 @@ def report(results):
         return max(v) / 1024 if v else None
 
     def fmt(x, form):
-        return "-" if x is None else format(x, form)
+        width = form.split(".")[0].lstrip("+")
+        return format("-", ">" + width) if x is None else format(x, form)
 
     def ratio(a, b):
         return None if a is None or not b else a / b
 
     print()
-    clients = ["fetchmere", "curl", "wget"]
+    loads = [r["load"] for r in rows if "load" in r]
+    if loads:
+        print(f"1-minute load average during the runs: {min(loads):.2f}-{max(loads):.2f} "
+              f"(median {statistics.median(loads):.2f}) on {os.cpu_count()} CPUs")
+        print()
+    clients = [x11, off, "curl", "wget"]
     for section, title in (("full-1g", "1 GiB, full speed"), ("full-100m", "100 MiB, full speed"),
-                           ("capped", "100 MiB at 10 MiB/s (nginx limit_rate 10m)")):
+                           ("capped", "100 MiB at 10 MiB/s (nginx limit_rate 10m)"),
+                           ("tls-1g", "1 GiB over TLS, full speed")):
         present = [c for c in clients if pick(section, c)]
         if not present:
             continue
         n = len(pick(section, present[0]))
-        print(f"{title}: median of {n} runs, min-max beside it; RSS the highest")
-        print(f"  {'client':10} {'wall s':>7} {'wall min-max':>13} {'CPU s':>7} {'CPU min-max':>13} "
+        print(f"{title}: median of {n} runs, min-max beside it; RSS the highest; "
+              "\"OK\" from the OK press to the last byte stored")
+        print(f"  {'client':19} {'wall s':>7} {'wall min-max':>13} {'CPU s':>7} {'CPU min-max':>13} "
               f"{'user s':>7} {'sys s':>7} {'RSS MiB':>8} {'wall/curl':>9} {'CPU/curl':>8} "
-              f"{'RSS/curl':>8}")
+              f"{'OK wall':>8} {'OK CPU':>7} {'OKwall/curl':>11} {'OKCPU/curl':>10}")
         for c in present:
-            print(f"  {c:10} {fmt(med(section, c, 'wall'), '7.3f')} {spread(section, c, 'wall'):>13} "
-                  f"{fmt(cpu(section, c), '7.3f')} {spread(section, c, 'cpu'):>13} "
+            ok_wall, ok_cpu = med(section, c, "ok_s"), med(section, c, "ok_cpu_s")
+            print(f"  {c:19} {fmt(med(section, c, 'wall'), '7.3f')} {spread(section, c, 'wall'):>13} "
+                  f"{fmt(med(section, c, 'cpu'), '7.3f')} {spread(section, c, 'cpu'):>13} "
                   f"{fmt(med(section, c, 'user'), '7.3f')} {fmt(med(section, c, 'sys'), '7.3f')} "
                   f"{fmt(peak(section, c), '8.1f')} "
                   f"{fmt(ratio(med(section, c, 'wall'), med(section, 'curl', 'wall')), '9.2f')} "
-                  f"{fmt(ratio(cpu(section, c), cpu(section, 'curl')), '8.2f')} "
-                  f"{fmt(ratio(peak(section, c), peak(section, 'curl')), '8.2f')}")
-        t = med(section, "fetchmere", "transfer_s")
-        if t is not None:
-            print(f"  fetchmere from the Download click to \"Download Completed\": {t:.3f} s")
+                  f"{fmt(ratio(med(section, c, 'cpu'), med(section, 'curl', 'cpu')), '8.2f')} "
+                  f"{fmt(ok_wall, '8.3f')} {fmt(ok_cpu, '7.3f')} "
+                  f"{fmt(ratio(ok_wall, med(section, 'curl', 'wall')), '11.2f')} "
+                  f"{fmt(ratio(ok_cpu, med(section, 'curl', 'cpu')), '10.2f')}")
         print()
 
     checks = []
 
-    def check(name, value, target, ok, unit=""):
-        checks.append((name, "-" if value is None else f"{value}{unit}", target,
-                       "-" if value is None else ("yes" if ok else "NO")))
+    def check(name, platform, value, target, ok):
+        met = "yes" if ok else "NO"
+        if value is None:
+            met = "-"
+        elif target == "(no target)":
+            met = ""
+        checks.append((name, platform, "-" if value is None else value, target, met))
 
-    w = ratio(med("full-1g", "fetchmere", "wall"), med("full-1g", "curl", "wall"))
-    check("wall time / curl, 1 GiB", fmt(w, ".2f"), "<= 1.0", w is not None and w <= 1.0)
-    for section, size in (("full-1g", "1 GiB"), ("full-100m", "100 MiB")):
-        c = ratio(cpu(section, "fetchmere"), cpu(section, "curl"))
-        check(f"CPU time / curl, {size}", fmt(c, ".2f"), "<= 1.0", c is not None and c <= 1.0)
-    big, small = peak("full-1g", "fetchmere"), peak("full-100m", "fetchmere")
-    check("peak RSS, 1 GiB", fmt(big, ".1f"), "< 64 MiB", big is not None and big < 64, " MiB")
-    growth = None if big is None or small is None else big - small
-    check("peak RSS 1 GiB - 100 MiB", fmt(growth, "+.1f"), "within 2 MiB",
-          growth is not None and abs(growth) <= 2, " MiB")
-    c = ratio(cpu("capped", "fetchmere"), cpu("capped", "curl"))
-    check("CPU / curl at 10 MiB/s", fmt(c, ".2f"), "<= 2.0", c is not None and c <= 2.0)
+    def both(name, target, figure, limit, form=".2f", unit=""):
+        """The target on the X server, with the offscreen figure beside it."""
+        for client, platform in ((x11, "X server"), (off, "offscreen")):
+            v = figure(client)
+            check(name, platform, None if v is None else format(v, form) + unit,
+                  target if client == x11 else "(no target)",
+                  v is not None and limit(v))
+
+    def vs_curl(section, key, client, curl_key=None):
+        return ratio(med(section, client, key), med(section, "curl", curl_key or key))
+
+    both("wall / curl, 1 GiB", "<= 0.70", lambda c: vs_curl("full-1g", "wall", c), lambda v: v <= 0.70)
+    both("CPU / curl, 1 GiB", "<= 0.70", lambda c: vs_curl("full-1g", "cpu", c), lambda v: v <= 0.70)
+    both("CPU / curl at 10 MiB/s", "<= 1.0", lambda c: vs_curl("capped", "cpu", c), lambda v: v <= 1.0)
+    both("CPU from OK / curl at 10 MiB/s", "(no target)",
+         lambda c: vs_curl("capped", "ok_cpu_s", c, "cpu"), lambda v: True)
+    both("OK to last byte / curl's whole run, 100 MiB", "<= 0.75",
+         lambda c: vs_curl("full-100m", "ok_s", c, "wall"), lambda v: v <= 0.75)
+    both("whole run / curl, 100 MiB", "(no target)", lambda c: vs_curl("full-100m", "wall", c),
+         lambda v: True)
+    if pick("tls-1g", x11):
+        both("wall / curl over TLS, 1 GiB", "<= 1.0", lambda c: vs_curl("tls-1g", "wall", c),
+             lambda v: v <= 1.0)
+        both("CPU / curl over TLS, 1 GiB", "<= 1.0", lambda c: vs_curl("tls-1g", "cpu", c),
+             lambda v: v <= 1.0)
+    both("peak RSS, 1 GiB", "< 40 MiB", lambda c: peak("full-1g", c), lambda v: v < 40, ".1f", " MiB")
+
+    def growth(c):
+        big, small = peak("full-1g", c), peak("full-100m", c)
+        return None if big is None or small is None else big - small
+    both("peak RSS 1 GiB - 100 MiB", "within 2 MiB", growth, lambda v: abs(v) <= 2, "+.1f", " MiB")
+
     notes = []
-    for section, name in (("idle", "idle wake-ups/s, fresh"), ("idle-done", "idle wake-ups/s, after a download")):
-        r = [x for x in rows if x["section"] == section]
-        if not r:
-            continue
-        per_s = statistics.median(x["vcs"] / x["seconds"] for x in r)
-        cpu_ms = statistics.median(x["cpu_ms"] for x in r)
-        focus = r[0].get("focus", "")
-        value = f"{per_s:.1f} ({cpu_ms:.1f} ms CPU in {r[0]['seconds']} s)"
-        if section == "idle":
-            check(name, value, "< 2", per_s < 2)
-        else:
-            # Not a target: the completing tick disables Download, which moves the focus on along
-            # the tab order, often into the URL box, whose cursor then blinks twice a second.
-            checks.append((name, value, "(no target)", f"focus on {focus or 'none'}"))
-            if focus in ("QLineEdit", "QPlainTextEdit"):
-                notes.append(f"After the download the focus is in a {focus}: its blinking cursor "
-                             "wakes the program twice a second.")
-    p = [x["p99_ms"] for x in pick("probe", "fetchmere") if "p99_ms" in x]
-    if p:
-        worst = max(x["max_ms"] for x in pick("probe", "fetchmere"))
-        check("GUI 10 ms timer lateness p99, 1 GiB",
-              f"{statistics.median(p):.1f} ms (worst run {max(p):.1f}, max {worst:.1f})", "< 50 ms",
-              statistics.median(p) < 50)
+    for client, platform in ((x11, "X server"), (off, "offscreen")):
+        for section, name in (("idle", "idle wake-ups/s, fresh"),
+                              ("idle-done", "idle wake-ups/s, after a download")):
+            r = pick(section, client)
+            if not r:
+                continue
+            per_s = statistics.median(x["vcs"] / x["seconds"] for x in r)
+            cpu_ms = statistics.median(x["cpu_ms"] for x in r)
+            focus = r[0].get("focus", "")
+            value = f"{per_s:.1f} ({cpu_ms:.1f} ms CPU in {r[0]['seconds']} s)"
+            if section == "idle":
+                check(name, platform, value, "< 2" if client == x11 else "(no target)", per_s < 2)
+            else:
+                # Not a target: the completing tick disables Download, which moves the focus on
+                # along the tab order, often into the URL box, whose cursor then blinks.
+                checks.append((name, platform, value, "(no target)", f"focus on {focus or 'none'}"))
+                if focus in ("QLineEdit", "QPlainTextEdit"):
+                    notes.append(f"{platform}: after the download the focus is in a {focus}: its "
+                                 "blinking cursor wakes the program twice a second.")
+    for client, platform in ((x11, "X server"), (off, "offscreen")):
+        p = [x["p99_ms"] for x in pick("probe", client) if "p99_ms" in x]
+        if p:
+            worst = max(x["max_ms"] for x in pick("probe", client))
+            check("GUI 10 ms timer lateness p99, 1 GiB", platform,
+                  f"{statistics.median(p):.1f} ms (worst run {max(p):.1f}, max {worst:.1f})",
+                  "< 20 ms" if client == x11 else "(no target)", statistics.median(p) < 20)
 
-    width = max(len(c[0]) for c in checks)
-    vwidth = max(len(c[1]) for c in checks)
-    print(f"{'target':{width}}  {'measured':{vwidth}}  {'goal':12}  met")
-    for name, value, target, ok in checks:
-        print(f"{name:{width}}  {value:{vwidth}}  {target:12}  {ok}")
+    widths = [max(len(c[i]) for c in checks) for i in range(4)]
+    head = ("target", "platform", "measured", "goal")
+    widths = [max(w, len(h)) for w, h in zip(widths, head)]
+    print("  ".join(f"{h:{w}}" for h, w in zip(head, widths)) + "  met")
+    for c in checks:
+        print("  ".join(f"{v:{w}}" for v, w in zip(c[:4], widths)) + f"  {c[4]}")
     for note in notes:
         print(note)
 
@@ -239,7 +283,7 @@ def main():
         sep = args.index("--")
         measure(*args[:sep], args[sep + 1:])
     elif cmd == "idle":
-        idle(args[0], args[1], int(args[2]), int(args[3]), args[4] if len(args) > 4 else "")
+        idle(args[0], args[1], args[2], int(args[3]), int(args[4]), args[5] if len(args) > 5 else "")
     elif cmd == "sha256":
         print(sha256(args[0]))
     elif cmd == "report":

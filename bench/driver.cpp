@@ -6,6 +6,10 @@
 //                                              is given), print "ready" and the class of the focus
 //                                              widget, and stay SECONDS more
 //
+// The driver acts once the window has painted for the first time, as a user would on seeing it.
+// It prints transfer_s (from the first key to "Download Completed"), ok_s and ok_cpu_s (the wall
+// and CPU time of the process from the OK press on).
+//
 // --probe fires a 10 ms single-shot timer on the GUI thread again and again while the download
 // runs and prints how late it fired. On a message box the driver prints it and exits with 3; on
 // giving up after --timeout seconds (default 600) with 2; when PATH exists already with 5.
@@ -15,7 +19,10 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -70,6 +77,39 @@ void click(QAbstractButton *button)
                         Qt::NoModifier);
     QCoreApplication::sendEvent(button, &release);
 }
+
+double cpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Runs the action once, after the widget's first paint.
+class FirstPaint : public QObject
+{
+public:
+    FirstPaint(QWidget *widget, std::function<void()> action)
+        : m_action(std::move(action))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_action) {
+            watched->removeEventFilter(this);
+            // After the paint has reached the screen.
+            QTimer::singleShot(0, this, std::exchange(m_action, {}));
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_action;
+};
 
 // Fires a 10 ms single-shot timer, measures how late it came, and fires it again.
 class LatenessProbe : public QObject
@@ -204,10 +244,11 @@ int main(int argc, char *argv[])
     });
 
     Main w;
-    w.show();
 
     LatenessProbe lateness;
     QElapsedTimer transferClock;
+    QElapsedTimer okClock;
+    double okCpu = 0;
     std::unique_ptr<CompletionWatch> watch;
 
     const auto goIdle = [&] {
@@ -222,11 +263,13 @@ int main(int argc, char *argv[])
     };
     const auto done = [&] {
         const double seconds = double(transferClock.nsecsElapsed()) / 1e9;
+        const double okSeconds = double(okClock.nsecsElapsed()) / 1e9;
+        const double cpuSinceOk = cpuSeconds() - okCpu;
         if (probe) {
             lateness.stop();
             lateness.print();
         }
-        std::printf("transfer_s=%.3f\n", seconds);
+        std::printf("transfer_s=%.3f ok_s=%.3f ok_cpu_s=%.3f\n", seconds, okSeconds, cpuSinceOk);
         std::fflush(stdout);
         if (idleS > 0)
             goIdle();
@@ -234,10 +277,11 @@ int main(int argc, char *argv[])
             QCoreApplication::quit();
     };
 
+    std::unique_ptr<FirstPaint> painted;
     if (url.isEmpty()) {
-        goIdle();
+        painted = std::make_unique<FirstPaint>(&w, goIdle);
     } else {
-        QTimer::singleShot(0, [&] {
+        painted = std::make_unique<FirstPaint>(&w, [&] {
             transferClock.start();
             watch = std::make_unique<CompletionWatch>(w.lblStatus, done);
             if (probe)
@@ -250,6 +294,8 @@ int main(int argc, char *argv[])
                 std::_Exit(4);
             }
             type(save->FilePath, path);
+            okCpu = cpuSeconds();
+            okClock.start();
             click(save->Command1);
             if (save->prompt()) {
                 std::fprintf(stderr, "bench_driver: %s exists already\n", qPrintable(path));
@@ -257,5 +303,6 @@ int main(int argc, char *argv[])
             }
         });
     }
+    w.show();
     return app.exec();
 }
