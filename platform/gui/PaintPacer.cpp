@@ -24,9 +24,12 @@ bool PaintPacer::eventFilter(QObject *watched, QEvent *event)
         return false;
     // The window asks for no further request while one is pending, so holding this one back
     // holds back every repaint until the deferred request is sent.
-    if (m_sincePaint.isValid() && !m_sincePaint.hasExpired(FrameMs)) {
+    // Read once: a second reading may have passed the frame, and a negative interval would
+    // start no timer and drop the held-back repaint.
+    const qint64 sincePaint = m_sincePaint.isValid() ? m_sincePaint.elapsed() : FrameMs + 1;
+    if (sincePaint <= FrameMs) {
         if (!m_deferred.isActive())
-            m_deferred.start(int(FrameMs - m_sincePaint.elapsed()));
+            m_deferred.start(int(FrameMs - sincePaint));
         return true;
     }
     m_deferred.stop();
