@@ -2,11 +2,12 @@
 
 #include <QString>
 
+class Desktop;
 class QWidget;
 
 namespace ummmmm {
 // Opens a file path or an http URL the way the desktop opens it.
-void ShellOpen(QWidget *window, const QString &target);
+void ShellOpen(Desktop &desktop, QWidget *window, const QString &target);
 }
 
 namespace PROBas {

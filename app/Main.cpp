@@ -16,6 +16,7 @@
 #include "dialogs/frmSave.h"
 #include "platform/gui/CommandButton.h"
 #include "platform/gui/Frame.h"
+#include "platform/gui/Desktop.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/PaintPacer.h"
 #include "platform/gui/Twips.h"
@@ -50,29 +51,19 @@ QPushButton *button(QWidget *parent, const QString &text, int left, int top, int
 
 }
 
-Main::Main(QWidget *parent)
+Main::Main(const Services &services, QWidget *parent)
     : QMainWindow(parent)
-    , m_transfer(m_files, m_clock)
+    , m_services(services)
+    , m_transfer(services.files, services.clock, services.connection)
+    , m_timers(m_transfer)
 {
-    setWindowTitle(QStringLiteral("Quorvel Software Fetchmere"));
+    setWindowTitle(tr("Quorvel Software Fetchmere"));
     setFont(Twips::tahoma());
     buildControls();
     buildMenus();
     new PaintPacer(this);
     AccessibleNames::apply(*this);
     new UrlDrops(this, Text1);
-
-    ProgressDisplay display;
-    display.lblSize = lblSize;
-    display.lblRecieve = lblRecieve;
-    display.lblSpeed = lblSpeed;
-    display.lblRemaining = lblRemaining;
-    display.lblElapsed = lblElapsed;
-    display.lblStatus = lblStatus;
-    display.Picture1 = Picture1;
-    display.Command1 = Command1;
-    display.cmdRun = cmdRun;
-    m_timers = new ProgressTimers(m_transfer, display, [this] { Reset(); }, this);
 
     connect(Command1, &QPushButton::clicked, this, &Main::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Main::Command2_Click);
@@ -81,39 +72,25 @@ Main::Main(QWidget *parent)
 
     connect(&m_transfer, &Transfer::headerReceived, this, [this](const QByteArray &header) {
         txtHead->setPlainText(QString::fromLatin1(header));
-        m_timers->wake();
+        m_timers.wake();
     });
-    // Connected after the transfer's own handler, so the chunk is stored when this runs.
-    connect(&m_transfer.socket(), &Winsock::DataArrival, m_timers, &ProgressTimers::wake);
-    connect(&m_transfer, &Transfer::alreadyComplete, m_timers, &ProgressTimers::wake);
+    connect(&m_transfer, &Transfer::progressed, &m_timers, &ProgressTimers::wake);
     connect(&m_transfer, &Transfer::peerClosed, this, &Main::Winsock_Close);
-    connect(&m_transfer, &Transfer::resumeRefused, this, [this] {
-        Messages::show(this, QStringLiteral("Server did not accept resuming."),
-                       QStringLiteral("No Resuming Support"), QMessageBox::Critical);
-        Reset();
-    });
-    connect(&m_transfer, &Transfer::serverError, this, [this](const QString &message) {
-        reportFailure(message, tr("Download Failed"));
-    });
-    connect(&m_transfer, &Transfer::writeFailed, this, [this](const QString &path, const QString &reason) {
-        reportFailure(tr("The file \"%1\" could not be written: %2").arg(path, reason),
-                      tr("Cannot Save File"));
-    });
-    connect(&m_transfer, &Transfer::connectionFailed, this, [this](const QString &reason) {
-        reportFailure(tr("Could not connect to %1: %2").arg(m_transfer.Target.HostName, reason),
-                      tr("Connection Failed"));
+    connect(&m_transfer, &Transfer::stateChanged, this, &Main::onStateChanged);
+    connect(&m_transfer, &Transfer::failed, this, &Main::onFailed);
+
+    connect(&m_timers, &ProgressTimers::textsChanged, this, &Main::showTexts);
+    connect(&m_timers, &ProgressTimers::percentChanged, this, &Main::paintBar);
+    connect(&m_timers, &ProgressTimers::running, this, [this] {
+        Command1->setEnabled(true);
+        cmdRun->setEnabled(false);
     });
 
     resize(Twips::toPixels(ClientWidth), height());
     Load();
 }
 
-Main::~Main()
-{
-    // The dialogs hold references to the transfer; they must not outlive it.
-    delete m_save;
-    delete m_about;
-}
+Main::~Main() = default;
 
 frmSave *Main::saveDialog() const
 {
@@ -130,11 +107,11 @@ void Main::buildControls()
     auto *client = new QWidget(this);
     setCentralWidget(client);
 
-    Label1 = label(client, QStringLiteral("Enter the url in which the file is located:"), 0, 0, 2835, 195, true);
+    Label1 = label(client, tr("Enter the url in which the file is located:"), 0, 0, 2835, 195, true);
     Text1 = new QLineEdit(QString(DefaultUrl), client);
     Twips::place(Text1, 0, 240, 5055, 285);
 
-    Frame1 = new Frame(QStringLiteral("&File Download Progress"), client);
+    Frame1 = new Frame(tr("&File Download Progress"), client);
     Twips::place(Frame1, 0, 600, 5055, 1335);
     Picture1 = new PictureBox(Frame1);
     Twips::place(Picture1, 120, 240, 4815, 255);
@@ -148,24 +125,24 @@ void Main::buildControls()
     lblStatus->setTextFormat(Qt::PlainText);
     lblStatus->hide();
 
-    Label2 = label(Frame1, QStringLiteral("Total Size:"), 120, 600, 750, 195, true);
+    Label2 = label(Frame1, tr("Total Size:"), 120, 600, 750, 195, true);
     lblSize = label(Frame1, QString(), 960, 600, 735, 255, false);
-    Label3 = label(Frame1, QStringLiteral("Recieved Size:"), 1800, 600, 1050, 195, true);
+    Label3 = label(Frame1, tr("Recieved Size:"), 1800, 600, 1050, 195, true);
     lblRecieve = label(Frame1, QString(), 2880, 600, 735, 255, false);
-    Label4 = label(Frame1, QStringLiteral("Speed:"), 3720, 600, 510, 195, true);
+    Label4 = label(Frame1, tr("Speed:"), 3720, 600, 510, 195, true);
     lblSpeed = label(Frame1, QString(), 4320, 600, 615, 255, false);
-    Label5 = label(Frame1, QStringLiteral("Time Remaining:"), 120, 960, 1170, 195, true);
+    Label5 = label(Frame1, tr("Time Remaining:"), 120, 960, 1170, 195, true);
     lblRemaining = label(Frame1, QString(), 1320, 960, 1215, 255, false);
-    Label6 = label(Frame1, QStringLiteral("Elapsed Time:"), 2640, 960, 990, 195, true);
+    Label6 = label(Frame1, tr("Elapsed Time:"), 2640, 960, 990, 195, true);
     lblElapsed = label(Frame1, QString(), 3720, 960, 1215, 255, false);
     for (QLabel *value : {lblSize, lblRecieve, lblSpeed, lblRemaining, lblElapsed})
         value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    Command1 = button(client, QStringLiteral("&Download"), 0, 2040, 1215, 375);
-    cmdRun = button(client, QStringLiteral("&Run"), 1200, 2040, 1215, 375);
+    Command1 = button(client, tr("&Download"), 0, 2040, 1215, 375);
+    cmdRun = button(client, tr("&Run"), 1200, 2040, 1215, 375);
     cmdRun->setEnabled(false);
-    Command2 = button(client, QStringLiteral("&Pause"), 2880, 2040, 1095, 375);
-    Command3 = button(client, QStringLiteral("&Stop"), 3960, 2040, 1095, 375);
+    Command2 = button(client, tr("&Pause"), 2880, 2040, 1095, 375);
+    Command3 = button(client, tr("&Stop"), 3960, 2040, 1095, 375);
 
     Frame2 = new QGroupBox(client);
     Twips::place(Frame2, 0, 2520, 5055, 2655);
@@ -184,13 +161,13 @@ void Main::buildControls()
 
 void Main::buildMenus()
 {
-    mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
-    showheader = mnuFile->addAction(QStringLiteral("&Show Header"));
+    mnuFile = menuBar()->addMenu(tr("&File"));
+    showheader = mnuFile->addAction(tr("&Show Header"));
     mnuFile->addSeparator();
-    exit = mnuFile->addAction(QStringLiteral("E&xit"));
-    mnuAbout = menuBar()->addMenu(QStringLiteral("&About"));
-    aboutdownloader = mnuAbout->addAction(QStringLiteral("&About Downloader"));
-    QuorvelOnWeb = mnuAbout->addAction(QStringLiteral("&Quorvel Software Webpage"));
+    exit = mnuFile->addAction(tr("E&xit"));
+    mnuAbout = menuBar()->addMenu(tr("&About"));
+    aboutdownloader = mnuAbout->addAction(tr("&About Downloader"));
+    QuorvelOnWeb = mnuAbout->addAction(tr("&Quorvel Software Webpage"));
     connect(showheader, &QAction::triggered, this, &Main::showheader_Click);
     connect(exit, &QAction::triggered, this, &Main::exit_Click);
     connect(aboutdownloader, &QAction::triggered, this, &Main::aboutdownloader_Click);
@@ -200,7 +177,6 @@ void Main::buildMenus()
 void Main::Load()
 {
     setHeightTwips(CompactHeight);
-    m_transfer.Target.Resuming = false;
 }
 
 int Main::heightTwips() const
@@ -216,42 +192,64 @@ void Main::setHeightTwips(int twips)
 
 void Main::Reset()
 {
-    m_transfer.Reset();
-    PROBas::DrawProgress(*Picture1, 0);
-    m_timers->barRepainted(0);
+    m_timers.reset();
     Command1->setEnabled(true);
 }
 
 void Main::reportFailure(const QString &text, const QString &title)
 {
-    Messages::show(this, text, title, QMessageBox::Critical);
+    m_services.messages.show(this, text, title, QMessageBox::Critical);
     Reset();
+}
+
+void Main::showTexts()
+{
+    const ProgressTexts &texts = m_timers.texts();
+    lblSize->setText(texts.size);
+    lblRecieve->setText(texts.received);
+    lblSpeed->setText(texts.speed);
+    lblRemaining->setText(texts.remaining);
+    lblElapsed->setText(texts.elapsed);
+}
+
+// The one place that paints the bar.
+void Main::paintBar(int percent)
+{
+    PROBas::DrawProgress(*Picture1, percent);
 }
 
 void Main::Command1_Click()
 {
     const QString url = Text1->text().trimmed();
     if (url.isEmpty()) {
-        Messages::show(this, tr("Enter the URL of the file to download."), QString(),
-                       QMessageBox::Information);
+        m_services.messages.show(this, tr("Enter the URL of the file to download."), QString(),
+                                 QMessageBox::Information);
         return;
     }
     if (!Request::IsValidUrl(url)) {
-        Messages::show(this, tr("The URL \"%1\" holds blanks or control characters and cannot be requested.")
-                                 .arg(url),
-                       tr("Invalid URL"), QMessageBox::Warning);
+        m_services.messages.show(
+            this, tr("The URL \"%1\" holds blanks or control characters and cannot be requested.").arg(url),
+            tr("Invalid URL"), QMessageBox::Warning);
         return;
     }
     // A transfer still connected or paused ends first: none of its bytes may reach the new file.
-    if (m_transfer.socket().State() != Winsock::sckClosed || m_transfer.Counters.TotalSize > 0)
+    const Transfer::State state = m_transfer.state();
+    if (state == Transfer::State::Connecting || state == Transfer::State::Receiving
+        || state == Transfer::State::Paused) {
+        m_transfer.stop();
         Reset();
-    ummmmm::DownloadTarget &t = m_transfer.Target;
-    t.ElapsedHours = t.ElapsedMinutes = t.ElapsedSeconds = 0;
-    m_transfer.StartUpdate(url);
+    }
+    m_timers.restartClock();
+    m_url = url;
+    ummmmm::DownloadTarget proposed;
+    proposed.StartUpdate(url);
     if (!m_save) {
-        m_save = new frmSave(m_transfer);
+        m_save = new frmSave(proposed.FileName, m_services.files, m_services.messages, this);
+        connect(m_save, &frmSave::chosen, this, &Main::onSaveChosen);
         m_save->show();
     } else {
+        // Open already: its proposed path stays as it is.
+        m_save->setFileName(proposed.FileName);
         m_save->show();
         m_save->raise();
         m_save->activateWindow();
@@ -260,50 +258,42 @@ void Main::Command1_Click()
     Picture1->show();
 }
 
+void Main::onSaveChosen(const QString &path, Transfer::Mode mode)
+{
+    if (m_transfer.start(m_url, path, mode) && m_save)
+        m_save->close();
+}
+
 void Main::Command2_Click()
 {
-    TransferCounters &c = m_transfer.Counters;
-    if (!(c.TotalSize > c.ReceivedPos))
-        return;
-    if (m_transfer.socket().State() > 0) {
-        c.ChunkData.clear();
-        c.StartTime = 0;
-        c.HeaderText.clear();
-        m_transfer.CloseSocket();
-        Picture1->hide();
-        lblStatus->show();
-        lblStatus->setText(QStringLiteral("Download Paused"));
+    if (m_transfer.state() == Transfer::State::Paused) {
+        // A file that is gone leaves the transfer paused; failed() has said so.
+        if (m_transfer.continueDownload() && m_transfer.state() != Transfer::State::Completed) {
+            Picture1->show();
+            lblStatus->hide();
+        }
         return;
     }
-    ummmmm::DownloadTarget &t = m_transfer.Target;
-    const qint64 length = m_files.length(t.SavePath);
-    if (length < 0) {
-        // Nothing is created behind the user's back: the transfer stays paused.
-        Messages::show(this, tr("The file \"%1\" is gone or cannot be read, so the download cannot continue.")
-                                 .arg(t.SavePath),
-                       tr("Cannot Continue"), QMessageBox::Warning);
+    if (!m_transfer.pause())
         return;
-    }
-    Picture1->show();
-    lblStatus->hide();
-    t.Resuming = true;
-    t.ResumeOffset = length;
-    m_transfer.ConnectToHost();
+    Picture1->hide();
+    lblStatus->show();
+    lblStatus->setText(tr("Download Paused"));
 }
 
 void Main::Command3_Click()
 {
-    if (!(m_transfer.socket().State() > 0))
+    const Transfer::State state = m_transfer.state();
+    if (state != Transfer::State::Connecting && state != Transfer::State::Receiving)
         return;
-    m_transfer.CloseSocket();
-    Messages::show(this, QStringLiteral("Transfer Aborted!"), QStringLiteral("Aborted"),
-                   QMessageBox::Warning);
+    m_transfer.stop();
+    m_services.messages.show(this, tr("Transfer Aborted!"), tr("Aborted"), QMessageBox::Warning);
     Reset();
 }
 
 void Main::cmdRun_Click()
 {
-    ummmmm::ShellOpen(this, m_transfer.Target.SavePath);
+    ummmmm::ShellOpen(m_services.desktop, this, m_transfer.target().SavePath);
 }
 
 void Main::showheader_Click()
@@ -319,7 +309,7 @@ void Main::exit_Click()
 void Main::aboutdownloader_Click()
 {
     if (!m_about)
-        m_about = new frmAbout();
+        m_about = new frmAbout(m_services.settings, m_services.programs, m_services.messages, this);
     m_about->show();
     m_about->raise();
     m_about->activateWindow();
@@ -327,22 +317,65 @@ void Main::aboutdownloader_Click()
 
 void Main::QuorvelOnWeb_Click()
 {
-    ummmmm::ShellOpen(this, QString(WebPage));
+    ummmmm::ShellOpen(m_services.desktop, this, QString(WebPage));
 }
 
 void Main::Winsock_Close()
 {
     PROBas::SetTopMost(this, false);
-    m_timers->wake();
+    m_timers.wake();
+}
+
+// The transfer decides that it is complete; the window shows it in these steps, in this order.
+void Main::onStateChanged(Transfer::State state)
+{
+    if (state != Transfer::State::Completed)
+        return;
+    m_timers.finish();
+    Command1->setEnabled(false);
+    cmdRun->setEnabled(true);
+    Picture1->hide();
+    lblStatus->show();
+    lblStatus->setText(tr("Download Completed"));
+    Reset();
+}
+
+void Main::onFailed(const Transfer::Failure &failure)
+{
+    switch (failure.kind) {
+    case Transfer::Failure::ResumeRefused:
+        reportFailure(tr("Server did not accept resuming."), tr("No Resuming Support"));
+        break;
+    case Transfer::Failure::ServerError:
+        reportFailure(failure.reason, tr("Download Failed"));
+        break;
+    case Transfer::Failure::WriteFailed:
+        reportFailure(tr("The file \"%1\" could not be written: %2").arg(failure.path, failure.reason),
+                      tr("Cannot Save File"));
+        break;
+    case Transfer::Failure::Connection:
+        reportFailure(tr("Could not connect to %1: %2").arg(failure.host, failure.reason),
+                      tr("Connection Failed"));
+        break;
+    case Transfer::Failure::CannotOverwrite:
+    case Transfer::Failure::CannotResume:
+        if (m_save)
+            m_save->refuseChoice(failure);
+        break;
+    case Transfer::Failure::CannotContinue:
+        m_services.messages.show(
+            this, tr("The file \"%1\" is gone or cannot be read, so the download cannot continue.").arg(failure.path),
+            tr("Cannot Continue"), QMessageBox::Warning);
+        break;
+    }
 }
 
 void Main::closeEvent(QCloseEvent *event)
 {
-    m_transfer.CloseSocket();
+    m_transfer.stop();
     if (m_save)
         m_save->close();
     if (m_about)
         m_about->close();
-    m_transfer.CloseSocket();
     event->accept();
 }

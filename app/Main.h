@@ -3,8 +3,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
-#include "platform/Clock.h"
-#include "platform/FileService.h"
+#include "app/Services.h"
 #include "progress/ProgressTimers.h"
 #include "transfer/Transfer.h"
 
@@ -19,7 +18,8 @@ class PictureBox;
 class frmAbout;
 class frmSave;
 
-// The startup window: the URL box, the progress frame, the commands and the header view.
+// The startup window: the URL box, the progress frame, the commands and the header view. Its
+// commands call the transfer's verbs; what the transfer and the progress timers say, it shows.
 class Main : public QMainWindow
 {
     Q_OBJECT
@@ -30,11 +30,11 @@ public:
     static constexpr QLatin1StringView DefaultUrl{"http://www.quorvel.example/downloads/setup.exe"};
     static constexpr QLatin1StringView WebPage{"http://www.quorvel.example/"};
 
-    explicit Main(QWidget *parent = nullptr);
+    explicit Main(const Services &services, QWidget *parent = nullptr);
     ~Main() override;
 
-    Transfer &transfer() { return m_transfer; }
-    ProgressTimers &timers() { return *m_timers; }
+    const Transfer &transfer() const { return m_transfer; }
+    ProgressTimers &timers() { return m_timers; }
     frmSave *saveDialog() const;
     frmAbout *aboutBox() const;
 
@@ -79,7 +79,7 @@ public:
     void aboutdownloader_Click();
     void QuorvelOnWeb_Click();
 
-    // The transfer's Reset with the window's part: the bar at 0 and Download enabled.
+    // The window's part of ending a transfer: the bar at 0 and Download enabled.
     void Reset();
 
 protected:
@@ -90,12 +90,17 @@ private:
     void buildMenus();
     void Load();
     void Winsock_Close();
+    void onSaveChosen(const QString &path, Transfer::Mode mode);
+    void onStateChanged(Transfer::State state);
+    void onFailed(const Transfer::Failure &failure);
+    void showTexts();
+    void paintBar(int percent);
     void reportFailure(const QString &text, const QString &title);
 
-    FileService m_files;
-    Clock m_clock;
+    Services m_services;
     Transfer m_transfer;
-    ProgressTimers *m_timers = nullptr;
+    ProgressTimers m_timers;
+    QString m_url;  // the URL that Download took, started once a path is chosen
     QPointer<frmSave> m_save;
     QPointer<frmAbout> m_about;
 };

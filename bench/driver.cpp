@@ -1,13 +1,14 @@
 // Drives the real main window the way a user does, for bench/run:
 //
 //   bench_driver download URL PATH [--probe]   type the URL, click Download, type PATH into the
-//                                              save dialog, click OK, exit at "Download Completed"
+//                                              save dialog, click OK, exit once the transfer says
+//                                              it is complete and the window has shown it
 //   bench_driver idle SECONDS [URL PATH]       show the window (after a download to PATH when a URL
 //                                              is given), print "ready" and the class of the focus
 //                                              widget, and stay SECONDS more
 //
 // The driver acts once the window has painted for the first time, as a user would on seeing it.
-// It prints transfer_s (from the first key to "Download Completed"), ok_s and ok_cpu_s (the wall
+// It prints transfer_s (from the first key to the completion), ok_s and ok_cpu_s (the wall
 // and CPU time of the process from the OK press on).
 //
 // --probe fires a 10 ms single-shot timer on the GUI thread again and again while the download
@@ -26,7 +27,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QKeyEvent>
@@ -34,15 +34,14 @@
 #include <QTimer>
 
 #include "app/Main.h"
+#include "app/SystemServices.h"
 #include "dialogs/frmSave.h"
 #include "platform/gui/CommandButton.h"
 #include "platform/gui/Messages.h"
 
 namespace {
 
-constexpr int PollMs = 50;
 constexpr int ProbeMs = 10;
-const QString Completed = QStringLiteral("Download Completed");
 
 [[noreturn]] void usage()
 {
@@ -155,43 +154,17 @@ private:
     std::vector<qint64> m_lateUs;
 };
 
-// Watches for the status text. The label is shown when the transfer completes, so its Show event
-// triggers a check right after the completing tick; the poll is the fallback.
-class CompletionWatch : public QObject
+// A message box ends the run: a benchmark has nobody to answer it.
+class ExitingMessages : public Messages
 {
-public:
-    CompletionWatch(QLabel *status, std::function<void()> done)
-        : m_status(status)
-        , m_done(std::move(done))
-    {
-        m_status->installEventFilter(this);
-        connect(&m_poll, &QTimer::timeout, this, &CompletionWatch::check);
-        m_poll.start(PollMs);
-    }
-
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    void present(QWidget *, const Message &m) override
     {
-        if (watched == m_status && event->type() == QEvent::Show)
-            QTimer::singleShot(0, this, &CompletionWatch::check);
-        return false;
+        std::fprintf(stderr, "bench_driver: message box \"%s\": %s\n", qPrintable(m.title),
+                     qPrintable(m.text));
+        std::fflush(stderr);
+        std::_Exit(3);
     }
-
-private:
-    void check()
-    {
-        if (m_fired || m_status->text() != Completed)
-            return;
-        m_fired = true;
-        m_poll.stop();
-        m_status->removeEventFilter(this);
-        m_done();
-    }
-
-    QLabel *m_status;
-    std::function<void()> m_done;
-    QTimer m_poll;
-    bool m_fired = false;
 };
 
 }
@@ -232,24 +205,21 @@ int main(int argc, char *argv[])
         usage();
     }
 
-    Messages::setHandler([](QWidget *, const Messages::Message &m) {
-        std::fprintf(stderr, "bench_driver: message box \"%s\": %s\n", qPrintable(m.title),
-                     qPrintable(m.text));
-        std::fflush(stderr);
-        std::_Exit(3);
-    });
     QTimer::singleShot(timeoutS * 1000, [timeoutS] {
         std::fprintf(stderr, "bench_driver: gave up after %d s\n", timeoutS);
         std::_Exit(2);
     });
 
-    Main w;
+    SystemServices system;
+    ExitingMessages messages;
+    const Services services = system.services();
+    Main w(Services{services.files, services.clock, services.connection, messages, services.desktop,
+                    services.settings, services.programs});
 
     LatenessProbe lateness;
     QElapsedTimer transferClock;
     QElapsedTimer okClock;
     double okCpu = 0;
-    std::unique_ptr<CompletionWatch> watch;
 
     const auto goIdle = [&] {
         // A short settle, so that the first paints and the completion's aftermath are over.
@@ -283,7 +253,11 @@ int main(int argc, char *argv[])
     } else {
         painted = std::make_unique<FirstPaint>(&w, [&] {
             transferClock.start();
-            watch = std::make_unique<CompletionWatch>(w.lblStatus, done);
+            // Connected after the window's own handler, so the completion is shown when this runs.
+            QObject::connect(&w.transfer(), &Transfer::stateChanged, qApp, [done](Transfer::State state) {
+                if (state == Transfer::State::Completed)
+                    done();
+            });
             if (probe)
                 lateness.start();
             type(w.Text1, url);

@@ -21,13 +21,12 @@ const QString SysInfoProgram = QStringLiteral("/MSINFO32.EXE");
 
 }
 
-frmAbout::frmAbout(SettingsStore *store, ProgramStarter *starter)
-    : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_ownStore(store ? nullptr : std::make_unique<SettingsStore>()),
-      m_ownStarter(starter ? nullptr : std::make_unique<ProgramStarter>()),
-      m_store(store ? *store : *m_ownStore),
-      m_starter(starter ? *starter : *m_ownStarter)
+frmAbout::frmAbout(SettingsStore &store, ProgramStarter &starter, Messages &messages, QWidget *parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_store(store),
+      m_starter(starter),
+      m_messages(messages)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("About"));
@@ -126,7 +125,7 @@ void frmAbout::StartSysInfo()
         started = m_starter.isFile(name) && m_starter.start(name);
     }
     if (!started)
-        Messages::show(this, QStringLiteral("System Information Is Unavailable At This Time"));
+        m_messages.show(this, tr("System Information Is Unavailable At This Time"));
 }
 
 bool frmAbout::GetKeyValue(quint32 KeyRoot, const QString &KeyName, const QString &SubKeyRef,

@@ -1,18 +1,17 @@
 #pragma once
 
-#include <memory>
-
 #include <QWidget>
 
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class Messages;
 class ProgramStarter;
 class SettingsStore;
 
 // The about box: the maker's name, a note on the program, "Ok", and "&System Info...", which
-// starts the system-information program named in the settings store. Shown modeless and
-// without an owner; it deletes itself when closed, so each showing starts afresh.
+// starts the system-information program named in the settings store. A modeless window of its
+// own (the parent only owns it); it deletes itself when closed, so each showing starts afresh.
 class frmAbout : public QWidget
 {
     Q_OBJECT
@@ -20,9 +19,9 @@ public:
     // The largest value, in bytes of data, that GetKeyValue reads.
     static constexpr qsizetype MaxValueBytes = 1024;
 
-    // Without a store or a starter of its own, the box reads the user's and the system's
-    // settings and starts real programs. Given ones must outlive the box.
-    explicit frmAbout(SettingsStore *store = nullptr, ProgramStarter *starter = nullptr);
+    // The services must outlive the box.
+    frmAbout(SettingsStore &store, ProgramStarter &starter, Messages &messages,
+             QWidget *parent = nullptr);
     ~frmAbout() override;
 
     // The designed contents of Text1.
@@ -47,8 +46,7 @@ public:
     void cmdSysInfo_Click();
 
 private:
-    std::unique_ptr<SettingsStore> m_ownStore;
-    std::unique_ptr<ProgramStarter> m_ownStarter;
     SettingsStore &m_store;
     ProgramStarter &m_starter;
+    Messages &m_messages;
 };

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -15,16 +14,15 @@
 #include "platform/gui/CommandButton.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/Twips.h"
-#include "transfer/Transfer.h"
 
-frmExist::frmExist(Transfer &transfer, frmSave &owner)
+frmExist::frmExist(frmSave &owner, Messages &messages)
     : QWidget(&owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_transfer(transfer),
-      m_owner(owner)
+      m_owner(owner),
+      m_messages(messages)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("File Exists!"));
+    setWindowTitle(tr("File Exists!"));
     setFont(Twips::tahoma(8.25));
     setFixedSize(Twips::toPixels(5055), Twips::toPixels(1260));
 
@@ -34,7 +32,7 @@ frmExist::frmExist(Transfer &transfer, frmSave &owner)
     Picture1->setPixmap(stopSign(qApp->devicePixelRatio()));
     Twips::place(Picture1, 120, 360, 495, 495);
 
-    Label1 = new QLabel(QStringLiteral("File Already Exists What Would You Like To Do?"), this);
+    Label1 = new QLabel(tr("File Already Exists What Would You Like To Do?"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(Twips::tahoma(9));
     Twips::place(Label1, 840, 240, 3945, 210);
@@ -46,9 +44,9 @@ frmExist::frmExist(Transfer &transfer, frmSave &owner)
         Twips::place(b, left, 720, 1215, 375);
         return b;
     };
-    Command1 = button(QStringLiteral("Command1"), QStringLiteral("&Overwrite"), 1200);
-    Command2 = button(QStringLiteral("Command2"), QStringLiteral("&Resume"), 2400);
-    Command3 = button(QStringLiteral("Command3"), QStringLiteral("&Cancel"), 3600);
+    Command1 = button(QStringLiteral("Command1"), tr("&Overwrite"), 1200);
+    Command2 = button(QStringLiteral("Command2"), tr("&Resume"), 2400);
+    Command3 = button(QStringLiteral("Command3"), tr("&Cancel"), 3600);
 
     setTabOrder(Command1, Command2);
     setTabOrder(Command2, Command3);
@@ -111,38 +109,12 @@ void frmExist::showEvent(QShowEvent *event)
 
 void frmExist::Command1_Click()
 {
-    const QString path = m_transfer.Target.SavePath;
-    QString error;
-    if (!m_transfer.files().remove(path, &error)) {
-        refuse(QStringLiteral("%1 cannot be overwritten: deleting it failed (%2).").arg(path, error));
-        return;
-    }
-    m_transfer.Target.Resuming = false;
-    m_transfer.CloseSocket();
-    m_transfer.ConnectToHost();
-    close();
-    m_owner.close();
+    emit chosen(Transfer::Mode::Overwrite);
 }
 
 void frmExist::Command2_Click()
 {
-    const QString path = m_transfer.Target.SavePath;
-    // Measured first: a file that cannot be measured leaves the transfer as it was.
-    const qint64 length = m_transfer.files().length(path);
-    if (length < 0) {
-        const QFileInfo info(path);
-        const QString reason = !info.exists() ? QStringLiteral("it no longer exists")
-                               : info.isDir() ? QStringLiteral("it is a folder")
-                                              : QStringLiteral("its length cannot be read");
-        refuse(QStringLiteral("%1 cannot be resumed: %2.").arg(path, reason));
-        return;
-    }
-    m_transfer.Target.Resuming = true;
-    m_transfer.CloseSocket();
-    m_transfer.Target.ResumeOffset = length;
-    m_transfer.ConnectToHost();
-    close();
-    m_owner.close();
+    emit chosen(Transfer::Mode::Resume);
 }
 
 void frmExist::Command3_Click()
@@ -154,8 +126,7 @@ void frmExist::Command3_Click()
 // Nothing is connected; the save dialog stays open to choose again.
 void frmExist::refuse(const QString &text)
 {
-    Messages::show(this, text + QStringLiteral(" Nothing was downloaded."), QString(),
-                   QMessageBox::Warning);
+    m_messages.show(this, text + tr(" Nothing was downloaded."), QString(), QMessageBox::Warning);
     close();
 }
 

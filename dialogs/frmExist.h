@@ -4,10 +4,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "transfer/Transfer.h"
+
 class CommandButton;
+class Messages;
 class QAbstractButton;
 class QLabel;
-class Transfer;
 class frmSave;
 
 // Asks what to do with the file the save dialog named when it is already there: overwrite it,
@@ -16,7 +18,7 @@ class frmExist : public QWidget
 {
     Q_OBJECT
 public:
-    frmExist(Transfer &transfer, frmSave &owner);
+    frmExist(frmSave &owner, Messages &messages);
 
     QLabel *Picture1;
     QLabel *Label1;
@@ -31,15 +33,21 @@ public:
     // The stop sign: a red octagon with STOP in white, transparent outside, 32 × 32.
     static QPixmap stopSign(qreal devicePixelRatio = 1.0);
 
+    // The choice cannot be carried out: says why and closes; the save dialog stays open.
+    void refuse(const QString &text);
+
+signals:
+    // Overwrite or Resume; whoever acts on it closes both windows, or refuses the choice.
+    void chosen(Transfer::Mode mode);
+
 protected:
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
-    void refuse(const QString &text);
     void setOwnerMnemonics(bool on);
 
-    Transfer &m_transfer;
     frmSave &m_owner;
+    Messages &m_messages;
     QList<QPointer<QAbstractButton>> m_ownerButtons;
 };

@@ -21,7 +21,6 @@
 #include "platform/gui/CommandButton.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/Twips.h"
-#include "transfer/Transfer.h"
 
 namespace {
 
@@ -59,13 +58,15 @@ private:
     QString m_root = Separator;
 };
 
-frmSave::frmSave(Transfer &transfer, QWidget *parent)
+frmSave::frmSave(const QString &fileName, FileService &files, Messages &messages, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_transfer(transfer)
+      m_files(files),
+      m_messages(messages),
+      m_fileName(fileName)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("Save File To...."));
+    setWindowTitle(tr("Save File To...."));
     setFont(Twips::tahoma(8.25));
     setFixedSize(Twips::toPixels(3870), Twips::toPixels(5010));
 
@@ -79,10 +80,10 @@ frmSave::frmSave(Transfer &transfer, QWidget *parent)
             l->adjustSize();
         return l;
     };
-    Label1 = label(QStringLiteral("Label1"), QStringLiteral("Select Drive:"), false, 120, 120, 2055, 255);
-    Label2 = label(QStringLiteral("Label2"), QStringLiteral("Select Folder:"), false, 120, 720, 2055, 255);
-    Label4 = label(QStringLiteral("Label4"), QStringLiteral("Current Files:"), true, 120, 2640, 975, 195);
-    Label3 = label(QStringLiteral("Label3"), QStringLiteral("Location Path To File:"), true, 120, 3960, 1545, 195);
+    Label1 = label(QStringLiteral("Label1"), tr("Select Drive:"), false, 120, 120, 2055, 255);
+    Label2 = label(QStringLiteral("Label2"), tr("Select Folder:"), false, 120, 720, 2055, 255);
+    Label4 = label(QStringLiteral("Label4"), tr("Current Files:"), true, 120, 2640, 975, 195);
+    Label3 = label(QStringLiteral("Label3"), tr("Location Path To File:"), true, 120, 3960, 1545, 195);
 
     Drive1 = new QComboBox(this);
     Drive1->setObjectName(QStringLiteral("Drive1"));
@@ -113,10 +114,10 @@ frmSave::frmSave(Transfer &transfer, QWidget *parent)
     FilePath->setObjectName(QStringLiteral("FilePath"));
     Twips::place(FilePath, 120, 4200, 3615, 285);
 
-    Command1 = new CommandButton(QStringLiteral("&Ok"), this);
+    Command1 = new CommandButton(tr("&Ok"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Twips::place(Command1, 120, 4560, 1215, 375);
-    Command2 = new CommandButton(QStringLiteral("&Cancel"), this);
+    Command2 = new CommandButton(tr("&Cancel"), this);
     Command2->setObjectName(QStringLiteral("Command2"));
     Twips::place(Command2, 2400, 4560, 1335, 375);
 
@@ -224,7 +225,7 @@ void frmSave::onFolderPicked()
 
 QString frmSave::proposedPath() const
 {
-    const QString &FileName = m_transfer.Target.FileName;
+    const QString &FileName = m_fileName;
     // A root folder's path already ends in the separator.
     const QString doubled = Separator + Separator;
     QString p = m_folder + Separator + FileName;
@@ -235,8 +236,8 @@ QString frmSave::proposedPath() const
 
 void frmSave::Load()
 {
-    m_transfer.Target.SavePath = proposedPath();
-    FilePath->setText(m_transfer.Target.SavePath);
+    m_savePath = proposedPath();
+    FilePath->setText(m_savePath);
 }
 
 void frmSave::Drive1_Change()
@@ -250,10 +251,10 @@ void frmSave::Drive1_Change()
             const QSignalBlocker blocker(Drive1);
             Drive1->setCurrentIndex(Drive1->findData(m_volume));
         }
-        Messages::show(this,
-                       QStringLiteral("The drive %1 is not ready: it is no longer mounted. "
-                                      "The folder list stays on %2.").arg(root, m_volume),
-                       QString(), QMessageBox::Warning);
+        m_messages.show(this,
+                        tr("The drive %1 is not ready: it is no longer mounted. "
+                           "The folder list stays on %2.").arg(root, m_volume),
+                        QString(), QMessageBox::Warning);
         return;
     }
     setVolume(root);
@@ -264,8 +265,8 @@ void frmSave::Drive1_Change()
 
 void frmSave::Dir1_Change()
 {
-    m_transfer.Target.SavePath = proposedPath();
-    FilePath->setText(m_transfer.Target.SavePath);
+    m_savePath = proposedPath();
+    FilePath->setText(m_savePath);
     File1->clear();
     File1->addItems(QDir(m_folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
 }
@@ -280,31 +281,41 @@ void frmSave::File1_Click(QListWidgetItem *item)
 void frmSave::Command1_Click()
 {
     const QString path = FilePath->text();
-    // Refused before SavePath is touched, so a paused transfer keeps its file.
+    // Refused before the path is taken, so a paused transfer keeps its file.
     if (path.isEmpty()) {
-        Messages::show(this, QStringLiteral("Enter the path of the file to save to."), QString(),
-                       QMessageBox::Warning);
+        m_messages.show(this, tr("Enter the path of the file to save to."), QString(),
+                        QMessageBox::Warning);
         return;
     }
     if (QFileInfo(path).isDir()) {
-        Messages::show(this,
-                       QStringLiteral("%1 is a folder. Add the name of the file to save to.").arg(path),
-                       QString(), QMessageBox::Warning);
+        m_messages.show(this, tr("%1 is a folder. Add the name of the file to save to.").arg(path),
+                        QString(), QMessageBox::Warning);
         return;
     }
-    m_transfer.Target.SavePath = path;
-    if (PROBas::FileExists(m_transfer.Target.SavePath, m_transfer.files())) {
-        if (!m_prompt)
-            m_prompt = new frmExist(m_transfer, *this);
+    m_savePath = path;
+    if (PROBas::FileExists(m_savePath, m_files)) {
+        if (!m_prompt) {
+            m_prompt = new frmExist(*this, m_messages);
+            connect(m_prompt, &frmExist::chosen, this,
+                    [this](Transfer::Mode mode) { emit chosen(m_savePath, mode); });
+        }
         m_prompt->show();
         m_prompt->raise();
         m_prompt->activateWindow();
         return;
     }
-    m_transfer.Target.Resuming = false;
-    m_transfer.CloseSocket();
-    m_transfer.ConnectToHost();
-    close();
+    emit chosen(m_savePath, Transfer::Mode::New);
+}
+
+void frmSave::refuseChoice(const Transfer::Failure &failure)
+{
+    const QString text = failure.kind == Transfer::Failure::CannotOverwrite
+        ? tr("%1 cannot be overwritten: deleting it failed (%2).").arg(failure.path, failure.reason)
+        : tr("%1 cannot be resumed: %2.").arg(failure.path, failure.reason);
+    if (m_prompt)
+        m_prompt->refuse(text);
+    else
+        m_messages.show(this, text, QString(), QMessageBox::Warning);
 }
 
 void frmSave::Command2_Click()

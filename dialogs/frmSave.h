@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "transfer/Transfer.h"
+
 class CommandButton;
 class FolderTreeFilter;
 class QComboBox;
@@ -13,18 +15,21 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QTreeView;
-class Transfer;
+class FileService;
+class Messages;
 class frmExist;
 
 // Where to save the file: a drive list of the mounted volumes, the folder tree of the chosen
-// volume, the files of the chosen folder and the path itself. OK starts the transfer, or asks
-// what to do with a file that is already there. A modeless tool window without an owner that
-// deletes itself when closed.
+// volume, the files of the chosen folder and the path itself. OK hands back the path to start
+// a new file at, or asks what to do with a file that is already there and hands back that
+// choice. A modeless tool window of its own (the parent only owns it) that deletes itself when
+// closed; whoever acts on the choice closes it, or refuses the choice and leaves it open.
 class frmSave : public QWidget
 {
     Q_OBJECT
 public:
-    explicit frmSave(Transfer &transfer, QWidget *parent = nullptr);
+    // fileName is the URL's last path segment, proposed in the chosen folder.
+    frmSave(const QString &fileName, FileService &files, Messages &messages, QWidget *parent = nullptr);
     ~frmSave() override;
 
     QLabel *Label1;
@@ -49,9 +54,21 @@ public:
     // The open file-exists prompt, or nullptr.
     frmExist *prompt() const;
 
+    // The path proposed, or the one OK took last.
+    QString savePath() const { return m_savePath; }
+    // A new URL's file name, proposed from the next change of folder on.
+    void setFileName(const QString &fileName) { m_fileName = fileName; }
+    // The choice could not be carried out (the file could not be deleted or measured): says
+    // so from the prompt and closes it; this dialog stays open to choose again.
+    void refuseChoice(const Transfer::Failure &failure);
+
     // The folder list's folder; setting it raises Dir1_Change.
     QString folder() const { return m_folder; }
     void setFolder(const QString &path);
+
+signals:
+    // OK for a new file (New), or the prompt's Overwrite or Resume.
+    void chosen(const QString &path, Transfer::Mode mode);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -62,7 +79,10 @@ private:
     void onFolderPicked();
     QString proposedPath() const;
 
-    Transfer &m_transfer;
+    FileService &m_files;
+    Messages &m_messages;
+    QString m_fileName;
+    QString m_savePath;
     QFileSystemModel *m_folders;
     FolderTreeFilter *m_tree;
     QString m_volume;  // root path of the drive list's volume

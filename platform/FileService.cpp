@@ -18,8 +18,8 @@ bool FileService::writeAt(const QString &path, qint64 offset, QByteArrayView byt
         return false;
     };
     const QByteArray name = QFile::encodeName(path);
-    // O_RDWR | O_CREAT creates a missing file and, without O_TRUNC, never truncates one.
-    const int fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    // Without O_CREAT a file that has gone is not made again, and without O_TRUNC none is cut.
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return fail();
     // A short write gives no reason of its own; writing the rest brings it out ("No space left").

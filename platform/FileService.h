@@ -9,10 +9,11 @@ class FileService
 public:
     virtual ~FileService() = default;
 
-    // Writes the bytes at the 0-based offset, extending the file as needed. On failure
-    // returns false and puts a readable reason into *error.
+    // Writes the bytes at the 0-based offset of an existing file, extending it as needed. On
+    // failure returns false and puts a readable reason into *error.
     virtual bool writeAt(const QString &path, qint64 offset, QByteArrayView bytes, QString *error);
-    // Opens the file as writeAt does and closes it again: a missing file is created empty.
+    // Opens the file for writing and closes it again: a missing file is created empty, an
+    // existing one is left as it is.
     virtual bool create(const QString &path, QString *error);
     // The file's length in bytes, or -1 when it cannot be measured (no such file, a folder).
     virtual qint64 length(const QString &path);

@@ -88,7 +88,7 @@ QByteArray firstLine(const QByteArray &bytes)
 }
 
 Winsock::Winsock(QObject *parent)
-    : QObject(parent)
+    : Connection(parent)
     , m_connectTimer(new QTimer(this))
 {
     m_connectTimer->setSingleShot(true);

@@ -4,11 +4,11 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QObject>
 #include <QProcessEnvironment>
 #include <QSslError>
 #include <QString>
 
+#include "platform/Connection.h"
 #include "platform/ProxyFromEnvironment.h"
 
 class QTcpSocket;
@@ -21,36 +21,24 @@ class QTimer;
 // It is told where to go (scheme, host, port) and decides how: plain or TLS, straight or
 // through the proxy the environment names. The events are the same either way; Connected
 // comes once bytes may be sent to the server (after the TLS handshake, after a proxy's tunnel).
-class Winsock : public QObject
+class Winsock : public Connection
 {
     Q_OBJECT
 public:
-    // Values of State, after the control this stands in for.
-    enum StateValue : int {
-        sckClosed = 0,
-        sckOpen = 1,
-        sckResolvingHost = 4,
-        sckConnecting = 6,
-        sckConnected = 7,
-        sckClosing = 8,
-        sckError = 9,
-    };
-    enum class Scheme { Http, Https };
-
     explicit Winsock(QObject *parent = nullptr);
     ~Winsock() override;
 
-    int State() const { return m_state; }
-    void Close();
+    int State() const override { return m_state; }
+    void Close() override;
     int LocalPort() const { return m_localPort; }
-    void setLocalPort(int port) { m_localPort = port; }
+    void setLocalPort(int port) override { m_localPort = port; }
     // host in ASCII (IDNA) form, an IPv6 address without brackets. An https destination is
     // only ever reached over TLS, verified for host.
-    void Connect(Scheme scheme, const QString &host, quint16 port);
-    void Connect(const QString &host, quint16 port) { Connect(Scheme::Http, host, port); }
-    void SendData(const QByteArray &data);
-    void GetData(QByteArray &data);
-    qint64 bytesAvailable() const;
+    void Connect(Scheme scheme, const QString &host, quint16 port) override;
+    using Connection::Connect;
+    void SendData(const QByteArray &data) override;
+    void GetData(QByteArray &data) override;
+    qint64 bytesAvailable() const override;
 
     // A connection that is not up after this long is given up.
     void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
@@ -59,18 +47,6 @@ public:
 
     // The proxy the current connection goes through, "host:port"; empty when it goes direct.
     QString proxyName() const;
-
-signals:
-    void Connected();
-    void DataArrival(qint64 bytesTotal);
-    // The connection ended as a connection ends; the bytes held stay readable.
-    void PeerClosed();
-    // A TLS connection ended without the TLS close that proves nothing was cut off, or broke:
-    // whatever arrived may be short. The bytes held stay readable, as after PeerClosed; a body
-    // whose length was announced and has fully arrived is still whole.
-    void ConnectionCut(const QString &reason);
-    // The connection could not be made, or broke; the reason is readable text.
-    void Error(const QString &reason);
 
 private:
     enum class Phase { Connecting, Tunnelling, Handshaking, Open };

@@ -2,12 +2,8 @@
 
 #include <cmath>
 
-#include <QAbstractButton>
-#include <QLabel>
 #include <QLocale>
 
-#include "progress/DrawProgress.h"
-#include "progress/PictureBox.h"
 #include "progress/SizeTexts.h"
 #include "transfer/Transfer.h"
 
@@ -22,12 +18,9 @@ QString speedText(double speed)
 
 }
 
-ProgressTimers::ProgressTimers(Transfer &transfer, const ProgressDisplay &display,
-                               std::function<void()> reset, QObject *parent)
+ProgressTimers::ProgressTimers(const Transfer &transfer, QObject *parent)
     : QObject(parent)
     , m_transfer(transfer)
-    , m_display(display)
-    , m_reset(std::move(reset))
 {
     tmrUpdateProgress.setInterval(1);
     tmrTimeLeft.setInterval(1000);
@@ -37,7 +30,15 @@ ProgressTimers::ProgressTimers(Transfer &transfer, const ProgressDisplay &displa
 
 ProgressTimers::Phase ProgressTimers::phase() const
 {
-    const TransferCounters &c = m_transfer.Counters;
+    switch (m_transfer.state()) {
+    case Transfer::State::Connecting:
+    case Transfer::State::Receiving:
+    case Transfer::State::Paused:
+        break;
+    default:
+        return Phase::None;
+    }
+    const TransferCounters &c = m_transfer.counters();
     if (c.ReceivedPos <= 0)
         return Phase::None;
     if (c.SizeKnown)
@@ -60,32 +61,38 @@ void ProgressTimers::wake()
 void ProgressTimers::tmrUpdateProgress_Timer()
 {
     const Phase p = phase();
-    TransferCounters &c = m_transfer.Counters;
     // Nothing new since the last tick shows nothing new: sleep until the next chunk wakes us.
-    if (p == Phase::None || c.ReceivedPos == m_shownPos) {
+    if (p == Phase::None || m_transfer.counters().ReceivedPos == m_shownPos) {
         tmrUpdateProgress.stop();
         m_shownPos = -1;
         return;
     }
-    m_shownPos = c.ReceivedPos;
+    m_shownPos = m_transfer.counters().ReceivedPos;
+    showSizes(p);
+}
+
+void ProgressTimers::showSizes(Phase phase)
+{
+    const TransferCounters &c = m_transfer.counters();
     const qint64 stored = m_transfer.stored();
-    m_display.lblRecieve->setText(PROBas::FormatSize(stored));
-    if (p == Phase::Unknown) {
-        m_display.lblSize->setText(tr("Unknown"));
+    m_texts.received = PROBas::FormatSize(stored);
+    if (phase == Phase::Unknown) {
+        m_texts.size = tr("Unknown");
+        emit textsChanged();
         return;
     }
-    m_display.lblSize->setText(PROBas::FormatSize(c.TotalSize));
-    if (c.TotalSize > 0)
-        c.Percent = int(std::round(double(stored) / double(c.TotalSize) * 100.0));
-    else
-        c.Percent = 100;
-    if (c.Percent != m_paintedPercent) {
-        m_paintedPercent = c.Percent;
-        PROBas::DrawProgress(*m_display.Picture1, c.Percent);
+    m_texts.size = PROBas::FormatSize(c.TotalSize);
+    emit textsChanged();
+    setPercent(c.TotalSize > 0 ? int(std::round(double(stored) / double(c.TotalSize) * 100.0)) : 100);
+}
+
+void ProgressTimers::setPercent(int percent)
+{
+    m_percent = percent;
+    if (percent != m_paintedPercent) {
+        m_paintedPercent = percent;
+        emit percentChanged(percent);
     }
-    // The last byte stored ends the transfer now rather than at the next second.
-    if (stored >= c.TotalSize)
-        complete();
 }
 
 void ProgressTimers::tmrTimeLeft_Timer()
@@ -95,46 +102,48 @@ void ProgressTimers::tmrTimeLeft_Timer()
         tmrTimeLeft.stop();
         return;
     }
-    TransferCounters &c = m_transfer.Counters;
-    ummmmm::DownloadTarget &t = m_transfer.Target;
+    const TransferCounters &c = m_transfer.counters();
     const qint64 stored = m_transfer.stored();
-    if (p == Phase::Known && stored >= c.TotalSize) {
-        complete();
-        return;
+    if (++m_clock.ElapsedSeconds >= 60) {
+        m_clock.ElapsedSeconds = 0;
+        ++m_clock.ElapsedMinutes;
     }
-    if (++t.ElapsedSeconds >= 60) {
-        t.ElapsedSeconds = 0;
-        ++t.ElapsedMinutes;
+    if (m_clock.ElapsedMinutes >= 60) {
+        m_clock.ElapsedMinutes = 0;
+        ++m_clock.ElapsedHours;
     }
-    if (t.ElapsedMinutes >= 60) {
-        t.ElapsedMinutes = 0;
-        ++t.ElapsedHours;
-    }
-    m_display.Command1->setEnabled(true);
-    m_display.cmdRun->setEnabled(false);
-    m_display.lblElapsed->setText(FormatElapsed(t.ElapsedHours, t.ElapsedMinutes, t.ElapsedSeconds));
+    emit running();
+    m_texts.elapsed = FormatElapsed(m_clock.ElapsedHours, m_clock.ElapsedMinutes, m_clock.ElapsedSeconds);
     // Speed counts thousands of bytes per second.
     if (p == Phase::Unknown || c.Speed <= 0)
-        m_display.lblRemaining->setText(QStringLiteral("--:--:--"));
+        m_texts.remaining = QStringLiteral("--:--:--");
     else
-        m_display.lblRemaining->setText(
-            ConvertTime(qint64(std::floor(double(c.TotalSize - stored) / (c.Speed * 1000.0)))));
-    m_display.lblSpeed->setText(speedText(c.Speed));
+        m_texts.remaining = ConvertTime(qint64(std::floor(double(c.TotalSize - stored) / (c.Speed * 1000.0))));
+    m_texts.speed = speedText(c.Speed);
+    emit textsChanged();
 }
 
-void ProgressTimers::complete()
+void ProgressTimers::restartClock()
 {
-    const ummmmm::DownloadTarget &t = m_transfer.Target;
-    m_display.lblSpeed->setText(QStringLiteral("0"));
-    m_transfer.CloseSocket();
-    m_display.lblElapsed->setText(FormatElapsed(t.ElapsedHours, t.ElapsedMinutes, t.ElapsedSeconds));
-    m_display.Command1->setEnabled(false);
-    m_display.cmdRun->setEnabled(true);
-    m_display.Picture1->hide();
-    m_display.lblStatus->show();
-    m_display.lblStatus->setText(tr("Download Completed"));
-    m_reset();
+    m_clock = ElapsedClock();
+}
+
+void ProgressTimers::finish()
+{
     tmrUpdateProgress.stop();
     tmrTimeLeft.stop();
     m_shownPos = -1;
+    if (m_transfer.counters().SizeKnown)
+        showSizes(Phase::Known);
+    m_texts.speed = QStringLiteral("0");
+    m_texts.elapsed = FormatElapsed(m_clock.ElapsedHours, m_clock.ElapsedMinutes, m_clock.ElapsedSeconds);
+    emit textsChanged();
+}
+
+void ProgressTimers::reset()
+{
+    m_percent = 0;
+    m_paintedPercent = 0;
+    // Painted also when it shows 0 already: the bar is drawn afresh.
+    emit percentChanged(0);
 }

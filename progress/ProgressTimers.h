@@ -1,39 +1,38 @@
 #pragma once
 
-#include <functional>
-
 #include <QObject>
+#include <QString>
 #include <QTimer>
 
-class QAbstractButton;
-class QLabel;
-class PictureBox;
 class Transfer;
 
-// The widgets of the main window that the progress timers write.
-struct ProgressDisplay
+// What the window shows of a download in its statistics labels.
+struct ProgressTexts
 {
-    QLabel *lblSize = nullptr;
-    QLabel *lblRecieve = nullptr;
-    QLabel *lblSpeed = nullptr;
-    QLabel *lblRemaining = nullptr;
-    QLabel *lblElapsed = nullptr;
-    QLabel *lblStatus = nullptr;
-    PictureBox *Picture1 = nullptr;
-    QAbstractButton *Command1 = nullptr;
-    QAbstractButton *cmdRun = nullptr;
+    QString size;       // lblSize
+    QString received;   // lblRecieve
+    QString speed;      // lblSpeed
+    QString remaining;  // lblRemaining
+    QString elapsed;    // lblElapsed
 };
 
-// The fast tick shows sizes and the bar; the one-second tick runs the elapsed clock, shows time
-// remaining and speed, and completes the transfer. Both sleep while there is nothing to show,
-// so an idle program does not wake up.
+// The elapsed clock, which only the one-second tick advances.
+struct ElapsedClock
+{
+    int ElapsedSeconds = 0;
+    int ElapsedMinutes = 0;
+    int ElapsedHours = 0;
+};
+
+// The one object the window's progress display comes from: the fast tick makes the size texts
+// and the percent, the one-second tick runs the elapsed clock and makes the time remaining and
+// the speed. It reads the transfer and writes no widget; the window shows what it says. Both
+// ticks sleep while there is nothing to show, so an idle program does not wake up.
 class ProgressTimers : public QObject
 {
     Q_OBJECT
 public:
-    // reset is the main window's Reset.
-    ProgressTimers(Transfer &transfer, const ProgressDisplay &display, std::function<void()> reset,
-                   QObject *parent = nullptr);
+    explicit ProgressTimers(const Transfer &transfer, QObject *parent = nullptr);
 
     QTimer tmrUpdateProgress;
     QTimer tmrTimeLeft;
@@ -43,17 +42,37 @@ public:
 
     // Something changed that the ticks show: wake them.
     void wake();
-    // Forgets the percentage painted last, so that the next tick paints again.
-    void barRepainted(int percent) { m_paintedPercent = percent; }
+
+    const ProgressTexts &texts() const { return m_texts; }
+    // The percentage the bar shows.
+    int Percent() const { return m_percent; }
+    const ElapsedClock &elapsed() const { return m_clock; }
+
+    // A new download's clock starts at 00:00:00.
+    void restartClock();
+    // The completed download's last figures: its sizes and percent, speed "0" and the clock
+    // as it stands. The ticks sleep until the next download.
+    void finish();
+    // The bar back at 0 percent.
+    void reset();
+
+signals:
+    void textsChanged();
+    // The bar is to show this percentage; the one signal its painting follows.
+    void percentChanged(int percent);
+    // The one-second tick of a download that runs.
+    void running();
 
 private:
     enum class Phase { None, Known, Unknown };
     Phase phase() const;
-    void complete();
+    void showSizes(Phase phase);
+    void setPercent(int percent);
 
-    Transfer &m_transfer;
-    ProgressDisplay m_display;
-    std::function<void()> m_reset;
+    const Transfer &m_transfer;
+    ProgressTexts m_texts;
+    ElapsedClock m_clock;
+    int m_percent = 0;
+    int m_paintedPercent = -1;  // what percentChanged said last; -1 before the bar was painted
     qint64 m_shownPos = -1;
-    int m_paintedPercent = -1;
 };

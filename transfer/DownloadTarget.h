@@ -4,7 +4,7 @@
 
 namespace ummmmm {
 
-// What the main window and the save dialogs share about the file being fetched.
+// Where the file being fetched comes from and where it goes.
 struct DownloadTarget
 {
     QString HostName;   // host part of the URL, port included ("h:8081")
@@ -13,9 +13,9 @@ struct DownloadTarget
     QString SavePath;
     QString FileName;   // last path segment of the URL
     qint64 ResumeOffset = 0;  // length of the existing file when resuming was asked for
-    int ElapsedSeconds = 0;
-    int ElapsedMinutes = 0;
-    int ElapsedHours = 0;
+
+    // Splits the URL into FullURL, HostName and FileName; an empty URL changes nothing.
+    void StartUpdate(const QString &strURL);
 };
 
 }

@@ -3,117 +3,196 @@
 #include <cmath>
 #include <utility>
 
+#include <QFileInfo>
+
 #include "transfer/Request.h"
 #include "transfer/Response.h"
 
-Transfer::Transfer(FileService &files, Clock &clock, QObject *parent)
+namespace {
+
+// Why a file that was to be continued cannot be measured.
+QString whyNoLength(const QString &path)
+{
+    const QFileInfo info(path);
+    return !info.exists() ? Transfer::tr("it no longer exists")
+           : info.isDir() ? Transfer::tr("it is a folder")
+                          : Transfer::tr("its length cannot be read");
+}
+
+}
+
+Transfer::Transfer(FileService &files, Clock &clock, Connection &connection, QObject *parent)
     : QObject(parent)
     , m_files(files)
     , m_clock(clock)
-    , m_winsock(this)
+    , m_connection(connection)
+    , m_output(files)
 {
-    connect(&m_winsock, &Winsock::Connected, this, &Transfer::onConnected);
-    connect(&m_winsock, &Winsock::DataArrival, this, &Transfer::onDataArrival);
-    connect(&m_winsock, &Winsock::PeerClosed, this, [this] {
-        if (m_winsock.bytesAvailable() > 0)
-            onDataArrival();
-        endOfResponse();
+    connect(&m_connection, &Connection::Connected, this, &Transfer::onConnected);
+    connect(&m_connection, &Connection::DataArrival, this, &Transfer::onDataArrival);
+    connect(&m_connection, &Connection::PeerClosed, this, &Transfer::onPeerClosed);
+    connect(&m_connection, &Connection::Error, this, [this](const QString &reason) {
+        if (m_live)
+            fail(Failure::Connection, reason);
     });
-    connect(&m_winsock, &Winsock::Error, this, &Transfer::onSocketError);
 }
 
-void Transfer::StartUpdate(const QString &strURL)
+bool Transfer::start(const QString &url, const QString &path, Mode mode)
 {
-    Counters.ReceivedPos = 1;
-    if (strURL.isEmpty())
-        return;
-    Target.FullURL = strURL;
-    QString rest = strURL;
-    const qsizetype p = rest.indexOf(QLatin1String("://"));
-    if (p >= 0)
-        rest = rest.mid(p + 3);
-    const qsizetype q = rest.indexOf(QLatin1Char('/'));
-    if (q >= 0) {
-        Target.FileName = rest.mid(rest.lastIndexOf(QLatin1Char('/')) + 1);
-        Target.HostName = rest.left(q);
-    } else {
-        // A bare host names the server's front page, as "host/" would.
-        Target.HostName = rest;
-        Target.FileName.clear();
+    ummmmm::DownloadTarget next = m_target;
+    next.StartUpdate(url);
+    next.SavePath = path;
+    next.Resuming = mode == Mode::Resume;
+    // Checked before anything changes: a refused choice leaves the transfer as it was.
+    if (mode == Mode::Overwrite) {
+        QString error;
+        if (!m_files.remove(path, &error)) {
+            emit failed(Failure{Failure::CannotOverwrite, next.HostName, path, error});
+            return false;
+        }
+    } else if (mode == Mode::Resume) {
+        const qint64 length = m_files.length(path);
+        if (length < 0) {
+            emit failed(Failure{Failure::CannotResume, next.HostName, path, whyNoLength(path)});
+            return false;
+        }
+        next.ResumeOffset = length;
     }
+    closeConnection();
+    clearCounters();
+    m_target = next;
+    m_counters.ReceivedPos = 1;
+    connectToHost();
+    return true;
 }
 
-void Transfer::Reset()
+bool Transfer::pause()
 {
-    CloseSocket();
-    Counters.ChunkData.clear();
-    Counters.Percent = 0;
-    Counters.StartTime = 0;
-    Counters.ReceivedPos = 0;
-    Counters.TotalSize = 0;
-    Counters.HeaderText.clear();
-    Counters.SizeKnown = false;
-    Target.Resuming = false;
+    if (m_state != State::Connecting && m_state != State::Receiving)
+        return false;
+    // With the last byte missing there is still something to continue.
+    if (!m_counters.SizeKnown || stored() >= m_counters.TotalSize)
+        return false;
+    m_counters.ChunkData.clear();
+    m_counters.StartTime = 0;
+    m_counters.HeaderText.clear();
+    closeConnection();
+    setState(State::Paused);
+    return true;
 }
 
-void Transfer::CloseSocket()
+bool Transfer::continueDownload()
+{
+    if (m_state != State::Paused)
+        return false;
+    const qint64 length = m_files.length(m_target.SavePath);
+    if (length < 0) {
+        // Nothing is created behind the user's back: the transfer stays paused.
+        emit failed(failure(Failure::CannotContinue, whyNoLength(m_target.SavePath)));
+        return false;
+    }
+    m_target.Resuming = true;
+    m_target.ResumeOffset = length;
+    connectToHost();
+    return true;
+}
+
+void Transfer::stop()
+{
+    closeConnection();
+    clearCounters();
+    m_target.Resuming = false;
+    setState(State::Idle);
+}
+
+void Transfer::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+Transfer::Failure Transfer::failure(Failure::Kind kind, const QString &reason) const
+{
+    return Failure{kind, m_target.HostName, m_target.SavePath, reason};
+}
+
+void Transfer::fail(Failure::Kind kind, const QString &reason)
+{
+    closeConnection();
+    m_counters.ChunkData.clear();
+    m_state = State::Failed;
+    emit failed(failure(kind, reason));
+    // A handler of failed() may have started again.
+    if (m_state == State::Failed)
+        emit stateChanged(State::Failed);
+}
+
+void Transfer::complete()
+{
+    closeConnection();
+    setState(State::Completed);
+}
+
+void Transfer::clearCounters()
+{
+    m_counters.ChunkData.clear();
+    m_counters.StartTime = 0;
+    m_counters.ReceivedPos = 0;
+    m_counters.TotalSize = 0;
+    m_counters.HeaderText.clear();
+    m_counters.SizeKnown = false;
+}
+
+void Transfer::closeConnection()
 {
     m_live = false;
-    // Close brings the control to State 0 at once; the output file is never held open.
-    if (m_winsock.State() != Winsock::sckClosed) {
-        m_winsock.Close();
-        m_winsock.setLocalPort(0);
+    // Close brings the connection to State 0 at once; the output file is never held open.
+    if (m_connection.State() != Connection::sckClosed) {
+        m_connection.Close();
+        m_connection.setLocalPort(0);
     }
 }
 
-void Transfer::beginResponse()
+void Transfer::connectToHost()
 {
     m_headerBuffer.clear();
     m_headerDone = false;
     m_createFile = false;
     m_live = true;
-}
-
-void Transfer::ConnectToHost()
-{
-    beginResponse();
+    setState(State::Connecting);
     QString host;
     quint16 port = 80;
-    if (!Request::SplitHostPort(Target.HostName, &host, &port)) {
-        emit connectionFailed(tr("\"%1\" is not a host name that can be connected to.").arg(Target.HostName));
+    if (!Request::SplitHostPort(m_target.HostName, &host, &port)) {
+        fail(Failure::Connection,
+             tr("\"%1\" is not a host name that can be connected to.").arg(m_target.HostName));
         return;
     }
-    m_winsock.Connect(host, port);
+    m_connection.Connect(host, port);
 }
 
 void Transfer::onConnected()
 {
-    if (!Request::IsValidUrl(Target.FullURL)) {
-        CloseSocket();
-        emit connectionFailed(tr("The URL holds blanks or control characters and cannot be requested."));
+    if (!m_live)
+        return;
+    if (!Request::IsValidUrl(m_target.FullURL)) {
+        fail(Failure::Connection, tr("The URL holds blanks or control characters and cannot be requested."));
         return;
     }
-    m_winsock.SendData(Request::Compose(Target));
-    Counters.StartTime = m_clock.seconds();
+    m_connection.SendData(Request::Compose(m_target));
+    m_counters.StartTime = m_clock.seconds();
 }
 
 void Transfer::onDataArrival()
 {
     if (!m_live) {
         QByteArray dropped;
-        m_winsock.GetData(dropped);
+        m_connection.GetData(dropped);
         return;
     }
     // Straight into ChunkData, whose block is reused by every chunk of the transfer.
-    m_winsock.GetData(Counters.ChunkData);
-    handleChunk();
-}
-
-void Transfer::receive(QByteArray chunk)
-{
-    if (!m_live)
-        return;
-    Counters.ChunkData = std::move(chunk);
+    m_connection.GetData(m_counters.ChunkData);
     handleChunk();
 }
 
@@ -127,119 +206,125 @@ void Transfer::handleChunk()
 // Gathers the header across chunks; true when the header is done and the body may be written.
 bool Transfer::handleHeader()
 {
-    m_headerBuffer += Counters.ChunkData;
+    m_headerBuffer += m_counters.ChunkData;
     const qsizetype end = m_headerBuffer.indexOf("\r\n\r\n");
     if (end < 0 || end > Response::MaxHeaderSize) {
-        Counters.ChunkData.clear();
+        m_counters.ChunkData.clear();
         if (end > Response::MaxHeaderSize || m_headerBuffer.size() > Response::MaxHeaderSize + 3) {
             m_headerBuffer.clear();
-            CloseSocket();
-            emit serverError(tr("The server's answer has no end to its header."));
+            fail(Failure::ServerError, tr("The server's answer has no end to its header."));
         }
         return false;
     }
     const QByteArray header = m_headerBuffer.left(end);
-    Counters.ChunkData = m_headerBuffer.mid(end + 4);
+    m_counters.ChunkData = m_headerBuffer.mid(end + 4);
     m_headerBuffer.clear();
     m_headerDone = true;
 
     const Response::Verdict verdict = Response::Evaluate(
-        header, Target.Resuming, Target.ResumeOffset, Counters.SizeKnown ? Counters.TotalSize : 0);
+        header, m_target.Resuming, m_target.ResumeOffset,
+        m_counters.SizeKnown ? m_counters.TotalSize : 0);
     switch (verdict.kind) {
     case Response::Verdict::ResumeRefused:
-        Counters.ChunkData.clear();
-        CloseSocket();
-        emit resumeRefused();
+        fail(Failure::ResumeRefused, tr("Server did not accept resuming."));
         return false;
     case Response::Verdict::ServerError:
-        Counters.ChunkData.clear();
-        CloseSocket();
-        emit serverError(verdict.message);
+        fail(Failure::ServerError, verdict.message);
         return false;
     case Response::Verdict::AlreadyComplete:
-        Counters.ChunkData.clear();
-        CloseSocket();
-        Counters.HeaderText += header;
-        Counters.ReceivedPos = Target.ResumeOffset + 1;
-        Counters.TotalSize = Target.ResumeOffset;
-        Counters.SizeKnown = true;
-        emit headerReceived(Counters.HeaderText);
-        emit alreadyComplete();
+        m_counters.ChunkData.clear();
+        m_counters.HeaderText += header;
+        m_counters.ReceivedPos = m_target.ResumeOffset + 1;
+        m_counters.TotalSize = m_target.ResumeOffset;
+        m_counters.SizeKnown = true;
+        closeConnection();
+        setState(State::Receiving);
+        emit headerReceived(m_counters.HeaderText);
+        if (m_state == State::Receiving)
+            complete();
         return false;
     case Response::Verdict::Accept:
         break;
     }
-    Counters.HeaderText += header;
+    m_counters.HeaderText += header;
     // The file exists from the accepted header on, also while its body has no bytes: an empty
     // download is a file, and a transfer cut off before its first byte can be continued.
-    m_createFile = !Target.Resuming;
-    if (Target.Resuming)
-        Counters.ReceivedPos = Target.ResumeOffset + 1;
-    Counters.SizeKnown = verdict.totalSize.has_value();
-    Counters.TotalSize = verdict.totalSize.value_or(Target.Resuming ? Target.ResumeOffset : 0);
-    emit headerReceived(Counters.HeaderText);
+    m_createFile = !m_target.Resuming;
+    if (m_target.Resuming)
+        m_counters.ReceivedPos = m_target.ResumeOffset + 1;
+    m_counters.SizeKnown = verdict.totalSize.has_value();
+    m_counters.TotalSize = verdict.totalSize.value_or(m_target.Resuming ? m_target.ResumeOffset : 0);
+    setState(State::Receiving);
+    emit headerReceived(m_counters.HeaderText);
     // A handler of headerReceived may have ended the transfer.
-    return m_live;
+    return m_live && m_state == State::Receiving;
 }
 
 void Transfer::writeBody()
 {
-    QByteArrayView body = Counters.ChunkData;
-    if (Counters.SizeKnown) {
+    QByteArrayView body = m_counters.ChunkData;
+    if (m_counters.SizeKnown) {
         // Bytes past the announced length are not part of the file.
-        const qint64 room = Counters.TotalSize - stored();
+        const qint64 room = m_counters.TotalSize - stored();
         if (room <= 0)
             body = {};
         else if (body.size() > room)
             body.truncate(room);
     }
-    const bool create = std::exchange(m_createFile, false);
-    if (!body.isEmpty() || create) {
-        QString error;
-        const bool written = body.isEmpty() ? m_files.create(Target.SavePath, &error)
-                                            : m_files.writeAt(Target.SavePath, stored(), body, &error);
-        if (!written) {
-            Counters.ChunkData.clear();
-            CloseSocket();
-            emit writeFailed(Target.SavePath, error);
+    QString error;
+    if (std::exchange(m_createFile, false)
+        && !m_output.create(m_target.SavePath, m_counters.HeaderText, &error)) {
+        fail(Failure::WriteFailed, error);
+        return;
+    }
+    if (!body.isEmpty()) {
+        if (!m_output.write(m_target.SavePath, stored(), body, &error)) {
+            fail(Failure::WriteFailed, error);
             return;
         }
-        Counters.ReceivedPos += body.size();
+        m_counters.ReceivedPos += body.size();
     }
     updateSpeed();
+    emit progressed();
+    // The engine, not a timer, decides that the last announced byte ends the download.
+    if (m_live && m_state == State::Receiving && allStored())
+        complete();
+}
+
+bool Transfer::allStored() const
+{
+    return m_counters.SizeKnown && stored() >= m_counters.TotalSize;
 }
 
 void Transfer::updateSpeed()
 {
-    const double elapsed = m_clock.seconds() - Counters.StartTime;
+    const double elapsed = m_clock.seconds() - m_counters.StartTime;
     if (elapsed <= 0)
         return;
-    const qint64 bytes = stored() - (Target.Resuming ? Target.ResumeOffset : 0);
+    const qint64 bytes = stored() - (m_target.Resuming ? m_target.ResumeOffset : 0);
     const double perSecond = std::floor(double(bytes) / elapsed);
     // Whole bytes per second to thousands with two decimals, halves away from zero.
     const double tens = std::floor((perSecond + 5) / 10);
-    Counters.Speed = tens / 100;
+    m_counters.Speed = tens / 100;
 }
 
-void Transfer::endOfResponse()
+void Transfer::onPeerClosed()
 {
+    if (m_connection.bytesAvailable() > 0)
+        onDataArrival();
     if (!m_live)
         return;
     if (!m_headerDone) {
-        CloseSocket();
-        emit serverError(tr("The server closed the connection without a complete answer."));
+        fail(Failure::ServerError, tr("The server closed the connection without a complete answer."));
         return;
     }
     // Without a Content-Length, the close is what ends the body.
-    if (!Counters.SizeKnown) {
-        Counters.TotalSize = stored();
-        Counters.SizeKnown = true;
+    if (!m_counters.SizeKnown) {
+        m_counters.TotalSize = stored();
+        m_counters.SizeKnown = true;
     }
     emit peerClosed();
-}
-
-void Transfer::onSocketError(const QString &reason)
-{
-    CloseSocket();
-    emit connectionFailed(reason);
+    // A close before the last byte leaves the download to be paused and continued.
+    if (m_live && m_state == State::Receiving && allStored())
+        complete();
 }

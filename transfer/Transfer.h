@@ -1,72 +1,120 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 
 #include "platform/Clock.h"
+#include "platform/Connection.h"
 #include "platform/FileService.h"
-#include "platform/Winsock.h"
 #include "transfer/DownloadTarget.h"
+#include "transfer/OutputFile.h"
 #include "transfer/TransferCounters.h"
 
-// One download: the target, the counters and the connection that fills the file.
-// It knows no windows; it says what happened and the windows decide what the user sees.
+// One download's life: started, paused, continued, stopped by its verbs, and completed or failed
+// by what the server and the disk do. It knows no windows; it says what happened and the windows
+// decide what the user sees. The windows read it and call its verbs; they never write it.
 class Transfer : public QObject
 {
     Q_OBJECT
 public:
-    explicit Transfer(FileService &files, Clock &clock, QObject *parent = nullptr);
+    enum class State {
+        Idle,        // nothing started, or stopped
+        Connecting,  // connecting, or the request sent and no header accepted yet
+        Receiving,   // the header accepted; the body goes into the file
+        Paused,      // the connection closed by pause(), the file kept for continueDownload()
+        Completed,   // every announced byte stored, or a body without length ended by the close
+        Failed,      // the connection, the server or the disk failed; failed() said why
+    };
+    Q_ENUM(State)
 
-    ummmmm::DownloadTarget Target;
-    TransferCounters Counters;
+    // What start() does with a file already at the path.
+    enum class Mode {
+        New,        // the file is new (none is expected there)
+        Overwrite,  // deletes the file first
+        Resume,     // continues the file from its length
+    };
+    Q_ENUM(Mode)
 
-    Winsock &socket() { return m_winsock; }
-    FileService &files() { return m_files; }
+    struct Failure
+    {
+        enum Kind {
+            Connection,      // the connection could not be made or the URL not requested
+            ServerError,     // an error status or an answer that cannot be stored; nothing written
+            ResumeRefused,   // a continuation the server did not grant; the file as it was
+            WriteFailed,     // the file could not be written; what was written stays
+            CannotOverwrite, // start(Overwrite): the file could not be deleted; nothing started
+            CannotResume,    // start(Resume): the file could not be measured; nothing started
+            CannotContinue,  // continueDownload(): the file is gone; still paused
+        };
+        Kind kind = Connection;
+        QString host;    // HostName of the target
+        QString path;    // SavePath of the target
+        QString reason;  // why, in words
+    };
 
-    // Splits the URL into FullURL, HostName and FileName and sets ReceivedPos to 1.
-    void StartUpdate(const QString &strURL);
-    // Ends the transfer and clears the counters; Target keeps its texts and ResumeOffset.
-    void Reset();
-    void CloseSocket();
-    // Connects to HostName; the request follows once the connection stands.
-    void ConnectToHost();
+    Transfer(FileService &files, Clock &clock, Connection &connection, QObject *parent = nullptr);
 
+    // Downloads the URL into the path. An active transfer ends first, so that none of its bytes
+    // reach the new file. False, with failed() emitted and nothing changed, when Overwrite
+    // cannot delete the file or Resume cannot measure it.
+    bool start(const QString &url, const QString &path, Mode mode);
+    // Closes the connection and keeps the file for continueDownload(). Does nothing (false)
+    // unless connecting or receiving with a known length not yet reached.
+    bool pause();
+    // Paused: asks for the rest of the file from its current length. False when not paused, or
+    // with failed(CannotContinue) when the file is gone; it stays paused then.
+    bool continueDownload();
+    // Closes the connection and clears the counters: Idle. The file stays as far as written.
+    void stop();
+
+    State state() const { return m_state; }
+    const ummmmm::DownloadTarget &target() const { return m_target; }
+    const TransferCounters &counters() const { return m_counters; }
     // Bytes stored in the output file.
-    qint64 stored() const { return Counters.ReceivedPos - 1; }
-
-    // The response handling on its own, for callers that bring the bytes themselves:
-    // begin a response, hand over each piece as it arrives, and say when it ended.
-    void beginResponse();
-    void receive(QByteArray chunk);
-    void endOfResponse();
+    qint64 stored() const { return m_counters.ReceivedPos - 1; }
 
 signals:
+    void stateChanged(Transfer::State state);
+    // The header accepted; the whole HeaderText of this connection.
     void headerReceived(const QByteArray &headerText);
-    void resumeRefused();
-    // A continuation of a file that already has all its bytes.
-    void alreadyComplete();
-    // An error status or an answer that cannot be stored; nothing of it was written.
-    void serverError(const QString &message);
-    void writeFailed(const QString &path, const QString &reason);
-    void connectionFailed(const QString &reason);
-    // The server closed the connection (or it broke) after the header.
+    // A chunk was handled and its bytes stored.
+    void progressed();
+    // Emitted before the state changes to Failed (the Cannot... kinds change no state).
+    void failed(const Transfer::Failure &failure);
+    // The server closed the connection (or it broke) after the header; emitted before a
+    // completion that the close brings.
     void peerClosed();
 
 private:
+    void setState(State state);
+    void fail(Failure::Kind kind, const QString &reason);
+    Failure failure(Failure::Kind kind, const QString &reason) const;
+    void connectToHost();
+    void closeConnection();
+    void clearCounters();
+    void complete();
     void onConnected();
     void onDataArrival();
+    void onPeerClosed();
     void handleChunk();
-    void onSocketError(const QString &reason);
     bool handleHeader();
     void writeBody();
     void updateSpeed();
+    bool allStored() const;
 
     FileService &m_files;
     Clock &m_clock;
-    Winsock m_winsock;
+    Connection &m_connection;
+    OutputFile m_output;
+    ummmmm::DownloadTarget m_target;
+    TransferCounters m_counters;
+    State m_state = State::Idle;
     QByteArray m_headerBuffer;  // the bytes of a header still without its end
     bool m_headerDone = false;
-    bool m_createFile = false;  // a new file's header was accepted and nothing written yet
-    bool m_live = false;  // a response is being received; CloseSocket ends it
+    bool m_createFile = false;  // a new file's header was accepted and the file not made yet
+    bool m_live = false;  // a response is being received; closing the connection ends it
 };
+
+Q_DECLARE_METATYPE(Transfer::Failure)

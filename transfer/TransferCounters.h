@@ -2,11 +2,10 @@
 
 #include <QByteArray>
 
-// The main window's per-transfer variables.
+// What one download has received so far.
 struct TransferCounters
 {
     QByteArray ChunkData;   // the latest chunk; after the header only its body part
-    int Percent = 0;
     double StartTime = 0;   // monotonic seconds at which the request was sent
     qint64 ReceivedPos = 0; // 1-based position of the next body byte; the file holds ReceivedPos - 1
     qint64 TotalSize = 0;   // expected final length of the file

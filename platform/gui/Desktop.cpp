@@ -3,33 +3,12 @@
 #include <QDesktopServices>
 #include <QWidget>
 
-namespace Desktop {
-
-namespace {
-Opener &currentOpener()
+void Desktop::open(const QUrl &url)
 {
-    static Opener opener;
-    return opener;
-}
-}
-
-void open(const QUrl &url)
-{
-    if (currentOpener()) {
-        currentOpener()(url);
-        return;
-    }
     QDesktopServices::openUrl(url);
 }
 
-Opener setOpener(Opener opener)
-{
-    Opener previous = std::move(currentOpener());
-    currentOpener() = std::move(opener);
-    return previous;
-}
-
-void raise(QWidget *window, bool onTop)
+void Desktop::raise(QWidget *window, bool onTop)
 {
     if (window->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != onTop) {
         // Changing the flag re-creates the native window; keep its place and size.
@@ -42,6 +21,4 @@ void raise(QWidget *window, bool onTop)
     }
     window->raise();
     window->activateWindow();
-}
-
 }

@@ -2,34 +2,15 @@
 
 #include <QApplication>
 
-namespace Messages {
-
-namespace {
-Handler &currentHandler()
+void Messages::show(QWidget *parent, const QString &text, const QString &title, QMessageBox::Icon icon)
 {
-    static Handler handler;
-    return handler;
-}
+    present(parent, Message{text, title.isEmpty() ? QApplication::applicationDisplayName() : title, icon});
 }
 
-void show(QWidget *parent, const QString &text, const QString &title, QMessageBox::Icon icon)
+void Messages::present(QWidget *parent, const Message &message)
 {
-    const Message message{text, title.isEmpty() ? QApplication::applicationDisplayName() : title, icon};
-    if (currentHandler()) {
-        currentHandler()(parent, message);
-        return;
-    }
     QMessageBox box(message.icon, message.title, message.text, QMessageBox::Ok, parent);
     // Server texts are shown as they are, never as markup.
     box.setTextFormat(Qt::PlainText);
     box.exec();
-}
-
-Handler setHandler(Handler handler)
-{
-    Handler previous = std::move(currentHandler());
-    currentHandler() = std::move(handler);
-    return previous;
-}
-
 }

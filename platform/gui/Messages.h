@@ -1,30 +1,28 @@
 #pragma once
 
-#include <functional>
-
 #include <QMessageBox>
 #include <QString>
 
 class QWidget;
 
-// Modal message boxes with a single OK button. Tests replace the asking function, so that
-// no box waits for a person and each message can be checked.
-namespace Messages {
-
-struct Message
+// Modal message boxes with a single OK button. Tests pass in one that records each message
+// instead, so that no box waits for a person.
+class Messages
 {
-    QString text;
-    QString title;
-    QMessageBox::Icon icon = QMessageBox::NoIcon;
+public:
+    struct Message
+    {
+        QString text;
+        QString title;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+    };
+
+    virtual ~Messages() = default;
+
+    // Shows the box and returns once it is closed. An empty title shows the application's name.
+    void show(QWidget *parent, const QString &text, const QString &title = QString(),
+              QMessageBox::Icon icon = QMessageBox::NoIcon);
+
+protected:
+    virtual void present(QWidget *parent, const Message &message);
 };
-
-using Handler = std::function<void(QWidget *parent, const Message &message)>;
-
-// Shows the box and returns once it is closed. An empty title shows the application's name.
-void show(QWidget *parent, const QString &text, const QString &title = QString(),
-          QMessageBox::Icon icon = QMessageBox::NoIcon);
-
-// Replaces the box for tests; an empty handler restores it. Returns the previous one.
-Handler setHandler(Handler handler);
-
-}

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "common/TestFiles.h"
+#include "platform/Winsock.h"
 #include "transfer/Transfer.h"
 
 // Downloads from real servers, each started here as a child process on a free loopback port.
@@ -193,26 +194,34 @@ TestNginx::Result TestNginx::download(quint16 port, const QString &path, const Q
 {
     FileService files;
     Clock clock;
-    Transfer transfer(files, clock);
-    transfer.StartUpdate(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path));
-    transfer.Target.SavePath = savePath;
-    transfer.Target.Resuming = resume;
-    transfer.Target.ResumeOffset = resume ? files.length(savePath) : 0;
+    Winsock winsock;
+    Transfer transfer(files, clock, winsock);
     Result result;
+    // Complete, or closed by the server before that.
+    connect(&transfer, &Transfer::stateChanged, this, [&](Transfer::State state) {
+        if (state == Transfer::State::Completed)
+            result.finished = true;
+    });
     connect(&transfer, &Transfer::peerClosed, this, [&] { result.finished = true; });
-    connect(&transfer, &Transfer::resumeRefused, this, [&] { result.refused = true; });
-    connect(&transfer, &Transfer::serverError, this, [&](const QString &m) { result.failure = m; });
-    connect(&transfer, &Transfer::writeFailed, this,
-            [&](const QString &p, const QString &m) { result.failure = p + QStringLiteral(": ") + m; });
-    connect(&transfer, &Transfer::connectionFailed, this, [&](const QString &m) { result.failure = m; });
-    transfer.ConnectToHost();
+    connect(&transfer, &Transfer::failed, this, [&](const Transfer::Failure &f) {
+        if (f.kind == Transfer::Failure::ResumeRefused)
+            result.refused = true;
+        else if (f.kind == Transfer::Failure::WriteFailed)
+            result.failure = f.path + QStringLiteral(": ") + f.reason;
+        else
+            result.failure = f.reason;
+    });
+    transfer.start(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path), savePath,
+                   resume ? Transfer::Mode::Resume : Transfer::Mode::New);
     if (!QTest::qWaitFor([&] { return result.finished || result.refused || !result.failure.isEmpty(); },
                          120000))
         result.failure = QStringLiteral("no end after two minutes");
-    if (result.finished && transfer.stored() != transfer.Counters.TotalSize)
+    if (result.finished && transfer.stored() != transfer.counters().TotalSize)
         result.failure = QStringLiteral("stored %1 of %2 bytes")
                              .arg(transfer.stored())
-                             .arg(transfer.Counters.TotalSize);
+                             .arg(transfer.counters().TotalSize);
+    if (result.finished && transfer.state() != Transfer::State::Completed)
+        result.failure = QStringLiteral("not complete");
     return result;
 }
 

@@ -1,12 +1,16 @@
+#include <optional>
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/FakeConnection.h"
+#include "common/ManualClock.h"
+#include "common/MemoryFiles.h"
 #include "common/ScriptedServer.h"
-#include "engine/ManualClock.h"
-#include "engine/MemoryFiles.h"
+#include "platform/Winsock.h"
 #include "transfer/Response.h"
 #include "transfer/Transfer.h"
 
@@ -241,50 +245,66 @@ void TestResponse::answer()
     QVERIFY(server.start());
     ScriptedServer::Reply reply = c.cuts.isEmpty() ? ScriptedServer::whole(c.reply, c.end)
                                                    : ScriptedServer::cut(c.reply, c.cuts, 20, c.end);
-    server.setReply(reply);
+    // A known total comes from an earlier connection that brought the existing bytes and was
+    // paused there.
+    server.setResponder([&](const QByteArray &request) {
+        if (c.knownTotal > 0 && server.requests.size() == 1)
+            return ScriptedServer::whole("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(c.knownTotal)
+                                             + "\r\n\r\n" + c.existing,
+                                         End::StayOpen);
+        Q_UNUSED(request);
+        return reply;
+    });
 
     FileService files;
     Clock clock;
-    Transfer transfer(files, clock);
-    transfer.StartUpdate(server.url(QStringLiteral("/out.bin")));
-    transfer.Target.SavePath = path;
-    transfer.Target.Resuming = c.resuming;
-    transfer.Target.ResumeOffset = c.existing.size();
+    Winsock winsock;
+    Transfer transfer(files, clock, winsock);
+    const QString url = server.url(QStringLiteral("/out.bin"));
     if (c.knownTotal > 0) {
-        transfer.Counters.ReceivedPos = c.existing.size() + 1;
-        transfer.Counters.TotalSize = c.knownTotal;
-        transfer.Counters.SizeKnown = true;
+        transfer.start(url, path, Transfer::Mode::New);
+        QTRY_COMPARE_WITH_TIMEOUT(transfer.stored(), qint64(c.existing.size()), 10000);
+        QVERIFY(transfer.pause());
+        QVERIFY(transfer.continueDownload());
+    } else {
+        QVERIFY(transfer.start(url, path, c.resuming ? Transfer::Mode::Resume : Transfer::Mode::New));
     }
-    const qint64 posBefore = transfer.Counters.ReceivedPos;
-    const qint64 totalBefore = transfer.Counters.TotalSize;
+    QCOMPARE(transfer.target().Resuming, c.resuming);
+    QCOMPARE(transfer.target().ResumeOffset, c.resuming ? c.existing.size() : 0);
+    const qint64 posBefore = transfer.counters().ReceivedPos;
+    const qint64 totalBefore = transfer.counters().TotalSize;
 
     QSignalSpy header(&transfer, &Transfer::headerReceived);
     QSignalSpy closed(&transfer, &Transfer::peerClosed);
-    QSignalSpy refused(&transfer, &Transfer::resumeRefused);
-    QSignalSpy error(&transfer, &Transfer::serverError);
-    QSignalSpy complete(&transfer, &Transfer::alreadyComplete);
-    QSignalSpy writeFailed(&transfer, &Transfer::writeFailed);
-    QSignalSpy connectFailed(&transfer, &Transfer::connectionFailed);
-    QSignalSpy *expected = nullptr;
+    QSignalSpy failed(&transfer, &Transfer::failed);
+    QList<Transfer::Failure::Kind> failures;
+    connect(&transfer, &Transfer::failed, this, [&](const Transfer::Failure &f) { failures += f.kind; });
+    const auto completed = [&] { return transfer.state() == Transfer::State::Completed; };
+    std::optional<Transfer::Failure::Kind> expected;
     switch (c.outcome) {
-    case Outcome::Stored: expected = &closed; break;
-    case Outcome::Refused: expected = &refused; break;
-    case Outcome::ServerError: expected = &error; break;
-    case Outcome::AlreadyComplete: expected = &complete; break;
-    case Outcome::WriteFailed: expected = &writeFailed; break;
+    case Outcome::Stored: break;
+    case Outcome::Refused: expected = Transfer::Failure::ResumeRefused; break;
+    case Outcome::ServerError: expected = Transfer::Failure::ServerError; break;
+    case Outcome::AlreadyComplete: break;
+    case Outcome::WriteFailed: expected = Transfer::Failure::WriteFailed; break;
     }
-    transfer.ConnectToHost();
-    QTRY_VERIFY_WITH_TIMEOUT(expected->size() > 0 || connectFailed.size() > 0, 10000);
+    // Stored: complete, or cut off by the close with bytes still to come.
+    QTRY_VERIFY_WITH_TIMEOUT(!failures.isEmpty() || completed()
+                                 || (c.outcome == Outcome::Stored && closed.size() > 0),
+                             10000);
 
-    QCOMPARE(expected->size(), 1);
-    for (QSignalSpy *other : {&refused, &error, &complete, &writeFailed, &connectFailed}) {
-        if (other != expected)
-            QCOMPARE(other->size(), 0);
-    }
+    if (expected)
+        QCOMPARE(failures, QList<Transfer::Failure::Kind>{*expected});
+    else
+        QCOMPARE(failures, QList<Transfer::Failure::Kind>());
     const bool accepted = c.outcome == Outcome::Stored || c.outcome == Outcome::AlreadyComplete;
     QCOMPARE(header.size(), accepted || c.outcome == Outcome::WriteFailed ? 1 : 0);
     if (c.outcome != Outcome::Stored)
-        QCOMPARE(transfer.socket().State(), int(Winsock::sckClosed));
+        QCOMPARE(winsock.State(), int(Winsock::sckClosed));
+    if (c.outcome == Outcome::AlreadyComplete)
+        QVERIFY(completed());
+    if (expected)
+        QCOMPARE(transfer.state(), Transfer::State::Failed);
 
     QFile f(path);
     if (c.file.isNull()) {
@@ -293,18 +313,22 @@ void TestResponse::answer()
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), c.file);
     }
-    QCOMPARE(transfer.Counters.TotalSize, c.totalSize < 0 ? totalBefore : c.totalSize);
-    QCOMPARE(transfer.Counters.ReceivedPos, accepted ? c.file.size() + 1 : posBefore);
-    if (c.outcome == Outcome::Stored)
-        QVERIFY(transfer.Counters.SizeKnown);
+    QCOMPARE(transfer.counters().TotalSize, c.totalSize < 0 ? totalBefore : c.totalSize);
+    QCOMPARE(transfer.counters().ReceivedPos, accepted ? c.file.size() + 1 : posBefore);
+    if (c.outcome == Outcome::Stored) {
+        QVERIFY(transfer.counters().SizeKnown);
+        // Every announced byte stored is complete; fewer leave it to be continued.
+        QCOMPARE(completed(), transfer.stored() == transfer.counters().TotalSize);
+    }
     if (!c.header.isNull())
-        QCOMPARE(transfer.Counters.HeaderText, c.header);
+        QCOMPARE(transfer.counters().HeaderText, c.header);
     if (!c.message.isEmpty())
-        QVERIFY2(error.first().first().toString().contains(c.message),
-                 qPrintable(error.first().first().toString()));
+        QVERIFY2(failed.first().first().value<Transfer::Failure>().reason.contains(c.message),
+                 qPrintable(failed.first().first().value<Transfer::Failure>().reason));
     if (c.outcome == Outcome::WriteFailed) {
-        QCOMPARE(writeFailed.first().at(0).toString(), path);
-        QVERIFY(!writeFailed.first().at(1).toString().isEmpty());
+        const auto failure = failed.first().first().value<Transfer::Failure>();
+        QCOMPARE(failure.path, path);
+        QVERIFY(!failure.reason.isEmpty());
     }
 }
 
@@ -332,21 +356,20 @@ void TestResponse::headerSplitAtEveryPosition()
         if (resuming)
             files.files[path] = existing;
         ManualClock clock;
-        Transfer transfer(files, clock);
-        transfer.StartUpdate(QStringLiteral("http://h/out"));
-        transfer.Target.SavePath = path;
-        transfer.Target.Resuming = resuming;
-        transfer.Target.ResumeOffset = existing.size();
+        FakeConnection connection;
+        Transfer transfer(files, clock, connection);
         QSignalSpy headers(&transfer, &Transfer::headerReceived);
-        transfer.beginResponse();
+        transfer.start(QStringLiteral("http://h/out"), path,
+                       resuming ? Transfer::Mode::Resume : Transfer::Mode::New);
         for (const QByteArray &piece : pieces)
-            transfer.receive(piece);
-        transfer.endOfResponse();
+            connection.deliver(piece);
+        connection.closeByPeer();
         QCOMPARE(headers.size(), 1);
-        QCOMPARE(transfer.Counters.HeaderText, header);
+        QCOMPARE(transfer.counters().HeaderText, header);
         QCOMPARE(files.files.value(path), existing + body);
-        QCOMPARE(transfer.Counters.TotalSize, existing.size() + body.size());
-        QCOMPARE(transfer.Counters.ReceivedPos, existing.size() + body.size() + 1);
+        QCOMPARE(transfer.counters().TotalSize, existing.size() + body.size());
+        QCOMPARE(transfer.counters().ReceivedPos, existing.size() + body.size() + 1);
+        QCOMPARE(transfer.state(), Transfer::State::Completed);
     };
     for (qsizetype at = 1; at < response.size(); ++at) {
         run({response.left(at), response.mid(at)});
@@ -367,42 +390,44 @@ void TestResponse::diskFillsUpMidway()
     MemoryFiles files;
     files.capacity = 1500;
     ManualClock clock;
-    Transfer transfer(files, clock);
-    transfer.StartUpdate(QStringLiteral("http://h/out"));
-    transfer.Target.SavePath = QStringLiteral("/data/out");
-    QSignalSpy failed(&transfer, &Transfer::writeFailed);
+    FakeConnection connection;
+    Transfer transfer(files, clock, connection);
+    QSignalSpy failed(&transfer, &Transfer::failed);
     const QByteArray body = bytes(3000, 5);
-    transfer.beginResponse();
-    transfer.receive("HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + body.left(1000));
-    transfer.receive(body.mid(1000, 1000));
+    transfer.start(QStringLiteral("http://h/out"), QStringLiteral("/data/out"), Transfer::Mode::New);
+    connection.deliver("HTTP/1.1 200 OK\r\nContent-Length: 3000\r\n\r\n" + body.left(1000));
+    connection.deliver(body.mid(1000, 1000));
     QCOMPARE(failed.size(), 1);
-    QCOMPARE(failed.first().at(0).toString(), QStringLiteral("/data/out"));
-    QCOMPARE(failed.first().at(1).toString(), QStringLiteral("No space left on device"));
-    transfer.receive(body.mid(2000));
-    transfer.endOfResponse();
+    const auto failure = failed.first().first().value<Transfer::Failure>();
+    QCOMPARE(failure.kind, Transfer::Failure::WriteFailed);
+    QCOMPARE(failure.path, QStringLiteral("/data/out"));
+    QCOMPARE(failure.reason, QStringLiteral("No space left on device"));
+    QCOMPARE(transfer.state(), Transfer::State::Failed);
+    connection.deliver(body.mid(2000));
+    connection.closeByPeer();
     QCOMPARE(failed.size(), 1);
     QCOMPARE(files.files.value(QStringLiteral("/data/out")), body.left(1500));
-    QCOMPARE(transfer.Counters.ReceivedPos, qint64(1001));
-    QCOMPARE(transfer.Counters.TotalSize, qint64(3000));
+    QCOMPARE(transfer.counters().ReceivedPos, qint64(1001));
+    QCOMPARE(transfer.counters().TotalSize, qint64(3000));
 }
 
 void TestResponse::positionsPast4GiB()
 {
     MemoryFiles files;
     files.keepBytes = false;
+    files.sizes[QStringLiteral("big")] = 5000000000;
     ManualClock clock;
-    Transfer transfer(files, clock);
-    transfer.StartUpdate(QStringLiteral("http://h/big"));
-    transfer.Target.SavePath = QStringLiteral("big");
-    transfer.Target.Resuming = true;
-    transfer.Target.ResumeOffset = 5000000000;
-    transfer.beginResponse();
-    transfer.receive("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 5000000000-5000000099/"
-                     "5000000100\r\nContent-Length: 100\r\n\r\n" + QByteArray(60, 'a'));
-    transfer.receive(QByteArray(40, 'b'));
+    FakeConnection connection;
+    Transfer transfer(files, clock, connection);
+    QVERIFY(transfer.start(QStringLiteral("http://h/big"), QStringLiteral("big"), Transfer::Mode::Resume));
+    QCOMPARE(transfer.target().ResumeOffset, qint64(5000000000));
+    connection.deliver("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 5000000000-5000000099/"
+                       "5000000100\r\nContent-Length: 100\r\n\r\n" + QByteArray(60, 'a'));
+    connection.deliver(QByteArray(40, 'b'));
     QCOMPARE(files.offsets, (QList<qint64>{5000000000, 5000000060}));
-    QCOMPARE(transfer.Counters.TotalSize, qint64(5000000100));
-    QCOMPARE(transfer.Counters.ReceivedPos, qint64(5000000101));
+    QCOMPARE(transfer.counters().TotalSize, qint64(5000000100));
+    QCOMPARE(transfer.counters().ReceivedPos, qint64(5000000101));
+    QCOMPARE(transfer.state(), Transfer::State::Completed);
 }
 
 void TestResponse::headerEnd_data()

@@ -1,14 +1,53 @@
+#include <QMetaEnum>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/FakeConnection.h"
+#include "common/ManualClock.h"
+#include "common/MemoryFiles.h"
 #include "common/ScriptedServer.h"
-#include "engine/ManualClock.h"
-#include "engine/MemoryFiles.h"
+#include "platform/Winsock.h"
 #include "transfer/Request.h"
 #include "transfer/Transfer.h"
+
+namespace {
+
+using State = Transfer::State;
+
+// What a transfer says, in order: "state Paused", "failed CannotContinue", "peer closed".
+class Events
+{
+public:
+    explicit Events(Transfer &transfer)
+    {
+        QObject::connect(&transfer, &Transfer::stateChanged, [this](State state) {
+            said += QStringLiteral("state ") + QString::fromLatin1(QMetaEnum::fromType<State>().valueToKey(int(state)));
+        });
+        QObject::connect(&transfer, &Transfer::failed, [this](const Transfer::Failure &f) {
+            said += QStringLiteral("failed ") + QString::fromLatin1(kindName(f.kind));
+        });
+        QObject::connect(&transfer, &Transfer::peerClosed, [this] { said += QStringLiteral("peer closed"); });
+    }
+    static const char *kindName(Transfer::Failure::Kind kind)
+    {
+        switch (kind) {
+        case Transfer::Failure::Connection: return "Connection";
+        case Transfer::Failure::ServerError: return "ServerError";
+        case Transfer::Failure::ResumeRefused: return "ResumeRefused";
+        case Transfer::Failure::WriteFailed: return "WriteFailed";
+        case Transfer::Failure::CannotOverwrite: return "CannotOverwrite";
+        case Transfer::Failure::CannotResume: return "CannotResume";
+        case Transfer::Failure::CannotContinue: return "CannotContinue";
+        }
+        return "?";
+    }
+    QStringList said;
+};
+
+}
 
 class TestTransfer : public QObject
 {
@@ -24,6 +63,10 @@ private slots:
     void speed_data();
     void speed();
     void newDownloadLandsByteForByte();
+    void stateMachine_data();
+    void stateMachine();
+    void refusedStartChangesNothing_data();
+    void refusedStartChangesNothing();
 };
 
 void TestTransfer::urlSplit_data()
@@ -52,15 +95,17 @@ void TestTransfer::urlSplit()
     QFETCH(QString, url);
     MemoryFiles files;
     ManualClock clock;
-    Transfer transfer(files, clock);
-    transfer.StartUpdate(QStringLiteral("http://old/o.zip"));
-    transfer.Counters.ReceivedPos = 0;
+    FakeConnection connection;
+    Transfer transfer(files, clock, connection);
+    transfer.start(QStringLiteral("http://old/o.zip"), QStringLiteral("out"), Transfer::Mode::New);
+    transfer.stop();
+    QCOMPARE(transfer.counters().ReceivedPos, qint64(0));
 
-    transfer.StartUpdate(url);
-    QTEST(transfer.Target.FullURL, "fullUrl");
-    QTEST(transfer.Target.HostName, "host");
-    QTEST(transfer.Target.FileName, "file");
-    QCOMPARE(transfer.Counters.ReceivedPos, qint64(1));
+    transfer.start(url, QStringLiteral("out"), Transfer::Mode::New);
+    QTEST(transfer.target().FullURL, "fullUrl");
+    QTEST(transfer.target().HostName, "host");
+    QTEST(transfer.target().FileName, "file");
+    QCOMPARE(transfer.counters().ReceivedPos, qint64(1));
 }
 
 void TestTransfer::requestBytes_data()
@@ -101,14 +146,13 @@ void TestTransfer::requestBytes()
     QVERIFY(server.start());
     server.setReply(ScriptedServer::whole("HTTP/1.0 404 Not Found\r\n\r\n"));
     MemoryFiles files;
+    files.sizes[QStringLiteral("out")] = offset;
     ManualClock clock;
     clock.now = 1234.5;
-    Transfer transfer(files, clock);
-    transfer.StartUpdate((withScheme ? QStringLiteral("http://") : QString()) + server.hostName() + path);
-    transfer.Target.SavePath = QStringLiteral("out");
-    transfer.Target.Resuming = resuming;
-    transfer.Target.ResumeOffset = offset;
-    transfer.ConnectToHost();
+    Winsock winsock;
+    Transfer transfer(files, clock, winsock);
+    transfer.start((withScheme ? QStringLiteral("http://") : QString()) + server.hostName() + path,
+                   QStringLiteral("out"), resuming ? Transfer::Mode::Resume : Transfer::Mode::New);
     QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 5000);
 
     const QByteArray host = server.hostName().toLatin1();
@@ -120,7 +164,7 @@ void TestTransfer::requestBytes()
                                   "Referer: " + host + "\r\n"
                                   "\r\n";
     QCOMPARE(server.requests.first(), expected);
-    QCOMPARE(transfer.Counters.StartTime, 1234.5);
+    QCOMPARE(transfer.counters().StartTime, 1234.5);
 }
 
 void TestTransfer::invalidUrl_data()
@@ -156,15 +200,18 @@ void TestTransfer::connectRefusesInvalidUrl()
     QVERIFY(server.listen(QHostAddress::LocalHost));
     MemoryFiles files;
     ManualClock clock;
-    Transfer transfer(files, clock);
-    transfer.Target.HostName = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
-    transfer.Target.FullURL = QStringLiteral("http://%1/a\r\nX-Evil: 1").arg(transfer.Target.HostName);
-    QSignalSpy failed(&transfer, &Transfer::connectionFailed);
-    transfer.ConnectToHost();
+    Winsock winsock;
+    Transfer transfer(files, clock, winsock);
+    QSignalSpy failed(&transfer, &Transfer::failed);
+    transfer.start(QStringLiteral("http://127.0.0.1:%1/a\r\nX-Evil: 1").arg(server.serverPort()),
+                   QStringLiteral("out"), Transfer::Mode::New);
+    QCOMPARE(transfer.target().HostName, QStringLiteral("127.0.0.1:%1").arg(server.serverPort()));
     QVERIFY(server.waitForNewConnection(5000));
     QTcpSocket *peer = server.nextPendingConnection();
     QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 5000);
-    QCOMPARE(transfer.socket().State(), int(Winsock::sckClosed));
+    QCOMPARE(failed.first().first().value<Transfer::Failure>().kind, Transfer::Failure::Connection);
+    QCOMPARE(transfer.state(), State::Failed);
+    QCOMPARE(winsock.State(), int(Winsock::sckClosed));
     QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, 5000);
     QCOMPARE(peer->readAll(), QByteArray());
 }
@@ -194,28 +241,35 @@ void TestTransfer::speed()
 
     MemoryFiles files;
     ManualClock clock;
-    Transfer transfer(files, clock);
-    transfer.StartUpdate(QStringLiteral("http://h/f"));
-    transfer.Target.SavePath = QStringLiteral("f");
+    FakeConnection connection;
+    Transfer transfer(files, clock, connection);
+    const QString path = QStringLiteral("f");
+    // An earlier download leaves the speed at 7.5: 7,500 bytes in one second.
+    clock.now = 100;
+    transfer.start(QStringLiteral("http://h/f"), path, Transfer::Mode::New);
+    clock.now = 101;
+    connection.deliver("HTTP/1.1 200 OK\r\nContent-Length: 7500\r\n\r\n" + QByteArray(7500, 'e'));
+    QCOMPARE(transfer.state(), State::Completed);
+    QCOMPARE(transfer.counters().Speed, 7.5);
+
     const QByteArray body(bytes, 'x');
     QByteArray response;
+    Transfer::Mode mode = Transfer::Mode::Overwrite;
     if (resumeOffset >= 0) {
-        files.files[QStringLiteral("f")] = QByteArray(resumeOffset, 'o');
-        transfer.Target.Resuming = true;
-        transfer.Target.ResumeOffset = resumeOffset;
+        files.files[path] = QByteArray(resumeOffset, 'o');
+        mode = Transfer::Mode::Resume;
         response = "HTTP/1.1 206 Partial Content\r\nContent-Length: " + QByteArray::number(bytes)
                    + "\r\n\r\n";
     } else {
         response = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(bytes) + "\r\n\r\n";
     }
-    transfer.Counters.Speed = 7.5;
     clock.now = 500;
-    transfer.Counters.StartTime = clock.now;
-    transfer.beginResponse();
+    QVERIFY(transfer.start(QStringLiteral("http://h/f"), path, mode));
+    QCOMPARE(transfer.counters().StartTime, 500.0);
     clock.now = 500 + seconds;
-    transfer.receive(response + body);
+    connection.deliver(response + body);
     QCOMPARE(transfer.stored(), qMax<qint64>(resumeOffset, 0) + bytes);
-    QTEST(transfer.Counters.Speed, "speed");
+    QTEST(transfer.counters().Speed, "speed");
 }
 
 void TestTransfer::newDownloadLandsByteForByte()
@@ -230,18 +284,217 @@ void TestTransfer::newDownloadLandsByteForByte()
 
     FileService files;
     Clock clock;
-    Transfer transfer(files, clock);
-    transfer.StartUpdate(server.url(QStringLiteral("/a/b/c.bin")));
-    QCOMPARE(transfer.Target.FileName, QStringLiteral("c.bin"));
-    transfer.Target.SavePath = dir.filePath(QStringLiteral("c.bin"));
-    QSignalSpy closed(&transfer, &Transfer::peerClosed);
-    transfer.ConnectToHost();
-    QVERIFY(closed.wait(5000));
-    QFile f(transfer.Target.SavePath);
+    Winsock winsock;
+    Transfer transfer(files, clock, winsock);
+    QSignalSpy states(&transfer, &Transfer::stateChanged);
+    transfer.start(server.url(QStringLiteral("/a/b/c.bin")), dir.filePath(QStringLiteral("c.bin")),
+                   Transfer::Mode::New);
+    QCOMPARE(transfer.target().FileName, QStringLiteral("c.bin"));
+    QTRY_COMPARE_WITH_TIMEOUT(transfer.state(), State::Completed, 5000);
+    QFile f(transfer.target().SavePath);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), body);
-    QCOMPARE(transfer.Counters.TotalSize, qint64(body.size()));
-    QCOMPARE(transfer.Counters.ReceivedPos, qint64(body.size() + 1));
+    QCOMPARE(transfer.counters().TotalSize, qint64(body.size()));
+    QCOMPARE(transfer.counters().ReceivedPos, qint64(body.size() + 1));
+    QCOMPARE(winsock.State(), int(Winsock::sckClosed));
+    QList<State> seen;
+    for (const QList<QVariant> &args : std::as_const(states))
+        seen += args.first().value<State>();
+    QCOMPARE(seen, (QList<State>{State::Connecting, State::Receiving, State::Completed}));
+}
+
+void TestTransfer::stateMachine_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<bool>("result");  // what the verb returns; stop returns nothing (true)
+    QTest::addColumn<State>("next");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<bool>("connects");  // a new connection is asked for
+
+    const QStringList none;
+    auto row = [](const char *from, const char *verb, bool result, State next, const QStringList &said,
+                  bool connects) {
+        QTest::addRow("%s: %s", from, verb) << QString::fromLatin1(from) << QString::fromLatin1(verb)
+                                            << result << next << said << connects;
+    };
+    const QStringList toConnecting{QStringLiteral("state Connecting")};
+    const QStringList toIdle{QStringLiteral("state Idle")};
+    const QStringList toPaused{QStringLiteral("state Paused")};
+
+    row("idle", "start", true, State::Connecting, toConnecting, true);
+    row("idle", "pause", false, State::Idle, none, false);
+    row("idle", "continue", false, State::Idle, none, false);
+    row("idle", "stop", true, State::Idle, none, false);
+
+    // Before the header nothing is known to continue.
+    row("connecting", "start", true, State::Connecting, none, true);
+    row("connecting", "pause", false, State::Connecting, none, false);
+    row("connecting", "continue", false, State::Connecting, none, false);
+    row("connecting", "stop", true, State::Idle, toIdle, false);
+
+    row("receiving", "start", true, State::Connecting, toConnecting, true);
+    row("receiving", "pause", true, State::Paused, toPaused, false);
+    row("receiving", "continue", false, State::Receiving, none, false);
+    row("receiving", "stop", true, State::Idle, toIdle, false);
+    row("receiving", "close by peer", true, State::Receiving, {QStringLiteral("peer closed")}, false);
+    row("receiving", "last byte", true, State::Completed, {QStringLiteral("state Completed")}, false);
+
+    // With one byte missing there is still something to pause and continue.
+    row("one byte short", "pause", true, State::Paused, toPaused, false);
+    row("one byte short", "close by peer", true, State::Receiving, {QStringLiteral("peer closed")}, false);
+
+    // A body without length has nothing to continue from; the close completes it.
+    row("receiving without length", "pause", false, State::Receiving, none, false);
+    row("receiving without length", "close by peer", true, State::Completed,
+        {QStringLiteral("peer closed"), QStringLiteral("state Completed")}, false);
+
+    row("paused", "start", true, State::Connecting, toConnecting, true);
+    row("paused", "pause", false, State::Paused, none, false);
+    row("paused", "continue", true, State::Connecting, toConnecting, true);
+    row("paused", "stop", true, State::Idle, toIdle, false);
+    row("paused, file gone", "continue", false, State::Paused, {QStringLiteral("failed CannotContinue")}, false);
+
+    row("continuing", "pause", true, State::Paused, toPaused, false);
+    row("continuing", "stop", true, State::Idle, toIdle, false);
+
+    row("completed", "start", true, State::Connecting, toConnecting, true);
+    row("completed", "pause", false, State::Completed, none, false);
+    row("completed", "continue", false, State::Completed, none, false);
+    row("completed", "stop", true, State::Idle, toIdle, false);
+
+    row("failed", "start", true, State::Connecting, toConnecting, true);
+    row("failed", "pause", false, State::Failed, none, false);
+    row("failed", "continue", false, State::Failed, none, false);
+    row("failed", "stop", true, State::Idle, toIdle, false);
+}
+
+// Each verb in each state: what it returns, the state after it, and what the transfer says.
+void TestTransfer::stateMachine()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, verb);
+    QFETCH(bool, result);
+    QFETCH(State, next);
+    QFETCH(QStringList, said);
+    QFETCH(bool, connects);
+
+    MemoryFiles files;
+    ManualClock clock;
+    FakeConnection connection;
+    Transfer transfer(files, clock, connection);
+    const QString url = QStringLiteral("http://h/f.bin"), path = QStringLiteral("f.bin");
+    const QByteArray header = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n";
+    const QByteArray body = "0123456789";
+
+    if (from != QLatin1String("idle"))
+        transfer.start(url, path, Transfer::Mode::New);
+    if (from == QLatin1String("receiving") || from.startsWith(QLatin1String("paused"))
+        || from == QLatin1String("continuing"))
+        connection.deliver(header + body.left(4));
+    else if (from == QLatin1String("one byte short"))
+        connection.deliver(header + body.left(9));
+    else if (from == QLatin1String("receiving without length"))
+        connection.deliver("HTTP/1.1 200 OK\r\n\r\n" + body.left(4));
+    else if (from == QLatin1String("completed"))
+        connection.deliver(header + body);
+    else if (from == QLatin1String("failed"))
+        connection.deliver("HTTP/1.1 404 Not Found\r\n\r\n");
+    if (from.startsWith(QLatin1String("paused")) || from == QLatin1String("continuing"))
+        QVERIFY(transfer.pause());
+    if (from == QLatin1String("paused, file gone"))
+        files.files.remove(path);
+    if (from == QLatin1String("continuing"))
+        QVERIFY(transfer.continueDownload());
+    const qint64 storedBefore = transfer.stored();
+    const int connectsBefore = connection.connects;
+
+    Events events(transfer);
+    bool returned = true;
+    if (verb == QLatin1String("start"))
+        returned = transfer.start(url, path, Transfer::Mode::New);
+    else if (verb == QLatin1String("pause"))
+        returned = transfer.pause();
+    else if (verb == QLatin1String("continue"))
+        returned = transfer.continueDownload();
+    else if (verb == QLatin1String("stop"))
+        transfer.stop();
+    else if (verb == QLatin1String("close by peer"))
+        connection.closeByPeer();
+    else if (verb == QLatin1String("last byte"))
+        connection.deliver(body.mid(4));
+    else
+        QFAIL("unknown verb");
+
+    QCOMPARE(returned, result);
+    QCOMPARE(transfer.state(), next);
+    QCOMPARE(events.said, said);
+    QCOMPARE(connection.connects > connectsBefore, connects);
+    // Only a transfer that is connecting or receiving holds a connection.
+    QCOMPARE(connection.State() != Connection::sckClosed,
+             next == State::Connecting || next == State::Receiving);
+    if (next == State::Paused) {
+        QCOMPARE(transfer.stored(), storedBefore);
+        QCOMPARE(files.files.contains(path), from != QLatin1String("paused, file gone"));
+        if (files.files.contains(path))
+            QCOMPARE(files.files.value(path), body.left(storedBefore));
+    }
+    if (next == State::Idle) {
+        QCOMPARE(transfer.counters().TotalSize, qint64(0));
+        QCOMPARE(transfer.counters().ReceivedPos, qint64(0));
+        QVERIFY(!transfer.target().Resuming);
+    }
+    if (verb == QLatin1String("continue") && result) {
+        QVERIFY(transfer.target().Resuming);
+        QCOMPARE(transfer.target().ResumeOffset, storedBefore);
+        QVERIFY(connection.sent.last().contains("\r\nRange: bytes=" + QByteArray::number(storedBefore) + "-\r\n"));
+    }
+    if (verb == QLatin1String("start")) {
+        QVERIFY(!transfer.target().Resuming);
+        QCOMPARE(transfer.counters().ReceivedPos, qint64(1));
+        QVERIFY(!connection.sent.last().contains("Range:"));
+    }
+}
+
+void TestTransfer::refusedStartChangesNothing_data()
+{
+    QTest::addColumn<Transfer::Mode>("mode");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("overwrite") << Transfer::Mode::Overwrite << int(Transfer::Failure::CannotOverwrite);
+    QTest::newRow("resume") << Transfer::Mode::Resume << int(Transfer::Failure::CannotResume);
+}
+
+// Overwrite that cannot delete and Resume that cannot measure start nothing: a paused transfer
+// stays paused with its target and its file.
+void TestTransfer::refusedStartChangesNothing()
+{
+    QFETCH(Transfer::Mode, mode);
+    QFETCH(int, kind);
+    MemoryFiles files;
+    ManualClock clock;
+    FakeConnection connection;
+    Transfer transfer(files, clock, connection);
+    transfer.start(QStringLiteral("http://h/a.bin"), QStringLiteral("a.bin"), Transfer::Mode::New);
+    connection.deliver("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n01234");
+    QVERIFY(transfer.pause());
+    const ummmmm::DownloadTarget before = transfer.target();
+
+    QSignalSpy failed(&transfer, &Transfer::failed);
+    QVERIFY(!transfer.start(QStringLiteral("http://other/b.bin"), QStringLiteral("missing.bin"), mode));
+    QCOMPARE(failed.size(), 1);
+    const auto failure = failed.first().first().value<Transfer::Failure>();
+    QCOMPARE(int(failure.kind), kind);
+    QCOMPARE(failure.path, QStringLiteral("missing.bin"));
+    QCOMPARE(failure.host, QStringLiteral("other"));
+    QVERIFY(!failure.reason.isEmpty());
+    QCOMPARE(transfer.state(), State::Paused);
+    QCOMPARE(transfer.target().FullURL, before.FullURL);
+    QCOMPARE(transfer.target().SavePath, before.SavePath);
+    QCOMPARE(transfer.target().Resuming, before.Resuming);
+    QCOMPARE(transfer.target().ResumeOffset, before.ResumeOffset);
+    QCOMPARE(transfer.stored(), qint64(5));
+    QCOMPARE(connection.connects, 1);
+    QCOMPARE(files.files.value(QStringLiteral("a.bin")), QByteArray("01234"));
 }
 
 QTEST_GUILESS_MAIN(TestTransfer)

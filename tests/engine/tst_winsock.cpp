@@ -3,8 +3,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
-#include "engine/ManualClock.h"
-#include "engine/MemoryFiles.h"
+#include "common/ManualClock.h"
+#include "common/MemoryFiles.h"
 #include "platform/Winsock.h"
 #include "transfer/Request.h"
 #include "transfer/Transfer.h"
@@ -57,23 +57,24 @@ void TestWinsock::closeSocketAfterPeerClosed()
 {
     MemoryFiles files;
     ManualClock clock;
-    Transfer transfer(files, clock);
-    transfer.StartUpdate(QStringLiteral("http://127.0.0.1:%1/f").arg(m_server->serverPort()));
-    transfer.Target.SavePath = QStringLiteral("f");
+    Winsock winsock;
+    Transfer transfer(files, clock, winsock);
     QSignalSpy closed(&transfer, &Transfer::peerClosed);
-    transfer.ConnectToHost();
+    transfer.start(QStringLiteral("http://127.0.0.1:%1/f").arg(m_server->serverPort()), QStringLiteral("f"),
+                   Transfer::Mode::New);
     QTcpSocket *peer = acceptPeer();
     QVERIFY(peer);
     // Closed half-way: the transfer waits for Pause or Stop.
     peer->write("HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n01234");
     peer->disconnectFromHost();
     QVERIFY(closed.wait(5000));
-    QVERIFY(transfer.socket().State() != Winsock::sckClosed);
+    QVERIFY(winsock.State() != Winsock::sckClosed);
+    QCOMPARE(transfer.state(), Transfer::State::Receiving);
 
-    transfer.CloseSocket();
-    QCOMPARE(transfer.socket().State(), int(Winsock::sckClosed));
-    transfer.CloseSocket();  // closed already: nothing happens
-    QCOMPARE(transfer.socket().State(), int(Winsock::sckClosed));
+    transfer.stop();
+    QCOMPARE(winsock.State(), int(Winsock::sckClosed));
+    transfer.stop();  // closed already: nothing happens
+    QCOMPARE(winsock.State(), int(Winsock::sckClosed));
 }
 
 void TestWinsock::dataArrivesOnceInOrder_data()
@@ -179,13 +180,15 @@ void TestWinsock::refusedConnectionRaisesError()
 
     MemoryFiles files;
     ManualClock clock;
-    Transfer transfer(files, clock);
-    transfer.StartUpdate(QStringLiteral("http://127.0.0.1:%1/f").arg(port));
-    QSignalSpy failed(&transfer, &Transfer::connectionFailed);
-    transfer.ConnectToHost();
+    Winsock connection;
+    Transfer transfer(files, clock, connection);
+    QSignalSpy failed(&transfer, &Transfer::failed);
+    transfer.start(QStringLiteral("http://127.0.0.1:%1/f").arg(port), QStringLiteral("f"), Transfer::Mode::New);
     QVERIFY(failed.wait(5000));
-    QVERIFY(!failed.first().first().toString().isEmpty());
-    QCOMPARE(transfer.socket().State(), int(Winsock::sckClosed));
+    const auto failure = failed.first().first().value<Transfer::Failure>();
+    QCOMPARE(failure.kind, Transfer::Failure::Connection);
+    QVERIFY(!failure.reason.isEmpty());
+    QCOMPARE(connection.State(), int(Winsock::sckClosed));
 }
 
 void TestWinsock::hostPortSplit_data()
@@ -224,18 +227,19 @@ void TestWinsock::portOfHostNameIsUsed()
 {
     MemoryFiles files;
     ManualClock clock;
-    Transfer transfer(files, clock);
-    transfer.StartUpdate(QStringLiteral("http://127.0.0.1:%1/f").arg(m_server->serverPort()));
-    QCOMPARE(transfer.Target.HostName, QStringLiteral("127.0.0.1:%1").arg(m_server->serverPort()));
-    transfer.ConnectToHost();
+    Winsock winsock;
+    Transfer transfer(files, clock, winsock);
+    transfer.start(QStringLiteral("http://127.0.0.1:%1/f").arg(m_server->serverPort()), QStringLiteral("f"),
+                   Transfer::Mode::New);
+    QCOMPARE(transfer.target().HostName, QStringLiteral("127.0.0.1:%1").arg(m_server->serverPort()));
     QVERIFY(acceptPeer());
 
-    QSignalSpy failed(&transfer, &Transfer::connectionFailed);
-    transfer.CloseSocket();
-    transfer.Target.HostName = QStringLiteral("127.0.0.1:99999");
-    transfer.ConnectToHost();
+    QSignalSpy failed(&transfer, &Transfer::failed);
+    transfer.stop();
+    transfer.start(QStringLiteral("http://127.0.0.1:99999/f"), QStringLiteral("f"), Transfer::Mode::New);
     QCOMPARE(failed.size(), 1);
-    QCOMPARE(transfer.socket().State(), int(Winsock::sckClosed));
+    QCOMPARE(failed.first().first().value<Transfer::Failure>().kind, Transfer::Failure::Connection);
+    QCOMPARE(winsock.State(), int(Winsock::sckClosed));
 }
 
 QTEST_GUILESS_MAIN(TestWinsock)

@@ -1,13 +1,14 @@
-// Feeds arbitrary bytes, in arbitrary pieces, to the response handling of a new transfer or of
-// a continuation, and aborts as soon as the engine breaks one of its promises about the file.
+// Feeds arbitrary bytes, in arbitrary pieces, through a connection of its own to a new transfer
+// or a continuation, and aborts as soon as the engine breaks one of its promises about the file.
 //
 // Input layout (missing bytes read as zero):
-//   [0]       flags: 1 continuation, 2 TotalSize known from an earlier connection,
-//             4 the connection stays open (no endOfResponse at the end)
+//   [0]       flags: 1 continuation, 2 TotalSize known from an earlier connection (of a
+//             continuation, which that connection paused), 4 the connection stays open (the
+//             server never closes it)
 //   [1..5]    ResumeOffset, 40-bit little-endian (also kept, unused, by a new transfer)
 //   [6..9]    the earlier connection's TotalSize minus ResumeOffset, little-endian
 //   [10]      the write that fails (1-based; 0: none fails)
-//   [11]      the piece after which the transfer is closed (1-based; 0: never)
+//   [11]      the piece after which the transfer is stopped (1-based; 0: never)
 //   [12]      milliseconds the clock advances before each piece
 //   [13]      n, the number of pieces given by length
 //   [14..]    n piece lengths, 16-bit little-endian; the bytes left over after them are
@@ -26,6 +27,7 @@
 
 #include "platform/Clock.h"
 #include "platform/FileService.h"
+#include "tests/common/FakeConnection.h"
 #include "transfer/Response.h"
 #include "transfer/Transfer.h"
 
@@ -81,6 +83,7 @@ public:
     bool writeAt(const QString &path, qint64 offset, QByteArrayView bytes, QString *error) override
     {
         require(path == savePath, "write to another path");
+        require(exists, "write to a file that was never created");
         ++writes;
         beforeWrite(offset, bytes);
         if (writes == failingWrite) {
@@ -158,10 +161,10 @@ struct Run
     qint64 nextOffset = 0;  // where the next write must go
     QByteArray existing;    // the held part of the file before the response
     bool accepted = false;  // headerReceived was emitted
-    bool closed = false;    // the harness closed the transfer
-    bool failed = false;    // writeFailed
-    bool refused = false;   // resumeRefused or serverError
-    bool complete = false;  // alreadyComplete
+    bool closed = false;    // the harness stopped the transfer
+    bool failed = false;    // a write failed
+    bool refused = false;   // the continuation was refused or the server answered an error
+    bool complete = false;  // the transfer completed
     bool ended = false;     // any signal that ends the response
     int peerClosed = 0;
 };
@@ -201,16 +204,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     run.nextOffset = run.continuation ? run.resumeOffset : 0;
 
     FakeClock clock;
-    Transfer transfer(file, clock);
-    transfer.StartUpdate(QStringLiteral("http://fuzz.invalid/out.bin"));
-    transfer.Target.SavePath = savePath;
-    transfer.Target.Resuming = run.continuation;
-    transfer.Target.ResumeOffset = run.resumeOffset;
-    if (priorTotalKnown) {
-        transfer.Counters.TotalSize = priorTotal;
-        transfer.Counters.SizeKnown = true;
+    FakeConnection connection;
+    Transfer transfer(file, clock, connection);
+    file.beforeWrite = [](qint64, QByteArrayView) { violation("write before the response"); };
+    if (!transfer.start(QStringLiteral("http://fuzz.invalid/out.bin"), savePath,
+                        run.continuation ? Transfer::Mode::Resume : Transfer::Mode::New))
+        violation("start refused");
+    require(transfer.target().ResumeOffset == (run.continuation ? run.resumeOffset : 0),
+            "ResumeOffset is not the file's length", transfer.target().ResumeOffset, run.resumeOffset);
+    // A known total comes from an earlier connection of the continuation, paused before its end.
+    if (run.continuation && priorTotalKnown && priorTotal > run.resumeOffset) {
+        connection.deliver("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes "
+                           + QByteArray::number(run.resumeOffset) + "-" + QByteArray::number(priorTotal - 1)
+                           + "/" + QByteArray::number(priorTotal) + "\r\nContent-Length: "
+                           + QByteArray::number(priorTotal - run.resumeOffset) + "\r\n\r\n");
+        require(transfer.counters().TotalSize == priorTotal, "earlier connection's total not taken");
+        require(transfer.pause(), "a transfer with bytes to come cannot be paused");
+        require(transfer.continueDownload(), "a paused transfer cannot be continued");
     }
-    const TransferCounters &counters = transfer.Counters;
+    const TransferCounters &counters = transfer.counters();
 
     file.beforeWrite = [&](qint64 offset, QByteArrayView bytes) {
         require(run.headerEnd >= 0 && run.fed >= run.headerEnd,
@@ -247,54 +259,66 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(header == run.stream.first(run.headerEnd - 4), "HeaderText is not the header");
         run.accepted = true;
     });
-    QObject::connect(&transfer, &Transfer::resumeRefused, [&] {
-        require(run.continuation, "a new transfer reported a refused continuation");
-        ending("refusal after the end");
-        run.refused = true;
-        unchanged();
+    QObject::connect(&transfer, &Transfer::failed, [&](const Transfer::Failure &f) {
+        switch (f.kind) {
+        case Transfer::Failure::ResumeRefused:
+            require(run.continuation, "a new transfer reported a refused continuation");
+            ending("refusal after the end");
+            run.refused = true;
+            unchanged();
+            break;
+        case Transfer::Failure::ServerError:
+            require(!run.accepted, "server error after the header was accepted");
+            ending("server error after the end");
+            run.refused = true;
+            unchanged();
+            break;
+        case Transfer::Failure::WriteFailed:
+            require(f.path == savePath, "write failure names another path");
+            require(file.writes == failingWrite, "write failure reported without a failing write");
+            ending("write failure after the end");
+            run.failed = true;
+            break;
+        default:
+            violation("a failure the harness cannot cause", f.kind);
+        }
+        require(transfer.state() == Transfer::State::Failed, "a failure left the transfer running");
     });
-    QObject::connect(&transfer, &Transfer::serverError, [&](const QString &) {
-        require(!run.accepted, "server error after the header was accepted");
-        ending("server error after the end");
-        run.refused = true;
-        unchanged();
-    });
-    QObject::connect(&transfer, &Transfer::alreadyComplete, [&] {
-        require(run.continuation, "a new transfer reported already complete");
-        require(run.accepted, "already complete without its header");
-        ending("already complete after the end");
+    QObject::connect(&transfer, &Transfer::stateChanged, [&](Transfer::State state) {
+        if (state != Transfer::State::Completed)
+            return;
+        require(run.accepted, "complete without an accepted header");
+        require(!run.closed, "complete after the transfer was stopped");
+        ending("complete after the end");
         run.complete = true;
-        require(file.writes == 0, "an already complete file was written");
-    });
-    QObject::connect(&transfer, &Transfer::writeFailed, [&](const QString &path, const QString &) {
-        require(path == savePath, "write failure names another path");
-        require(file.writes == failingWrite, "write failure reported without a failing write");
-        ending("write failure after the end");
-        run.failed = true;
+        require(counters.SizeKnown && file.size() == counters.TotalSize,
+                "complete without all announced bytes stored", file.size(), counters.TotalSize);
+        require(connection.State() == Connection::sckClosed, "complete with the connection open");
     });
     QObject::connect(&transfer, &Transfer::peerClosed, [&] {
         require(!run.ended && !run.closed, "close reported after the end");
         require(run.accepted, "close reported as success without an accepted header");
         ++run.peerClosed;
     });
-    QObject::connect(&transfer, &Transfer::connectionFailed,
-                     [](const QString &) { violation("connection failure without a connection"); });
 
     auto check = [&] {
-        require(counters.ReceivedPos >= 1, "ReceivedPos below 1", counters.ReceivedPos);
-        if (run.accepted)
-            require(counters.ReceivedPos - 1 == file.size(), "ReceivedPos - 1 is not the file length",
-                    counters.ReceivedPos - 1, file.size());
-        if (run.accepted && counters.SizeKnown)
-            require(file.size() <= counters.TotalSize, "more than TotalSize bytes stored",
-                    file.size(), counters.TotalSize);
+        // A stopped transfer's counters are cleared.
+        if (!run.closed) {
+            require(counters.ReceivedPos >= 1, "ReceivedPos below 1", counters.ReceivedPos);
+            if (run.accepted)
+                require(counters.ReceivedPos - 1 == file.size(), "ReceivedPos - 1 is not the file length",
+                        counters.ReceivedPos - 1, file.size());
+            if (run.accepted && counters.SizeKnown)
+                require(file.size() <= counters.TotalSize, "more than TotalSize bytes stored",
+                        file.size(), counters.TotalSize);
+            if (run.accepted && !run.failed && counters.SizeKnown && file.size() == counters.TotalSize)
+                require(transfer.state() == Transfer::State::Completed, "all bytes stored and not complete");
+        }
         if (run.refused)
             unchanged();
         require(counters.Speed >= 0 && counters.Speed < 1e300, "Speed out of range");
     };
 
-    transfer.Counters.StartTime = clock.seconds();
-    transfer.beginResponse();
     qsizetype pos = 0;
     int pieces = 0;
     auto feed = [&](qsizetype n) {
@@ -302,11 +326,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         pos += n;
         run.fed = pos;
         clock.advance(stepMs);
-        transfer.receive(piece);
+        connection.deliver(piece);
         check();
         if (++pieces == closeAfter) {
-            transfer.CloseSocket();
+            transfer.stop();
             run.closed = true;
+            require(transfer.state() == Transfer::State::Idle, "stop left the transfer running");
         }
     };
     for (qint64 n : lengths)
@@ -315,12 +340,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         feed(run.stream.size() - pos);
     if (!staysOpen) {
         clock.advance(stepMs);
-        transfer.endOfResponse();
+        connection.closeByPeer();
         check();
     }
 
     // Nothing the engine accepted may be lost: every body byte up to the size is stored.
-    if (run.accepted && !run.closed && !run.failed && !run.complete) {
+    if (run.accepted && !run.closed && !run.failed) {
         const qint64 body = run.stream.size() - run.headerEnd;
         const qint64 base = run.continuation ? run.resumeOffset : 0;
         qint64 expected = body;
@@ -328,8 +353,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             expected = std::max<qint64>(0, std::min(body, counters.TotalSize - base));
         require(run.written == expected, "body bytes lost", run.written, expected);
     }
-    if (!staysOpen && !run.closed && !run.ended)
+    if (!staysOpen && !run.closed && !run.ended) {
         require(run.peerClosed == 1, "the end of the response went unreported");
+        require(transfer.state() == Transfer::State::Receiving, "a cut-off body is not left to continue");
+    }
     require(file.data.size() >= run.existing.size()
                 && QByteArrayView(file.data).first(run.existing.size()) == run.existing,
             "the existing bytes changed");

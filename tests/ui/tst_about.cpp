@@ -10,6 +10,7 @@
 #include "dialogs/frmAbout.h"
 #include "platform/ProgramStarter.h"
 #include "platform/SettingsStore.h"
+#include "common/TestServices.h"
 #include "platform/gui/Messages.h"
 
 namespace {
@@ -102,7 +103,6 @@ class TestAbout : public QObject
     Q_OBJECT
 private slots:
     void init();
-    void cleanup();
     void startSysInfo_data();
     void startSysInfo();
     void getKeyValue_data();
@@ -112,18 +112,13 @@ private slots:
     void editsAreGoneAfterOk();
 
 private:
-    QList<Messages::Message> m_messages;
+    RecordedMessages m_boxes;
+    QList<Messages::Message> &m_messages = m_boxes.log;
 };
 
 void TestAbout::init()
 {
     m_messages.clear();
-    Messages::setHandler([this](QWidget *, const Messages::Message &message) { m_messages += message; });
-}
-
-void TestAbout::cleanup()
-{
-    Messages::setHandler({});
 }
 
 void TestAbout::startSysInfo_data()
@@ -164,7 +159,7 @@ void TestAbout::startSysInfo()
     QFETCH(bool, folderKeyRead);
 
     Sandbox sandbox(ini);
-    frmAbout about(&sandbox.store, &sandbox.starter);
+    frmAbout about(sandbox.store, sandbox.starter, m_boxes);
     about.StartSysInfo();
 
     for (QString &path : started)
@@ -210,7 +205,7 @@ void TestAbout::getKeyValue()
     QFETCH(bool, noData);
 
     Sandbox sandbox(section(QStringLiteral("SOFTWARE\\Test"), value));
-    frmAbout about(&sandbox.store, &sandbox.starter);
+    frmAbout about(sandbox.store, sandbox.starter, m_boxes);
     QString KeyVal = QStringLiteral("before");
     bool sawNoData = false;
     QCOMPARE(about.GetKeyValue(Registry::HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Test"),
@@ -223,7 +218,7 @@ void TestAbout::getKeyValue()
 void TestAbout::opensAtDesignedPlaceWithFocusOnSystemInfo()
 {
     Sandbox sandbox({});
-    QPointer<frmAbout> about = new frmAbout(&sandbox.store, &sandbox.starter);
+    QPointer<frmAbout> about = new frmAbout(sandbox.store, sandbox.starter, m_boxes);
     about->show();
     QVERIFY(QTest::qWaitForWindowActive(about));
 
@@ -247,7 +242,7 @@ void TestAbout::opensAtDesignedPlaceWithFocusOnSystemInfo()
 void TestAbout::enterRightAfterOpeningStartsTheProgram()
 {
     Sandbox sandbox(section(ProgramKey, QStringLiteral("PATH=%DIR%/sysinfo")));
-    QPointer<frmAbout> about = new frmAbout(&sandbox.store, &sandbox.starter);
+    QPointer<frmAbout> about = new frmAbout(sandbox.store, sandbox.starter, m_boxes);
     about->show();
     QVERIFY(QTest::qWaitForWindowActive(about));
 
@@ -264,7 +259,7 @@ void TestAbout::enterRightAfterOpeningStartsTheProgram()
 void TestAbout::editsAreGoneAfterOk()
 {
     Sandbox sandbox({});
-    QPointer<frmAbout> about = new frmAbout(&sandbox.store, &sandbox.starter);
+    QPointer<frmAbout> about = new frmAbout(sandbox.store, sandbox.starter, m_boxes);
     about->show();
     QVERIFY(about->Text1->toPlainText().startsWith(QStringLiteral(
         "This is a simple demonstration of how to download binary files and display information "
@@ -278,7 +273,7 @@ void TestAbout::editsAreGoneAfterOk()
     QTest::mouseClick(about->Command1, Qt::LeftButton);
     QTRY_VERIFY(about.isNull());
 
-    about = new frmAbout(&sandbox.store, &sandbox.starter);
+    about = new frmAbout(sandbox.store, sandbox.starter, m_boxes);
     about->show();
     QCOMPARE(about->Text1->toPlainText(), frmAbout::description());
     delete about;

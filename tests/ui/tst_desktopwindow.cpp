@@ -13,6 +13,7 @@
 
 #include "app/Main.h"
 #include "common/ScriptedServer.h"
+#include "common/TestServices.h"
 #include "progress/DrawProgress.h"
 #include "progress/PictureBox.h"
 
@@ -87,7 +88,8 @@ void TestDesktopWindow::dropFillsTheUrlBox()
     ScriptedServer server;
     QVERIFY(server.start());
 
-    Main window;
+    TestServices services;
+    Main window(services.services());
     window.Text1->setText(server.url(QStringLiteral("/before.bin")));
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -125,7 +127,8 @@ void TestDesktopWindow::controlsAreNamed()
 {
     QFETCH(QString, control);
     QFETCH(QString, value);
-    Main window;
+    TestServices services;
+    Main window(services.services());
     const std::map<QString, QWidget *> controls{
         {"Text1", window.Text1}, {"lblSize", window.lblSize}, {"lblRecieve", window.lblRecieve},
         {"lblSpeed", window.lblSpeed}, {"lblRemaining", window.lblRemaining}, {"lblElapsed", window.lblElapsed},
@@ -155,7 +158,8 @@ void TestDesktopWindow::controlsAreNamed()
 
 void TestDesktopWindow::progressBarReportsItsValue()
 {
-    Main window;
+    TestServices services;
+    Main window(services.services());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(window.Picture1);

@@ -14,11 +14,11 @@
 #include <QTreeView>
 
 #include "common/ScriptedServer.h"
+#include "app/Main.h"
 #include "common/TestFiles.h"
+#include "common/TestServices.h"
 #include "dialogs/frmExist.h"
 #include "dialogs/frmSave.h"
-#include "platform/Clock.h"
-#include "platform/FileService.h"
 #include "platform/gui/CommandButton.h"
 #include "platform/gui/Messages.h"
 #include "transfer/Transfer.h"
@@ -40,24 +40,25 @@ QString windowName(const QWidget *window)
     return QString::fromLatin1(window->metaObject()->className()) + QLatin1Char('.');
 }
 
-// A transfer of its own for each test, and the save dialog opened on it as Download does.
-// The dialogs hold a reference to the transfer, so they go first.
+// The main window for each test, and the save dialog opened from it by Download.
 struct Rig
 {
-    FileService files;
-    Clock clock;
-    Transfer transfer{files, clock};
-    QPointer<frmSave> save;
-
-    ~Rig() { delete save.data(); }
+    explicit Rig(TestServices &services)
+        : main(services.services())
+    {
+        main.show();
+    }
 
     frmSave *open(const QString &url)
     {
-        transfer.StartUpdate(url);
-        save = new frmSave(transfer);
-        save->show();
+        main.Text1->setText(url);
+        main.Command1_Click();
+        save = main.saveDialog();
         return save;
     }
+
+    Main main;
+    QPointer<frmSave> save;
 };
 
 }
@@ -91,7 +92,7 @@ private:
     QString m_startFolder;
     QTemporaryDir *m_dir = nullptr;
     QString m_path;  // the sandbox folder
-    QList<Messages::Message> m_messages;
+    std::unique_ptr<TestServices> m_services;
 };
 
 void TestDialogs::initTestCase()
@@ -106,13 +107,12 @@ void TestDialogs::init()
     m_path = QDir::cleanPath(m_dir->path());
     // The dialog opens at the program's working folder.
     QVERIFY(QDir::setCurrent(m_path));
-    m_messages.clear();
-    Messages::setHandler([this](QWidget *, const Messages::Message &m) { m_messages.append(m); });
+    m_services = std::make_unique<TestServices>();
 }
 
 void TestDialogs::cleanup()
 {
-    Messages::setHandler({});
+    m_services.reset();
     QDir::setCurrent(m_startFolder);
     delete m_dir;
 }
@@ -141,10 +141,10 @@ void TestDialogs::proposedPath()
         QVERIFY(writeFile(m_path + QStringLiteral("/here.txt"), "x"));
     const QString want = expected.startsWith(QLatin1Char('/')) ? expected : m_path + QLatin1Char('/') + expected;
 
-    Rig rig;
+    Rig rig(*m_services);
     frmSave *save = rig.open(url);
     QCOMPARE(save->FilePath->text(), want);
-    QCOMPARE(rig.transfer.Target.SavePath, want);
+    QCOMPARE(rig.save->savePath(), want);
     QCOMPARE(save->folder(), folder.isEmpty() ? m_path : folder);
     if (folder.isEmpty())
         QCOMPARE(items(save->File1), QStringList{QStringLiteral("here.txt")});
@@ -189,24 +189,24 @@ void TestDialogs::promptChoices()
     const QString path = m_path + QStringLiteral("/f.bin");
     QVERIFY(writeFile(path, existing));
 
-    Rig rig;
+    Rig rig(*m_services);
     frmSave *save = rig.open(server.url(QStringLiteral("/d/f.bin")));
     QCOMPARE(save->FilePath->text(), path);
     QTest::mouseClick(save->Command1, Qt::LeftButton);
     frmExist *prompt = save->prompt();
     QVERIFY(prompt);
     QVERIFY(save->isVisible());
-    QCOMPARE(rig.transfer.socket().State(), int(Winsock::sckClosed));
+    QCOMPARE(m_services->winsock.State(), int(Winsock::sckClosed));
 
     QPointer<frmExist> promptGuard(prompt);
     QTest::mouseClick(prompt->findChild<CommandButton *>(button), Qt::LeftButton);
     QVERIFY(!rig.save || !rig.save->isVisible());
     QVERIFY(!promptGuard || !promptGuard->isVisible());
-    QCOMPARE(rig.transfer.Target.Resuming, resuming);
-    QCOMPARE(rig.transfer.Target.ResumeOffset, offset);
+    QCOMPARE(rig.main.transfer().target().Resuming, resuming);
+    QCOMPARE(rig.main.transfer().target().ResumeOffset, offset);
 
     if (button == QLatin1String("Command3")) {
-        QCOMPARE(rig.transfer.socket().State(), int(Winsock::sckClosed));
+        QCOMPARE(m_services->winsock.State(), int(Winsock::sckClosed));
         QTest::qWait(100);  // a connection asked for would have sent its request by now
         QVERIFY(server.requests.isEmpty());
         QCOMPARE(readFile(path), expected);
@@ -219,7 +219,7 @@ void TestDialogs::promptChoices()
     else
         QVERIFY2(request.contains("\r\n" + range + "\r\n"), request.constData());
     QTRY_COMPARE_WITH_TIMEOUT(readFile(path), expected, 5000);
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_services->messages.log.isEmpty());
 }
 
 void TestDialogs::newFileRequestsFromStart_data()
@@ -237,38 +237,58 @@ void TestDialogs::newFileRequestsFromStart()
     QFETCH(QString, before);
     ScriptedServer server;
     QVERIFY(server.start());
-    const QByteArray content = pattern(20000, 6);
+    const QByteArray content = pattern(20000, 6), oldContent = pattern(20000, 11);
     const auto file = ScriptedServer::fileResponder(content);
+    // The old file's server sends a part of it on each connection and falls silent.
     server.setResponder([&](const QByteArray &request) {
-        if (request.startsWith("GET " + server.url(QStringLiteral("/old")).toLatin1()))
+        if (!request.startsWith("GET " + server.url(QStringLiteral("/old")).toLatin1()))
+            return file(request);
+        if (before == QLatin1String("open"))
             return ScriptedServer::Reply{{}, ScriptedServer::End::StayOpen};
-        return file(request);
+        if (!request.contains("Range: bytes=100-"))
+            return ScriptedServer::whole("HTTP/1.1 200 OK\r\nContent-Length: 20000\r\n\r\n" + oldContent.left(100),
+                                         ScriptedServer::End::StayOpen);
+        return ScriptedServer::whole("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 100-19999/20000\r\n"
+                                     "Content-Length: 19900\r\n\r\n" + oldContent.mid(100, 100),
+                                     ScriptedServer::End::StayOpen);
     });
 
-    Rig rig;
-    ummmmm::DownloadTarget &t = rig.transfer.Target;
-    if (before == QLatin1String("resuming")) {
-        t.Resuming = true;
-        t.ResumeOffset = 777;
-    } else if (before == QLatin1String("open")) {
-        rig.transfer.StartUpdate(server.url(QStringLiteral("/old")));
-        t.SavePath = m_path + QStringLiteral("/old.bin");
-        rig.transfer.ConnectToHost();
+    Rig rig(*m_services);
+    const Transfer &transfer = rig.main.transfer();
+    const QString oldPath = m_path + QStringLiteral("/old.bin");
+    if (!before.isEmpty()) {
+        frmSave *save = rig.open(server.url(QStringLiteral("/old")));
+        save->FilePath->setText(oldPath);
+        QTest::mouseClick(save->Command1, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 5000);
     }
+    if (before == QLatin1String("resuming")) {
+        QTRY_COMPARE_WITH_TIMEOUT(transfer.stored(), qint64(100), 5000);
+        rig.main.Command2_Click();
+        rig.main.Command2_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(transfer.stored(), qint64(200), 5000);
+        rig.main.Command2_Click();
+        QCOMPARE(transfer.state(), Transfer::State::Paused);
+        QVERIFY(transfer.target().Resuming);
+    }
     const int earlier = int(server.requests.size());
+    const bool oldExisted = QFile::exists(oldPath);
+    const QByteArray oldBefore = readFile(oldPath);
 
     frmSave *save = rig.open(server.url(QStringLiteral("/n.bin")));
     const QString path = m_path + QStringLiteral("/n.bin");
     QCOMPARE(save->FilePath->text(), path);
     QTest::mouseClick(save->Command1, Qt::LeftButton);
     QVERIFY(!rig.save || !rig.save->isVisible());
-    QVERIFY(!t.Resuming);
+    QVERIFY(!transfer.target().Resuming);
     QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), earlier + 1, 5000);
     QVERIFY(!server.requests.last().contains("Range:"));
     QTRY_COMPARE_WITH_TIMEOUT(readFile(path), content, 5000);
-    QVERIFY(!QFile::exists(m_path + QStringLiteral("/old.bin")));
-    QVERIFY(m_messages.isEmpty());
+    // Nothing of the old connection reached the old file or the new one.
+    QCOMPARE(QFile::exists(oldPath), oldExisted);
+    QCOMPARE(readFile(oldPath), oldBefore);
+    QCOMPARE(oldExisted, before == QLatin1String("resuming"));
+    QVERIFY(m_services->messages.log.isEmpty());
 }
 
 void TestDialogs::okRefusesPath_data()
@@ -290,21 +310,21 @@ void TestDialogs::okRefusesPath()
     QFETCH(QString, needle);
     QVERIFY(QDir(m_path).mkdir(QStringLiteral("sub")));
 
-    Rig rig;
+    Rig rig(*m_services);
     frmSave *save = rig.open(url);
-    const QString proposed = rig.transfer.Target.SavePath;
+    const QString proposed = rig.save->savePath();
     if (typed != QLatin1String("<keep>")) {
         save->FilePath->clear();
         QTest::keyClicks(save->FilePath, typed.contains(QLatin1String("%1")) ? typed.arg(m_path) : typed);
     }
     QTest::mouseClick(save->Command1, Qt::LeftButton);
-    QCOMPARE(m_messages.size(), 1);
-    QVERIFY2(m_messages[0].text.contains(needle), qPrintable(m_messages[0].text));
-    QCOMPARE(m_messages[0].icon, QMessageBox::Warning);
+    QCOMPARE(m_services->messages.log.size(), 1);
+    QVERIFY2(m_services->messages.log[0].text.contains(needle), qPrintable(m_services->messages.log[0].text));
+    QCOMPARE(m_services->messages.log[0].icon, QMessageBox::Warning);
     QVERIFY(rig.save && rig.save->isVisible());
     QVERIFY(!save->prompt());
-    QCOMPARE(rig.transfer.Target.SavePath, proposed);
-    QCOMPARE(rig.transfer.socket().State(), int(Winsock::sckClosed));
+    QCOMPARE(rig.save->savePath(), proposed);
+    QCOMPARE(m_services->winsock.State(), int(Winsock::sckClosed));
 }
 
 void TestDialogs::promptCannotAct_data()
@@ -333,7 +353,7 @@ void TestDialogs::promptCannotAct()
     const QByteArray existing = pattern(300, 8);
     QVERIFY(writeFile(path, existing));
 
-    Rig rig;
+    Rig rig(*m_services);
     frmSave *save = rig.open(server.url(QStringLiteral("/x.bin")));
     save->FilePath->setText(path);
     QTest::mouseClick(save->Command1, Qt::LeftButton);
@@ -353,16 +373,20 @@ void TestDialogs::promptCannotAct()
         if (setup == QLatin1String("folder"))
             QVERIFY(QDir(folder).mkdir(QStringLiteral("x.bin")));
     }
-    ummmmm::DownloadTarget &t = rig.transfer.Target;
-    t.ResumeOffset = 42;  // stands for what an earlier transfer left
+    const Transfer &transfer = rig.main.transfer();
+    const ummmmm::DownloadTarget t = transfer.target();
 
     QTest::mouseClick(prompt->findChild<CommandButton *>(button), Qt::LeftButton);
-    QCOMPARE(m_messages.size(), 1);
-    QVERIFY2(m_messages[0].text.contains(needle), qPrintable(m_messages[0].text));
-    QVERIFY2(m_messages[0].text.contains(path), qPrintable(m_messages[0].text));
-    QCOMPARE(rig.transfer.socket().State(), int(Winsock::sckClosed));
-    QVERIFY(!t.Resuming);
-    QCOMPARE(t.ResumeOffset, qint64(42));
+    QCOMPARE(m_services->messages.log.size(), 1);
+    QVERIFY2(m_services->messages.log[0].text.contains(needle), qPrintable(m_services->messages.log[0].text));
+    QVERIFY2(m_services->messages.log[0].text.contains(path), qPrintable(m_services->messages.log[0].text));
+    QCOMPARE(m_services->winsock.State(), int(Winsock::sckClosed));
+    // The transfer stays as it was.
+    QCOMPARE(transfer.state(), Transfer::State::Idle);
+    QCOMPARE(transfer.target().FullURL, t.FullURL);
+    QCOMPARE(transfer.target().SavePath, t.SavePath);
+    QCOMPARE(transfer.target().Resuming, t.Resuming);
+    QCOMPARE(transfer.target().ResumeOffset, t.ResumeOffset);
     QVERIFY(!prompt || !prompt->isVisible());
     QVERIFY(rig.save && rig.save->isVisible());
     if (setup == QLatin1String("read-only"))
@@ -382,7 +406,7 @@ void TestDialogs::folderAndFilePicks()
     QVERIFY(writeFile(m_path + QStringLiteral("/sub/Alpha.txt"), "a"));
     QVERIFY(sandbox.mkdir(QStringLiteral("sub/deeper")));
 
-    Rig rig;
+    Rig rig(*m_services);
     const QString url = QStringLiteral("http://127.0.0.1:1/setup.exe");
     frmSave *save = rig.open(url);
     QCOMPARE(items(save->File1), QStringList{QStringLiteral("top.txt")});
@@ -398,7 +422,7 @@ void TestDialogs::folderAndFilePicks()
     const QString subPath = m_path + QStringLiteral("/sub");
     QCOMPARE(save->folder(), subPath);
     QCOMPARE(save->FilePath->text(), subPath + QStringLiteral("/setup.exe"));
-    QCOMPARE(rig.transfer.Target.SavePath, subPath + QStringLiteral("/setup.exe"));
+    QCOMPARE(rig.save->savePath(), subPath + QStringLiteral("/setup.exe"));
     QCOMPARE(items(save->File1), (QStringList{QStringLiteral("Alpha.txt"), QStringLiteral("inner.txt")}));
 
     // A file click fills the path box only; OK takes it.
@@ -406,12 +430,12 @@ void TestDialogs::folderAndFilePicks()
     QTest::mouseClick(save->File1->viewport(), Qt::LeftButton, {},
                       save->File1->visualItemRect(inner).center());
     QCOMPARE(save->FilePath->text(), subPath + QStringLiteral("/inner.txt"));
-    QCOMPARE(rig.transfer.Target.SavePath, subPath + QStringLiteral("/setup.exe"));
+    QCOMPARE(rig.save->savePath(), subPath + QStringLiteral("/setup.exe"));
     QTest::mouseClick(save->Command1, Qt::LeftButton);
-    QCOMPARE(rig.transfer.Target.SavePath, subPath + QStringLiteral("/inner.txt"));
+    QCOMPARE(rig.save->savePath(), subPath + QStringLiteral("/inner.txt"));
     QPointer<frmExist> prompt = save->prompt();
     QVERIFY(prompt);
-    QCOMPARE(rig.transfer.socket().State(), int(Winsock::sckClosed));
+    QCOMPARE(m_services->winsock.State(), int(Winsock::sckClosed));
 
     // OK again shows the same prompt; closing the prompt alone leaves the dialog open.
     QTest::mouseClick(save->Command1, Qt::LeftButton);
@@ -420,14 +444,15 @@ void TestDialogs::folderAndFilePicks()
     QVERIFY(!save->prompt());
     QVERIFY(rig.save && rig.save->isVisible());
 
-    // Cancel undoes nothing that Download stored and connects nothing.
+    // Cancel starts nothing and connects nothing; Download shows the dialog again.
     QTest::mouseClick(save->Command2, Qt::LeftButton);
     QVERIFY(!rig.save || !rig.save->isVisible());
-    QCOMPARE(rig.transfer.Target.FullURL, url);
-    QCOMPARE(rig.transfer.Target.SavePath, subPath + QStringLiteral("/inner.txt"));
-    QCOMPARE(rig.transfer.socket().State(), int(Winsock::sckClosed));
+    QCOMPARE(rig.main.transfer().state(), Transfer::State::Idle);
+    QCOMPARE(m_services->winsock.State(), int(Winsock::sckClosed));
+    QTRY_VERIFY(!rig.save);
+    QVERIFY(rig.open(url));
     QCOMPARE(readFile(subPath + QStringLiteral("/inner.txt")), QByteArray("i"));
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_services->messages.log.isEmpty());
 }
 
 void TestDialogs::focusAndTabOrder_data()
@@ -444,7 +469,7 @@ void TestDialogs::focusAndTabOrder()
     QFETCH(bool, prompt);
     QFETCH(QStringList, order);
     QVERIFY(writeFile(m_path + QStringLiteral("/e.bin"), "e"));
-    Rig rig;
+    Rig rig(*m_services);
     frmSave *save = rig.open(QStringLiteral("http://127.0.0.1:1/e.bin"));
     QWidget *window = save;
     if (prompt) {
@@ -494,7 +519,7 @@ void TestDialogs::keys()
     server.setResponder(ScriptedServer::fileResponder(pattern(100, 9)));
     QVERIFY(writeFile(m_path + QStringLiteral("/k.bin"), "k"));
 
-    Rig rig;
+    Rig rig(*m_services);
     frmSave *save = rig.open(server.url(QStringLiteral("/k.bin")));
     QWidget *window = save;
     if (active != QLatin1String("save")) {
@@ -547,7 +572,7 @@ void TestDialogs::promptPlace()
 {
     QFETCH(QString, corner);
     QVERIFY(writeFile(m_path + QStringLiteral("/p.bin"), "p"));
-    Rig rig;
+    Rig rig(*m_services);
     frmSave *save = rig.open(QStringLiteral("http://127.0.0.1:1/p.bin"));
     const QRect room = save->screen()->availableGeometry();
     QRect at(QPoint(), save->frameGeometry().size());

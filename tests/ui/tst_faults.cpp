@@ -20,6 +20,7 @@
 #include "app/Main.h"
 #include "common/ScriptedServer.h"
 #include "common/TestFiles.h"
+#include "common/TestServices.h"
 #include "dialogs/frmExist.h"
 #include "dialogs/frmSave.h"
 #include "platform/gui/CommandButton.h"
@@ -137,20 +138,19 @@ private:
     void expectUsable(Main &main, ScriptedServer &server);
 
     QTemporaryDir *m_dir = nullptr;
-    QList<Messages::Message> m_messages;
+    std::unique_ptr<TestServices> m_services;
 };
 
 void TestFaults::init()
 {
     m_dir = new QTemporaryDir;
     QVERIFY(m_dir->isValid());
-    m_messages.clear();
-    Messages::setHandler([this](QWidget *, const Messages::Message &m) { m_messages.append(m); });
+    m_services = std::make_unique<TestServices>();
 }
 
 void TestFaults::cleanup()
 {
-    Messages::setHandler({});
+    m_services.reset();
     delete m_dir;
     m_dir = nullptr;
 }
@@ -175,14 +175,14 @@ void TestFaults::resumeDownload(Main &main, const QString &url, const QString &p
 void TestFaults::expectUsable(Main &main, ScriptedServer &server)
 {
     const QByteArray good = pattern(70000, 99);
-    const qsizetype messages = m_messages.size();
+    const qsizetype messages = m_services->messages.log.size();
     server.setResponder(ScriptedServer::fileResponder(good));
     const QString path = m_dir->filePath(QStringLiteral("afterwards.bin"));
     QFile::remove(path);
     startDownload(main, server.url(QStringLiteral("/afterwards.bin")), path);
     QTRY_VERIFY_WITH_TIMEOUT(main.lblStatus->isVisible() && main.lblStatus->text() == Completed, Timeout);
     QCOMPARE(readFile(path), good);
-    QCOMPARE(m_messages.size(), messages);
+    QCOMPARE(m_services->messages.log.size(), messages);
 }
 
 void TestFaults::interruptedBodyIsContinued_data()
@@ -199,6 +199,8 @@ void TestFaults::interruptedBodyIsContinued_data()
     QTest::newRow("short body in one piece")
         << ScriptedServer::whole(header + body.left(777)) << 777 << false;
     QTest::newRow("closed right after the header") << ScriptedServer::whole(header) << 0 << false;
+    QTest::newRow("one byte short")
+        << ScriptedServer::whole(header + body.left(body.size() - 1)) << int(body.size() - 1) << false;
 }
 
 void TestFaults::interruptedBodyIsContinued()
@@ -213,12 +215,12 @@ void TestFaults::interruptedBodyIsContinued()
     server.setResponder([&](const QByteArray &request) {
         return server.requests.size() == 1 ? reply : file(request);
     });
-    Main main;
+    Main main(m_services->services());
     main.show();
     const QString path = m_dir->filePath(QStringLiteral("cut.bin"));
     startDownload(main, server.url(QStringLiteral("/cut.bin")), path);
-    TransferCounters &c = main.transfer().Counters;
-    QTRY_COMPARE_WITH_TIMEOUT(main.transfer().socket().State(), int(Winsock::sckClosing), Timeout);
+    const TransferCounters &c = main.transfer().counters();
+    QTRY_COMPARE_WITH_TIMEOUT(m_services->winsock.State(), int(Winsock::sckClosing), Timeout);
 
     // The server's end is no success: ticks of both timers leave the transfer running.
     main.timers().tmrUpdateProgress_Timer();
@@ -226,7 +228,7 @@ void TestFaults::interruptedBodyIsContinued()
     QVERIFY(main.lblStatus->text() != Completed);
     QVERIFY(!main.cmdRun->isEnabled());
     QCOMPARE(c.TotalSize, body.size());
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_services->messages.log.isEmpty());
     const QByteArray kept = readFile(path);
     if (lossy)
         QVERIFY(kept.size() <= sent);
@@ -237,13 +239,13 @@ void TestFaults::interruptedBodyIsContinued()
 
     pressPause(main);
     QCOMPARE(main.lblStatus->text(), Paused);
-    QCOMPARE(main.transfer().socket().State(), 0);
+    QCOMPARE(m_services->winsock.State(), 0);
     pressPause(main);
     QTRY_VERIFY_WITH_TIMEOUT(main.lblStatus->isVisible() && main.lblStatus->text() == Completed, Timeout);
     QCOMPARE(readFile(path), body);
     QCOMPARE(server.requests.size(), 2);
     QCOMPARE(rangeStart(server.requests[1]), kept.size());
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_services->messages.log.isEmpty());
     expectUsable(main, server);
 }
 
@@ -299,7 +301,7 @@ void TestFaults::refusedContinuationLeavesFileAlone()
         answer += "Content-Length: " + QByteArray::number(payload.size()) + "\r\n\r\n";
         return trickle(answer, payload, 5, End::Close);
     });
-    Main main;
+    Main main(m_services->services());
     main.show();
     const QString url = server.url(QStringLiteral("/part.bin"));
     if (viaContinue) {
@@ -317,13 +319,13 @@ void TestFaults::refusedContinuationLeavesFileAlone()
     else
         resumeDownload(main, url, path);
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, Timeout);
-    QCOMPARE(m_messages[0].text, QStringLiteral("Server did not accept resuming."));
-    QCOMPARE(m_messages[0].title, QStringLiteral("No Resuming Support"));
-    QCOMPARE(m_messages[0].icon, QMessageBox::Critical);
+    QTRY_COMPARE_WITH_TIMEOUT(m_services->messages.log.size(), 1, Timeout);
+    QCOMPARE(m_services->messages.log[0].text, QStringLiteral("Server did not accept resuming."));
+    QCOMPARE(m_services->messages.log[0].title, QStringLiteral("No Resuming Support"));
+    QCOMPARE(m_services->messages.log[0].icon, QMessageBox::Critical);
     QCOMPARE(rangeStart(server.requests.last()), before.size());
-    QCOMPARE(main.transfer().socket().State(), 0);
-    QCOMPARE(main.transfer().Counters.TotalSize, 0);
+    QCOMPARE(m_services->winsock.State(), 0);
+    QCOMPARE(main.transfer().state(), Transfer::State::Failed);
     QCOMPARE(readFile(path), before);
     expectUsable(main, server);
     // Whatever the refused connection still had in flight went nowhere.
@@ -352,13 +354,13 @@ void TestFaults::fileHoldsContentLengthBytes()
     ScriptedServer server;
     QVERIFY(server.start());
     server.setReply(reply);
-    Main main;
+    Main main(m_services->services());
     main.show();
     const QString path = m_dir->filePath(QStringLiteral("exact.bin"));
     startDownload(main, server.url(QStringLiteral("/exact.bin")), path);
     QTRY_VERIFY_WITH_TIMEOUT(main.lblStatus->isVisible() && main.lblStatus->text() == Completed, Timeout);
-    QCOMPARE(main.transfer().socket().State(), 0);
-    QVERIFY(m_messages.isEmpty());
+    QCOMPARE(m_services->winsock.State(), 0);
+    QVERIFY(m_services->messages.log.isEmpty());
     // Completion is a file on disk, also an empty one.
     QVERIFY(QFileInfo(path).isFile());
     QCOMPARE(readFile(path), body.left(length));
@@ -402,7 +404,7 @@ void TestFaults::garbageAnswerWritesNothing()
     ScriptedServer server;
     QVERIFY(server.start());
     server.setReply(reply);
-    Main main;
+    Main main(m_services->services());
     main.show();
     const QString path = m_dir->filePath(QStringLiteral("junk.bin"));
     const QString url = server.url(QStringLiteral("/junk.bin"));
@@ -413,11 +415,11 @@ void TestFaults::garbageAnswerWritesNothing()
     } else {
         startDownload(main, url, path);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, Timeout);
-    QCOMPARE(m_messages[0].title, QStringLiteral("Download Failed"));
-    QVERIFY2(m_messages[0].text.contains(needle), qPrintable(m_messages[0].text));
-    QCOMPARE(main.transfer().socket().State(), 0);
-    QCOMPARE(main.transfer().Counters.TotalSize, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_services->messages.log.size(), 1, Timeout);
+    QCOMPARE(m_services->messages.log[0].title, QStringLiteral("Download Failed"));
+    QVERIFY2(m_services->messages.log[0].text.contains(needle), qPrintable(m_services->messages.log[0].text));
+    QCOMPARE(m_services->winsock.State(), 0);
+    QCOMPARE(main.transfer().state(), Transfer::State::Failed);
     QVERIFY(main.Command1->isEnabled());
     if (existing)
         QCOMPARE(readFile(path), before);
@@ -457,27 +459,27 @@ void TestFaults::silentServerCanBeStopped()
     server.setReply(reply);
     if (!accepting)
         server.pauseAccepting();
-    Main main;
+    Main main(m_services->services());
     main.show();
     const QString path = m_dir->filePath(QStringLiteral("quiet.bin"));
     startDownload(main, server.url(QStringLiteral("/quiet.bin")), path);
     // The kernel completes the connection whether or not the server takes it.
-    QTRY_COMPARE_WITH_TIMEOUT(main.transfer().socket().State(), int(Winsock::sckConnected), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_services->winsock.State(), int(Winsock::sckConnected), Timeout);
     if (accepting)
         QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(main.transfer().stored(), qint64(bodyBytes), Timeout);
 
     QTest::mouseClick(main.Command3, Qt::LeftButton);
-    QCOMPARE(m_messages.size(), 1);
-    QCOMPARE(m_messages[0].text, QStringLiteral("Transfer Aborted!"));
-    QCOMPARE(main.transfer().socket().State(), 0);
-    QCOMPARE(main.transfer().Counters.TotalSize, 0);
+    QCOMPARE(m_services->messages.log.size(), 1);
+    QCOMPARE(m_services->messages.log[0].text, QStringLiteral("Transfer Aborted!"));
+    QCOMPARE(m_services->winsock.State(), 0);
+    QCOMPARE(main.transfer().counters().TotalSize, 0);
     QVERIFY(main.Command1->isEnabled());
     if (bodyBytes > 0)
         QCOMPARE(readFile(path), body.left(bodyBytes));
     else
         QVERIFY(!QFile::exists(path));
-    m_messages.clear();
+    m_services->messages.log.clear();
     server.resumeAccepting();
     expectUsable(main, server);
 }
@@ -499,15 +501,15 @@ void TestFaults::connectionFailureIsReported()
     QFETCH(QString, host);
     ScriptedServer server;
     QVERIFY(server.start());
-    Main main;
+    Main main(m_services->services());
     main.show();
     const QString path = m_dir->filePath(QStringLiteral("nowhere.bin"));
     startDownload(main, QStringLiteral("http://") + host + QStringLiteral("/nowhere.bin"), path);
     // Long enough for a slow resolver and for the socket's own connect timeout.
-    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 40000);
-    QCOMPARE(m_messages[0].title, QStringLiteral("Connection Failed"));
-    QVERIFY2(m_messages[0].text.contains(host), qPrintable(m_messages[0].text));
-    QCOMPARE(main.transfer().socket().State(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_services->messages.log.size(), 1, 40000);
+    QCOMPARE(m_services->messages.log[0].title, QStringLiteral("Connection Failed"));
+    QVERIFY2(m_services->messages.log[0].text.contains(host), qPrintable(m_services->messages.log[0].text));
+    QCOMPARE(m_services->winsock.State(), 0);
     QVERIFY(main.Command1->isEnabled());
     QVERIFY(!QFile::exists(path));
     expectUsable(main, server);
@@ -553,17 +555,17 @@ void TestFaults::unwritableTargetIsReported()
     ScriptedServer server;
     QVERIFY(server.start());
     server.setReply(trickle(header200(body.size()), body, 30, End::Close));
-    Main main;
+    Main main(m_services->services());
     main.show();
     const QString path = folder + QStringLiteral("/big.bin");
     startDownload(main, server.url(QStringLiteral("/big.bin")), path);
-    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, Timeout);
-    QCOMPARE(m_messages[0].title, QStringLiteral("Cannot Save File"));
-    QVERIFY2(m_messages[0].text.contains(path), qPrintable(m_messages[0].text));
-    QVERIFY2(m_messages[0].text.contains(QString::fromLocal8Bit(std::strerror(reason))),
-             qPrintable(m_messages[0].text));
-    QCOMPARE(main.transfer().socket().State(), 0);
-    QCOMPARE(main.transfer().Counters.TotalSize, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_services->messages.log.size(), 1, Timeout);
+    QCOMPARE(m_services->messages.log[0].title, QStringLiteral("Cannot Save File"));
+    QVERIFY2(m_services->messages.log[0].text.contains(path), qPrintable(m_services->messages.log[0].text));
+    QVERIFY2(m_services->messages.log[0].text.contains(QString::fromLocal8Bit(std::strerror(reason))),
+             qPrintable(m_services->messages.log[0].text));
+    QCOMPARE(m_services->winsock.State(), 0);
+    QCOMPARE(main.transfer().state(), Transfer::State::Failed);
     QVERIFY(main.lblStatus->text() != Completed);
     // What did fit is the start of the file and nothing else.
     const QByteArray kept = readFile(path);
@@ -586,31 +588,31 @@ void TestFaults::fileGoneWhilePausedStaysPaused()
     ScriptedServer server;
     QVERIFY(server.start());
     server.setReply(ScriptedServer::whole(header200(body.size()) + body.left(5000), End::StayOpen));
-    Main main;
+    Main main(m_services->services());
     main.show();
     const QString path = m_dir->filePath(QStringLiteral("gone.bin"));
     startDownload(main, server.url(QStringLiteral("/gone.bin")), path);
     QTRY_COMPARE_WITH_TIMEOUT(main.transfer().stored(), qint64(5000), Timeout);
     pressPause(main);
-    const TransferCounters kept = main.transfer().Counters;
+    const TransferCounters kept = main.transfer().counters();
     QVERIFY(QFile::remove(path));
     if (folder)
         QVERIFY(QDir().mkdir(path));
 
     for (int attempt = 1; attempt <= 2; ++attempt) {
         pressPause(main);
-        QCOMPARE(m_messages.size(), attempt);
-        QVERIFY2(m_messages.last().text.contains(path), qPrintable(m_messages.last().text));
-        QCOMPARE(main.transfer().socket().State(), 0);
+        QCOMPARE(m_services->messages.log.size(), attempt);
+        QVERIFY2(m_services->messages.log.last().text.contains(path), qPrintable(m_services->messages.log.last().text));
+        QCOMPARE(m_services->winsock.State(), 0);
         QCOMPARE(main.lblStatus->text(), Paused);
         QVERIFY(main.lblStatus->isVisible());
-        QCOMPARE(main.transfer().Counters.ReceivedPos, kept.ReceivedPos);
-        QCOMPARE(main.transfer().Counters.TotalSize, kept.TotalSize);
+        QCOMPARE(main.transfer().counters().ReceivedPos, kept.ReceivedPos);
+        QCOMPARE(main.transfer().counters().TotalSize, kept.TotalSize);
     }
     QCOMPARE(server.requests.size(), 1);
     QCOMPARE(QFileInfo(path).isDir(), folder);
     QCOMPARE(QFileInfo::exists(path), folder);
-    m_messages.clear();
+    m_services->messages.log.clear();
     expectUsable(main, server);
 }
 
@@ -637,17 +639,17 @@ void TestFaults::fiftyPausesEndIdentical()
         const QByteArray header = n == 1 ? header200(body.size()) : header206(from, body.size());
         return ScriptedServer::whole(header + body.mid(from, ends[n - 1] - from), End::StayOpen);
     });
-    Main main;
+    Main main(m_services->services());
     main.show();
     const QString path = m_dir->filePath(QStringLiteral("fifty.bin"));
     startDownload(main, server.url(QStringLiteral("/fifty.bin")), path);
-    Transfer &t = main.transfer();
+    const Transfer &t = main.transfer();
     for (int i = 0; i < Cycles; ++i) {
         QVERIFY2(QTest::qWaitFor([&] { return t.stored() == ends[i]; }, Timeout),
                  qPrintable(QStringLiteral("cycle %1: %2 of %3 bytes").arg(i).arg(t.stored()).arg(ends[i])));
         pressPause(main);
         QCOMPARE(main.lblStatus->text(), Paused);
-        QCOMPARE(t.socket().State(), 0);
+        QCOMPARE(m_services->winsock.State(), 0);
         QCOMPARE(readFile(path), body.left(ends[i]));
         pressPause(main);
         QVERIFY(!main.lblStatus->isVisible());
@@ -658,7 +660,7 @@ void TestFaults::fiftyPausesEndIdentical()
     QCOMPARE(rangeStart(server.requests[0]), -1);
     for (int i = 1; i <= Cycles; ++i)
         QCOMPARE(rangeStart(server.requests[i]), ends[i - 1]);
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_services->messages.log.isEmpty());
 }
 
 QTEST_MAIN(TestFaults)

@@ -10,6 +10,7 @@
 #include "app/Main.h"
 #include "common/ScriptedServer.h"
 #include "common/TestFiles.h"
+#include "common/TestServices.h"
 #include "dialogs/frmSave.h"
 #include "platform/gui/CommandButton.h"
 #include "platform/gui/Desktop.h"
@@ -58,23 +59,18 @@ private:
     void startDownload(Main &main, const QString &url, const QString &path);
 
     QTemporaryDir *m_dir = nullptr;
-    QList<Messages::Message> m_messages;
-    QList<QUrl> m_opened;
+    std::unique_ptr<TestServices> m_services;
 };
 
 void TestMain::init()
 {
     m_dir = new QTemporaryDir;
-    m_messages.clear();
-    m_opened.clear();
-    Messages::setHandler([this](QWidget *, const Messages::Message &m) { m_messages.append(m); });
-    Desktop::setOpener([this](const QUrl &url) { m_opened.append(url); });
+    m_services = std::make_unique<TestServices>();
 }
 
 void TestMain::cleanup()
 {
-    Messages::setHandler({});
-    Desktop::setOpener({});
+    m_services.reset();
     delete m_dir;
 }
 
@@ -93,7 +89,7 @@ void TestMain::downloadLandsByteForByte()
     QVERIFY(server.start());
     const QByteArray body = pattern(300000);
     server.setReply(ScriptedServer::cut(ScriptedServer::response200(body), {5, 100, 70000}));
-    Main main;
+    Main main(m_services->services());
     main.show();
     const QString path = m_dir->filePath(QStringLiteral("c.bin"));
     startDownload(main, server.url(QStringLiteral("/x/c.bin")), path);
@@ -107,8 +103,8 @@ void TestMain::downloadLandsByteForByte()
     QCOMPARE(main.lblRecieve->text(), QStringLiteral("292.97 KB"));
     QCOMPARE(main.lblSpeed->text(), QStringLiteral("0"));
     QVERIFY(main.txtHead->toPlainText().startsWith(QStringLiteral("HTTP/1.1 200 OK\nContent-Type")));
-    QCOMPARE(main.transfer().Counters.TotalSize, 0);
-    QVERIFY(m_messages.isEmpty());
+    QCOMPARE(main.transfer().state(), Transfer::State::Completed);
+    QVERIFY(m_services->messages.log.isEmpty());
 }
 
 void TestMain::pauseThenContinueEndsIdentical()
@@ -123,15 +119,15 @@ void TestMain::pauseThenContinueEndsIdentical()
             return slowReply(body);
         return file(request);
     });
-    Main main;
+    Main main(m_services->services());
     main.show();
     const QString path = m_dir->filePath(QStringLiteral("p.bin"));
     startDownload(main, server.url(QStringLiteral("/p.bin")), path);
-    TransferCounters &c = main.transfer().Counters;
+    const TransferCounters &c = main.transfer().counters();
     QTRY_VERIFY_WITH_TIMEOUT(c.TotalSize > 0 && c.ReceivedPos > 20000, 5000);
 
     QTest::mouseClick(main.Command2, Qt::LeftButton);
-    QCOMPARE(main.transfer().socket().State(), 0);
+    QCOMPARE(m_services->winsock.State(), 0);
     QVERIFY(main.lblStatus->isVisible());
     QCOMPARE(main.lblStatus->text(), QStringLiteral("Download Paused"));
     QVERIFY(!main.Picture1->isVisible());
@@ -146,7 +142,7 @@ void TestMain::pauseThenContinueEndsIdentical()
     QCOMPARE(server.requests.size(), 2);
     QVERIFY(server.requests[1].contains("\r\nRange: bytes=" + QByteArray::number(paused) + "-\r\n"));
     QCOMPARE(readFile(path), body);
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_services->messages.log.isEmpty());
 }
 
 void TestMain::stopAbortsAndResets()
@@ -155,18 +151,18 @@ void TestMain::stopAbortsAndResets()
     QVERIFY(server.start());
     const QByteArray body = pattern(100000, 3);
     server.setReply(slowReply(body));
-    Main main;
+    Main main(m_services->services());
     main.show();
     const QString path = m_dir->filePath(QStringLiteral("s.bin"));
     startDownload(main, server.url(QStringLiteral("/s.bin")), path);
-    QTRY_VERIFY_WITH_TIMEOUT(main.transfer().Counters.ReceivedPos > 1000, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(main.transfer().counters().ReceivedPos > 1000, 5000);
     QTest::mouseClick(main.Command3, Qt::LeftButton);
-    QCOMPARE(m_messages.size(), 1);
-    QCOMPARE(m_messages[0].text, QStringLiteral("Transfer Aborted!"));
-    QCOMPARE(m_messages[0].title, QStringLiteral("Aborted"));
-    QCOMPARE(m_messages[0].icon, QMessageBox::Warning);
-    const TransferCounters &c = main.transfer().Counters;
-    QCOMPARE(main.transfer().socket().State(), 0);
+    QCOMPARE(m_services->messages.log.size(), 1);
+    QCOMPARE(m_services->messages.log[0].text, QStringLiteral("Transfer Aborted!"));
+    QCOMPARE(m_services->messages.log[0].title, QStringLiteral("Aborted"));
+    QCOMPARE(m_services->messages.log[0].icon, QMessageBox::Warning);
+    const TransferCounters &c = main.transfer().counters();
+    QCOMPARE(m_services->winsock.State(), 0);
     QCOMPARE(c.TotalSize, 0);
     QCOMPARE(c.ReceivedPos, 0);
     QVERIFY(c.HeaderText.isEmpty());
@@ -182,15 +178,15 @@ void TestMain::stopWhilePausedDoesNothing()
     ScriptedServer server;
     QVERIFY(server.start());
     server.setReply(slowReply(pattern(100000, 4)));
-    Main main;
+    Main main(m_services->services());
     main.show();
     startDownload(main, server.url(QStringLiteral("/w.bin")), m_dir->filePath(QStringLiteral("w.bin")));
-    TransferCounters &c = main.transfer().Counters;
+    const TransferCounters &c = main.transfer().counters();
     QTRY_VERIFY_WITH_TIMEOUT(c.TotalSize > 0 && c.ReceivedPos > 1000, 5000);
     QTest::mouseClick(main.Command2, Qt::LeftButton);
     const qint64 total = c.TotalSize, pos = c.ReceivedPos;
     QTest::mouseClick(main.Command3, Qt::LeftButton);
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_services->messages.log.isEmpty());
     QCOMPARE(c.TotalSize, total);
     QCOMPARE(c.ReceivedPos, pos);
     QCOMPARE(main.lblStatus->text(), QStringLiteral("Download Paused"));
@@ -201,22 +197,22 @@ void TestMain::pauseBeforeHeaderDoesNothing()
     ScriptedServer server;
     QVERIFY(server.start());
     server.setReply(ScriptedServer::Reply{{}, ScriptedServer::End::StayOpen});
-    Main main;
+    Main main(m_services->services());
     main.show();
     startDownload(main, server.url(QStringLiteral("/n.bin")), m_dir->filePath(QStringLiteral("n.bin")));
     QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 5000);
     QTest::mouseClick(main.Command2, Qt::LeftButton);
-    QVERIFY(main.transfer().socket().State() != 0);
+    QVERIFY(m_services->winsock.State() != 0);
     QVERIFY(!main.lblStatus->isVisible());
     // Stop still ends a connection that never answers.
     QTest::mouseClick(main.Command3, Qt::LeftButton);
-    QCOMPARE(main.transfer().socket().State(), 0);
-    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_services->winsock.State(), 0);
+    QCOMPARE(m_services->messages.log.size(), 1);
 }
 
 void TestMain::showHeaderToggles()
 {
-    Main main;
+    Main main(m_services->services());
     main.show();
     QCOMPARE(main.heightTwips(), Main::CompactHeight);
     // At the compact height the buttons are whole and the header view is below the window.
@@ -243,11 +239,11 @@ void TestMain::downloadDuringTransferKeepsOldBytesOut()
             return slowReply(oldBody, 50, 30);
         return ScriptedServer::whole(ScriptedServer::response200(newBody));
     });
-    Main main;
+    Main main(m_services->services());
     main.show();
     const QString path = m_dir->filePath(QStringLiteral("same.bin"));
     startDownload(main, server.url(QStringLiteral("/old")), path);
-    QTRY_VERIFY_WITH_TIMEOUT(main.transfer().Counters.ReceivedPos > 1000, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(main.transfer().counters().ReceivedPos > 1000, 5000);
     QFile::remove(path);
     startDownload(main, server.url(QStringLiteral("/new")), path);
     QTRY_COMPARE_WITH_TIMEOUT(main.lblStatus->text(), QStringLiteral("Download Completed"), 5000);
@@ -276,25 +272,25 @@ void TestMain::engineFailuresAreReported()
     ScriptedServer server;
     QVERIFY(server.start());
     server.setReply(ScriptedServer::whole(reply));
-    Main main;
+    Main main(m_services->services());
     main.show();
     const QString path = m_dir->filePath(QStringLiteral("e.bin"));
     startDownload(main, server.url(QStringLiteral("/e.bin")), path);
-    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 5000);
-    QCOMPARE(m_messages[0].title, title);
-    QVERIFY2(m_messages[0].text.contains(needle), qPrintable(m_messages[0].text));
+    QTRY_COMPARE_WITH_TIMEOUT(m_services->messages.log.size(), 1, 5000);
+    QCOMPARE(m_services->messages.log[0].title, title);
+    QVERIFY2(m_services->messages.log[0].text.contains(needle), qPrintable(m_services->messages.log[0].text));
     QVERIFY(!QFile::exists(path));
-    QCOMPARE(main.transfer().Counters.ReceivedPos, 0);
-    QCOMPARE(main.transfer().socket().State(), 0);
+    QCOMPARE(main.transfer().state(), Transfer::State::Failed);
+    QCOMPARE(m_services->winsock.State(), 0);
 }
 
 void TestMain::invalidUrlIsRefused()
 {
-    Main main;
+    Main main(m_services->services());
     main.show();
     main.Text1->setText(QStringLiteral("http://h/a b\r\nX-Evil: 1"));
     QTest::mouseClick(main.Command1, Qt::LeftButton);
-    QCOMPARE(m_messages.size(), 1);
+    QCOMPARE(m_services->messages.log.size(), 1);
     QVERIFY(!main.saveDialog());
 }
 
@@ -303,18 +299,18 @@ void TestMain::continueWithFileGoneStaysPaused()
     ScriptedServer server;
     QVERIFY(server.start());
     server.setReply(slowReply(pattern(100000, 7)));
-    Main main;
+    Main main(m_services->services());
     main.show();
     const QString path = m_dir->filePath(QStringLiteral("g.bin"));
     startDownload(main, server.url(QStringLiteral("/g.bin")), path);
-    TransferCounters &c = main.transfer().Counters;
+    const TransferCounters &c = main.transfer().counters();
     QTRY_VERIFY_WITH_TIMEOUT(c.TotalSize > 0 && c.ReceivedPos > 1000, 5000);
     QTest::mouseClick(main.Command2, Qt::LeftButton);
     QVERIFY(QFile::remove(path));
     QTest::mouseClick(main.Command2, Qt::LeftButton);
-    QCOMPARE(m_messages.size(), 1);
-    QVERIFY(m_messages[0].text.contains(path));
-    QCOMPARE(main.transfer().socket().State(), 0);
+    QCOMPARE(m_services->messages.log.size(), 1);
+    QVERIFY(m_services->messages.log[0].text.contains(path));
+    QCOMPARE(m_services->winsock.State(), 0);
     QCOMPARE(main.lblStatus->text(), QStringLiteral("Download Paused"));
     QVERIFY(!QFile::exists(path));
     QCOMPARE(server.requests.size(), 1);
@@ -322,13 +318,19 @@ void TestMain::continueWithFileGoneStaysPaused()
 
 void TestMain::runOpensTheFile()
 {
-    Main main;
-    main.transfer().Target.SavePath = QStringLiteral("/tmp/a file; rm -rf x.bin");
+    ScriptedServer server;
+    QVERIFY(server.start());
+    server.setReply(ScriptedServer::whole(ScriptedServer::response200("run me")));
+    Main main(m_services->services());
+    main.show();
+    const QString path = m_dir->filePath(QStringLiteral("a file; rm -rf x.bin"));
+    startDownload(main, server.url(QStringLiteral("/x.bin")), path);
+    QTRY_VERIFY_WITH_TIMEOUT(main.cmdRun->isEnabled(), 5000);
     main.cmdRun_Click();
     main.QuorvelOnWeb_Click();
-    QCOMPARE(m_opened.size(), 2);
-    QCOMPARE(m_opened[0], QUrl::fromLocalFile(QStringLiteral("/tmp/a file; rm -rf x.bin")));
-    QCOMPARE(m_opened[1].scheme(), QStringLiteral("http"));
+    QCOMPARE(m_services->desktop.opened.size(), 2);
+    QCOMPARE(m_services->desktop.opened[0], QUrl::fromLocalFile(path));
+    QCOMPARE(m_services->desktop.opened[1].scheme(), QStringLiteral("http"));
 }
 
 void TestMain::enterPressesFocusedButton()
@@ -336,7 +338,7 @@ void TestMain::enterPressesFocusedButton()
     ScriptedServer server;
     QVERIFY(server.start());
     server.setReply(ScriptedServer::Reply{{}, ScriptedServer::End::StayOpen});
-    Main main;
+    Main main(m_services->services());
     main.show();
     QVERIFY(QTest::qWaitForWindowActive(&main));
     QCOMPARE(QApplication::focusWidget(), main.Command3);
@@ -346,8 +348,8 @@ void TestMain::enterPressesFocusedButton()
     QVERIFY(QTest::qWaitForWindowActive(&main));
     main.Command3->setFocus();
     QTest::keyClick(main.Command3, Qt::Key_Return);
-    QCOMPARE(m_messages.size(), 1);
-    QCOMPARE(m_messages[0].text, QStringLiteral("Transfer Aborted!"));
+    QCOMPARE(m_services->messages.log.size(), 1);
+    QCOMPARE(m_services->messages.log[0].text, QStringLiteral("Transfer Aborted!"));
     // Alt+D is Download's mnemonic.
     QTest::keyClick(&main, Qt::Key_D, Qt::AltModifier);
     QTRY_VERIFY(main.saveDialog());

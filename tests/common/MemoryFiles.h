@@ -14,7 +14,12 @@ public:
         offsets.append(offset);
         if (!keepBytes)
             return true;
-        QByteArray &file = files[path];
+        const auto found = files.find(path);
+        if (found == files.end()) {
+            *error = QStringLiteral("No such file or directory");
+            return false;
+        }
+        QByteArray &file = *found;
         qint64 fits = bytes.size();
         if (capacity >= 0)
             fits = qBound<qint64>(0, capacity - offset, bytes.size());
@@ -34,6 +39,8 @@ public:
     }
     qint64 length(const QString &path) override
     {
+        if (const auto size = sizes.constFind(path); size != sizes.constEnd())
+            return *size;
         const auto it = files.constFind(path);
         return it == files.constEnd() ? -1 : it->size();
     }
@@ -49,4 +56,5 @@ public:
     qint64 capacity = -1;  // bytes the disk holds; -1 for no limit
     QList<qint64> offsets;  // where each write began
     bool keepBytes = true;  // false: only note the offsets, for positions no memory could hold
+    QHash<QString, qint64> sizes;  // lengths of files whose bytes are not held
 };

@@ -1,0 +1,23 @@
+#pragma once
+
+class Clock;
+class Connection;
+class Desktop;
+class FileService;
+class Messages;
+class ProgramStarter;
+class SettingsStore;
+
+// What the windows and their transfer need of the system, passed in by whoever starts them:
+// the program passes the real ones (SystemServices), tests and benchmarks their own. Each must
+// outlive the windows it is given to.
+struct Services
+{
+    FileService &files;
+    Clock &clock;
+    Connection &connection;
+    Messages &messages;
+    Desktop &desktop;
+    SettingsStore &settings;
+    ProgramStarter &programs;
+};

@@ -1,0 +1,7 @@
+#include "platform/Connection.h"
+
+Connection::~Connection() = default;
+
+void Connection::setLocalPort(int)
+{
+}

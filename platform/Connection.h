@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+// What a transfer needs of a connection to its server: one connection at a time, events on the
+// GUI thread. Winsock is the program's; tests and the fuzzer pass in connections of their own.
+class Connection : public QObject
+{
+    Q_OBJECT
+public:
+    // Values of State, after the socket control Winsock stands in for. 0 alone means closed: no
+    // connection and none pending.
+    enum StateValue : int {
+        sckClosed = 0,
+        sckOpen = 1,
+        sckResolvingHost = 4,
+        sckConnecting = 6,
+        sckConnected = 7,
+        sckClosing = 8,
+        sckError = 9,
+    };
+
+    enum class Scheme { Http, Https };
+
+    using QObject::QObject;
+    ~Connection() override;
+
+    virtual int State() const = 0;
+    // State is 0 when it returns, and the connection raises no further events.
+    virtual void Close() = 0;
+    virtual void setLocalPort(int port);
+    // Returns at once; Connected or Error follows.
+    virtual void Connect(Scheme scheme, const QString &host, quint16 port) = 0;
+    void Connect(const QString &host, quint16 port) { Connect(Scheme::Http, host, port); }
+    virtual void SendData(const QByteArray &data) = 0;
+    // Hands over every byte that arrived since the last call.
+    virtual void GetData(QByteArray &data) = 0;
+    virtual qint64 bytesAvailable() const = 0;
+
+signals:
+    void Connected();
+    void DataArrival(qint64 bytesTotal);
+    // The connection ended as a connection ends; the bytes held stay readable.
+    void PeerClosed();
+    // A TLS connection ended without the TLS close that proves nothing was cut off, or broke:
+    // whatever arrived may be short. The bytes held stay readable, as after PeerClosed; a body
+    // whose length was announced and has fully arrived is still whole.
+    void ConnectionCut(const QString &reason);
+    // The connection could not be made, or broke; the reason is readable text.
+    void Error(const QString &reason);
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QUrl>
+
+#include "app/Services.h"
+#include "platform/Clock.h"
+#include "platform/FileService.h"
+#include "platform/ProgramStarter.h"
+#include "platform/SettingsStore.h"
+#include "platform/Winsock.h"
+#include "platform/gui/Desktop.h"
+#include "platform/gui/Messages.h"
+
+// Keeps each message instead of showing a box that would wait for a person.
+class RecordedMessages : public Messages
+{
+public:
+    QList<Message> log;
+
+protected:
+    void present(QWidget *, const Message &message) override { log.append(message); }
+};
+
+// Notes what would be opened instead of starting programs.
+class RecordedDesktop : public Desktop
+{
+public:
+    QList<QUrl> opened;
+    void open(const QUrl &url) override { opened.append(url); }
+};
+
+// The program's services with the message boxes and the desktop recorded. The disk, the clock
+// and the connection are the real ones unless a test points files, clock or connection at its
+// own before it asks for services().
+struct TestServices
+{
+    Services services() { return {*files, *clock, *connection, messages, desktop, settings, programs}; }
+
+    FileService disk;
+    Clock systemClock;
+    Winsock winsock;
+    RecordedMessages messages;
+    RecordedDesktop desktop;
+    SettingsStore settings;
+    ProgramStarter programs;
+    FileService *files = &disk;
+    Clock *clock = &systemClock;
+    Connection *connection = &winsock;
+};
