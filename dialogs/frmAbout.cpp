@@ -29,12 +29,12 @@ frmAbout::frmAbout(SettingsStore &store, ProgramStarter &starter, Messages &mess
       m_messages(messages)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
     // The client area opens at its designed place, not centred.
     Twips::place(this, 2340, 1935, 5730, 2820);
     setFixedSize(size());
 
-    lblTitle = new QLabel(QStringLiteral("Quorvel Software Inc."), this);
+    lblTitle = new QLabel(tr("Quorvel Software Inc."), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
     lblTitle->setFont(Twips::tahoma(20.25));
     QPalette titlePalette = lblTitle->palette();
@@ -52,12 +52,12 @@ frmAbout::frmAbout(SettingsStore &store, ProgramStarter &starter, Messages &mess
         lblTitle->adjustSize();
     }
 
-    Command1 = new QPushButton(QStringLiteral("Ok"), this);
+    Command1 = new QPushButton(tr("Ok"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setFont(Twips::tahoma(8.25));
     Twips::place(Command1, 4440, 120, 1215, 375);
 
-    cmdSysInfo = new QPushButton(QStringLiteral("&System Info..."), this);
+    cmdSysInfo = new QPushButton(tr("&System Info..."), this);
     cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
     cmdSysInfo->setFont(Twips::tahoma(8.25));
     Twips::place(cmdSysInfo, 4440, 600, 1245, 345);
@@ -91,7 +91,7 @@ frmAbout::~frmAbout() = default;
 
 QString frmAbout::description()
 {
-    return QStringLiteral(
+    return tr(
         "This is a simple demonstration of how to download binary files and display information "
         "pertaining to the download such as download speed, size, progress, estimated time left "
         "and etc. Fetchmere is a small example, and its source code is documented so that other "

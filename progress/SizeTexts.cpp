@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include "platform/RegionalSettings.h"
@@ -37,13 +38,13 @@ namespace PROBas {
 QString FormatSize(qint64 size)
 {
     if (size < 1024)
-        return QString::number(size) + QLatin1String(" Bytes");
+        return QCoreApplication::translate("PROBas", "%1 Bytes").arg(size);
     // size * 100 and the power-of-two divisor are exact, so std::round sees true halves.
     if (size <= 1024000)
-        return twoDecimals(qint64(std::round(double(size) * 100.0 / 1024.0)), false)
-               + QLatin1String(" KB");
-    return twoDecimals(qint64(std::round(double(size) * 100.0 / 1024000.0)), true)
-           + QLatin1String(" MB");
+        return QCoreApplication::translate("PROBas", "%1 KB")
+            .arg(twoDecimals(qint64(std::round(double(size) * 100.0 / 1024.0)), false));
+    return QCoreApplication::translate("PROBas", "%1 MB")
+        .arg(twoDecimals(qint64(std::round(double(size) * 100.0 / 1024000.0)), true));
 }
 
 }

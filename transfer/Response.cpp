@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include <QCoreApplication>
+
 namespace {
 
 bool isBlank(char c)
@@ -203,7 +205,7 @@ Verdict Evaluate(const QByteArray &header, bool resuming, qint64 resumeOffset, q
     Verdict v;
     const auto status = ParseStatus(header);
     if (!status || status->major != 1) {
-        v.message = QStringLiteral("The server's answer is not an HTTP response.");
+        v.message = QCoreApplication::translate("Response", "The server's answer is not an HTTP response.");
         return v;
     }
     const QString statusLine = QString::fromLatin1(status->line);
@@ -235,11 +237,11 @@ Verdict Evaluate(const QByteArray &header, bool resuming, qint64 resumeOffset, q
             return v;
         }
     } else if (status->code < 200 || status->code > 299) {
-        v.message = QStringLiteral("The server answered: %1").arg(statusLine);
+        v.message = QCoreApplication::translate("Response", "The server answered: %1").arg(statusLine);
         return v;
     }
     if (hasEncoding(header, "Transfer-Encoding:") || hasEncoding(header, "Content-Encoding:")) {
-        v.message = QStringLiteral("The server sent the file in an encoding that cannot be stored: %1")
+        v.message = QCoreApplication::translate("Response", "The server sent the file in an encoding that cannot be stored: %1")
                         .arg(statusLine);
         return v;
     }

@@ -21,6 +21,7 @@
 #include "common/ScriptedServer.h"
 #include "common/TestFiles.h"
 #include "common/TestServices.h"
+#include "ui/support_mainwindow.h"
 #include "dialogs/frmExist.h"
 #include "dialogs/frmSave.h"
 #include "platform/gui/CommandButton.h"
@@ -34,6 +35,7 @@ using Step = ScriptedServer::Step;
 Q_DECLARE_METATYPE(ScriptedServer::Reply)
 
 using namespace TestFiles;
+using MainWindowDriver::startDownload;
 
 namespace {
 
@@ -128,8 +130,6 @@ private slots:
     void fiftyPausesEndIdentical();
 
 private:
-    // Types the URL, presses Download and takes the path in the save dialog.
-    void startDownload(Main &main, const QString &url, const QString &path);
     // The same for a path that exists, answering the file-exists prompt with Resume.
     void resumeDownload(Main &main, const QString &url, const QString &path);
     // Pause, or Continue when paused.
@@ -153,15 +153,6 @@ void TestFaults::cleanup()
     m_services.reset();
     delete m_dir;
     m_dir = nullptr;
-}
-
-void TestFaults::startDownload(Main &main, const QString &url, const QString &path)
-{
-    main.Text1->setText(url);
-    QTest::mouseClick(main.Command1, Qt::LeftButton);
-    QVERIFY(main.saveDialog());
-    main.saveDialog()->FilePath->setText(path);
-    QTest::mouseClick(main.saveDialog()->Command1, Qt::LeftButton);
 }
 
 void TestFaults::resumeDownload(Main &main, const QString &url, const QString &path)

@@ -11,6 +11,7 @@
 #include "common/ScriptedServer.h"
 #include "common/TestFiles.h"
 #include "common/TestServices.h"
+#include "ui/support_mainwindow.h"
 #include "dialogs/frmSave.h"
 #include "platform/gui/CommandButton.h"
 #include "platform/gui/Desktop.h"
@@ -18,6 +19,7 @@
 #include "progress/PictureBox.h"
 
 using namespace TestFiles;
+using MainWindowDriver::startDownload;
 
 namespace {
 
@@ -55,8 +57,6 @@ private slots:
     void enterPressesFocusedButton();
 
 private:
-    // Types the URL, presses Download and takes the path in the save dialog.
-    void startDownload(Main &main, const QString &url, const QString &path);
 
     QTemporaryDir *m_dir = nullptr;
     std::unique_ptr<TestServices> m_services;
@@ -72,15 +72,6 @@ void TestMain::cleanup()
 {
     m_services.reset();
     delete m_dir;
-}
-
-void TestMain::startDownload(Main &main, const QString &url, const QString &path)
-{
-    main.Text1->setText(url);
-    QTest::mouseClick(main.Command1, Qt::LeftButton);
-    QVERIFY(main.saveDialog());
-    main.saveDialog()->FilePath->setText(path);
-    QTest::mouseClick(main.saveDialog()->Command1, Qt::LeftButton);
 }
 
 void TestMain::downloadLandsByteForByte()
