@@ -5,3 +5,8 @@ Connection::~Connection() = default;
 void Connection::setLocalPort(int)
 {
 }
+
+bool Connection::MoveToFile(const QString &, qint64, qint64)
+{
+    return false;
+}

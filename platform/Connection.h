@@ -38,6 +38,11 @@ public:
     // Hands over every byte that arrived since the last call.
     virtual void GetData(QByteArray &data) = 0;
     virtual qint64 bytesAvailable() const = 0;
+    // From now on the bytes that arrive go straight into the existing file at the offset, past
+    // the program's memory, until max of them have; MovedToFile says how many came each time,
+    // and later bytes are held for GetData again. False, and nothing changes, when this
+    // connection cannot; then GetData goes on bringing them.
+    virtual bool MoveToFile(const QString &path, qint64 offset, qint64 max);
 
 signals:
     void Connected();
@@ -48,6 +53,10 @@ signals:
     // whatever arrived may be short. The bytes held stay readable, as after PeerClosed; a body
     // whose length was announced and has fully arrived is still whole.
     void ConnectionCut(const QString &reason);
+    // Bytes that MoveToFile put into the file; raised in place of DataArrival.
+    void MovedToFile(qint64 bytes);
+    // The file that MoveToFile fills could not be written; nothing more goes into it.
+    void FileFailed(const QString &reason);
     // The connection could not be made, or broke; the reason is readable text.
     void Error(const QString &reason);
 };

@@ -2,7 +2,10 @@
 
 #include <sys/socket.h>
 
+#include <cstring>
 #include <utility>
+
+#include <QFile>
 
 #include <QNetworkProxy>
 #include <QSslSocket>
@@ -119,6 +122,7 @@ void Winsock::dropSocket()
     m_connectTimer->stop();
     m_pending.clear();
     m_stalled = false;
+    m_moveName.clear();
     m_tunnelReply.clear();
     m_sslErrors.clear();
     m_authorizationDue = false;
@@ -329,6 +333,10 @@ void Winsock::pull()
 {
     if (!m_socket || m_state != sckConnected)
         return;
+    if (!m_moveName.isEmpty()) {
+        moveToFile();
+        return;
+    }
     const qint64 room = ReadBufferBytes - m_pending.size();
     if (room <= 0) {
         // Full: the rest waits in the kernel, and GetData reads on once these are fetched. The
@@ -381,6 +389,46 @@ void Winsock::pull()
         }
     }
     emit DataArrival(m_pending.size());
+}
+
+bool Winsock::MoveToFile(const QString &path, qint64 offset, qint64 max)
+{
+    // The bytes of an encrypted connection must be decrypted on their way.
+    if (!m_socket || m_state != sckConnected || m_phase != Phase::Open || m_tls || m_proxyStatusDue
+        || !m_pending.isEmpty() || max <= 0 || m_socket->socketDescriptor() < 0
+        || m_splice.capacity() <= 0)
+        return false;
+    m_moveName = QFile::encodeName(path);
+    m_moveOffset = offset;
+    m_moveLeft = max;
+    // Bytes may be waiting already, their event gone to the caller.
+    QMetaObject::invokeMethod(this, &Winsock::pull, Qt::QueuedConnection);
+    return true;
+}
+
+void Winsock::moveToFile()
+{
+    QTcpSocket *socket = m_socket;
+    const SocketSplice::Result r =
+        m_splice.move(int(socket->socketDescriptor()), m_moveName, m_moveOffset, m_moveLeft);
+    // The socket, read past, would still believe its bytes unread and stop reporting new ones;
+    // an empty read tells it they were taken.
+    char none;
+    socket->read(&none, 0);
+    if (r.fileError != 0) {
+        m_moveName.clear();
+        emit FileFailed(QString::fromLocal8Bit(std::strerror(r.fileError)));
+        return;
+    }
+    m_moveOffset += r.moved;
+    m_moveLeft -= r.moved;
+    if (m_moveLeft <= 0)
+        m_moveName.clear();
+    if (r.moved > 0)
+        emit MovedToFile(r.moved);
+    // A handler may have closed the connection.
+    if (r.ended && m_socket == socket && m_state == sckConnected)
+        endOpen();
 }
 
 void Winsock::endOpen()

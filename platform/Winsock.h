@@ -10,6 +10,7 @@
 
 #include "platform/Connection.h"
 #include "platform/ProxyFromEnvironment.h"
+#include "platform/SocketSplice.h"
 
 class QTcpSocket;
 class QTimer;
@@ -40,6 +41,9 @@ public:
     void GetData(QByteArray &data) override;
     qint64 bytesAvailable() const override;
 
+    // Not for an encrypted connection, nor while bytes are held.
+    bool MoveToFile(const QString &path, qint64 offset, qint64 max) override;
+
     // A connection that is not up after this long is given up.
     void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
     // Where proxy and certificate settings are read; the process's own environment by default.
@@ -67,6 +71,7 @@ private:
     void dropSocket();
     // Reads what has arrived into the held bytes and raises DataArrival.
     void pull();
+    void moveToFile();
     QString describeProxyStatus(const QByteArray &statusLine) const;
 
     QTcpSocket *m_socket = nullptr;
@@ -89,4 +94,8 @@ private:
     int m_state = sckClosed;
     int m_localPort = 0;
     int m_connectTimeoutMs = 30000;
+    SocketSplice m_splice;
+    QByteArray m_moveName;  // the file MoveToFile fills; empty while bytes are held for GetData
+    qint64 m_moveOffset = 0;
+    qint64 m_moveLeft = 0;
 };

@@ -1,8 +1,10 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "common/TestFiles.h"
 #include "common/ManualClock.h"
 #include "common/MemoryFiles.h"
 #include "platform/Winsock.h"
@@ -20,6 +22,9 @@ private slots:
     void dataArrivesOnceInOrder_data();
     void dataArrivesOnceInOrder();
     void closedConnectionStaysSilent();
+    void bodyMovesIntoTheFile_data();
+    void bodyMovesIntoTheFile();
+    void heldBytesRefuseTheMove();
     void refusedConnectionRaisesError();
     void hostPortSplit_data();
     void hostPortSplit();
@@ -127,6 +132,79 @@ void TestWinsock::dataArrivesOnceInOrder()
     }
     QVERIFY(events >= 2);
     QCOMPARE(fetched, "HTTP/1.0 200 OK\r\n\r\n" + first + second);
+}
+
+// Once the header has been fetched, the rest goes from the socket into the file; past the bytes
+// asked for, it is held for GetData again.
+void TestWinsock::bodyMovesIntoTheFile_data()
+{
+    QTest::addColumn<int>("bodySize");
+    QTest::addColumn<int>("moveSize");
+    QTest::newRow("the whole body, ended by the close") << 3 * 1024 * 1024 + 7 << (1 << 30);
+    QTest::newRow("a part, the rest held") << 3 * 1024 * 1024 + 7 << 2 * 1024 * 1024 + 3;
+}
+
+void TestWinsock::bodyMovesIntoTheFile()
+{
+    QFETCH(int, bodySize);
+    QFETCH(int, moveSize);
+    moveSize = qMin(moveSize, bodySize);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out"));
+    const QByteArray start("kept");
+    QVERIFY(TestFiles::writeFile(path, start));
+    const QByteArray header("HTTP/1.0 200 OK\r\n\r\n");
+    const QByteArray body = TestFiles::pattern(bodySize);
+
+    Winsock winsock;
+    QByteArray fetched;
+    qint64 moved = 0;
+    connect(&winsock, &Winsock::DataArrival, this, [&] {
+        QByteArray chunk;
+        winsock.GetData(chunk);
+        fetched += chunk;
+        if (fetched == header)
+            QVERIFY(winsock.MoveToFile(path, start.size(), moveSize));
+    });
+    connect(&winsock, &Winsock::MovedToFile, this, [&](qint64 bytes) { moved += bytes; });
+    QSignalSpy closed(&winsock, &Winsock::PeerClosed);
+    winsock.Connect(QStringLiteral("127.0.0.1"), m_server->serverPort());
+    QTcpSocket *peer = acceptPeer();
+    QVERIFY(peer);
+    peer->write(header);
+    QVERIFY(QTest::qWaitFor([&] { return fetched == header; }, 5000));
+    peer->write(body);
+    peer->disconnectFromHost();
+    QVERIFY(closed.wait(10000));
+    if (winsock.bytesAvailable() > 0) {
+        QByteArray rest;
+        winsock.GetData(rest);
+        fetched += rest;
+    }
+    QCOMPARE(moved, qint64(moveSize));
+    QCOMPARE(TestFiles::readFile(path), start + body.left(moveSize));
+    QCOMPARE(fetched, header + body.mid(moveSize));
+}
+
+void TestWinsock::heldBytesRefuseTheMove()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out"));
+    QVERIFY(TestFiles::writeFile(path, QByteArray()));
+    Winsock winsock;
+    QVERIFY(!winsock.MoveToFile(path, 0, 10));  // no connection
+    QSignalSpy arrivals(&winsock, &Winsock::DataArrival);
+    winsock.Connect(QStringLiteral("127.0.0.1"), m_server->serverPort());
+    QTcpSocket *peer = acceptPeer();
+    QVERIFY(peer);
+    peer->write("HTTP/1.0 200 OK\r\n\r\nbody");
+    QVERIFY(arrivals.wait(5000));
+    // Not fetched: those bytes would come after the ones moved.
+    QVERIFY(!winsock.MoveToFile(path, 0, 10));
+    QByteArray held;
+    winsock.GetData(held);
+    QCOMPARE(held, QByteArray("HTTP/1.0 200 OK\r\n\r\nbody"));
+    QCOMPARE(TestFiles::readFile(path), QByteArray());
 }
 
 // Bytes of a connection that was closed, whether already on their way or sent later, never
