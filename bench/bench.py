@@ -169,7 +169,7 @@ def report(results):
         print(f"1-minute load average during the runs: {min(loads):.2f}-{max(loads):.2f} "
               f"(median {statistics.median(loads):.2f}) on {os.cpu_count()} CPUs")
         print()
-    clients = [x11, off, "curl", "wget"]
+    clients = [x11, off, "earlier-x11", "curl", "wget"]
     for section, title in (("full-1g", "1 GiB, full speed"), ("full-100m", "100 MiB, full speed"),
                            ("capped", "100 MiB at 10 MiB/s (nginx limit_rate 10m)"),
                            ("tls-1g", "1 GiB over TLS, full speed")):
