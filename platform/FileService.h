@@ -18,4 +18,7 @@ public:
     // The file's length in bytes, or -1 when it cannot be measured (no such file, a folder).
     virtual qint64 length(const QString &path);
     virtual bool remove(const QString &path, QString *error);
+    // Whether a connection may put the body into the file itself, past writeAt: true for the
+    // files on disk that this service writes.
+    virtual bool allowsDirectWrites() const { return true; }
 };

@@ -1,6 +1,7 @@
 #include "transfer/Transfer.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include <QFileInfo>
@@ -31,6 +32,10 @@ Transfer::Transfer(FileService &files, Clock &clock, Connection &connection, QOb
     connect(&m_connection, &Connection::Connected, this, &Transfer::onConnected);
     connect(&m_connection, &Connection::DataArrival, this, &Transfer::onDataArrival);
     connect(&m_connection, &Connection::PeerClosed, this, &Transfer::onPeerClosed);
+    connect(&m_connection, &Connection::MovedToFile, this, &Transfer::onMovedToFile);
+    connect(&m_connection, &Connection::FileFailed, this, [this](const QString &reason) {
+        fail(Failure::WriteFailed, reason);
+    });
     connect(&m_connection, &Connection::Error, this, [this](const QString &reason) {
         if (m_live)
             fail(Failure::Connection, reason);
@@ -160,6 +165,7 @@ void Transfer::connectToHost()
     m_headerBuffer.clear();
     m_headerDone = false;
     m_createFile = false;
+    m_moving = false;
     m_live = true;
     setState(State::Connecting);
     QString host;
@@ -285,8 +291,27 @@ void Transfer::writeBody()
         m_counters.ReceivedPos += body.size();
     }
     updateSpeed();
+    // The rest of the body goes from the connection into the file without passing through here,
+    // where the connection and the files allow it: MovedToFile then counts it.
+    if (!m_moving && m_live && m_state == State::Receiving && !allStored()
+        && m_files.allowsDirectWrites()) {
+        const qint64 room = m_counters.SizeKnown ? m_counters.TotalSize - stored()
+                                                 : std::numeric_limits<qint64>::max();
+        m_moving = m_connection.MoveToFile(m_target.SavePath, stored(), room);
+    }
     emit progressed();
     // The engine, not a timer, decides that the last announced byte ends the download.
+    if (m_live && m_state == State::Receiving && allStored())
+        complete();
+}
+
+void Transfer::onMovedToFile(qint64 bytes)
+{
+    if (!m_live || m_state != State::Receiving)
+        return;
+    m_counters.ReceivedPos += bytes;
+    updateSpeed();
+    emit progressed();
     if (m_live && m_state == State::Receiving && allStored())
         complete();
 }

@@ -98,6 +98,7 @@ private:
     void onConnected();
     void onDataArrival();
     void onPeerClosed();
+    void onMovedToFile(qint64 bytes);
     void handleChunk();
     bool handleHeader();
     void writeBody();
@@ -114,7 +115,8 @@ private:
     QByteArray m_headerBuffer;  // the bytes of a header still without its end
     bool m_headerDone = false;
     bool m_createFile = false;  // a new file's header was accepted and the file not made yet
-    bool m_live = false;  // a response is being received; closing the connection ends it
+    bool m_live = false;
+    bool m_moving = false;  // the connection puts the body into the file itself  // a response is being received; closing the connection ends it
 };
 
 Q_DECLARE_METATYPE(Transfer::Failure)

@@ -9,6 +9,7 @@
 class MemoryFiles : public FileService
 {
 public:
+    bool allowsDirectWrites() const override { return false; }
     bool writeAt(const QString &path, qint64 offset, QByteArrayView bytes, QString *error) override
     {
         offsets.append(offset);

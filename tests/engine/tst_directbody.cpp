@@ -1,0 +1,127 @@
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "common/ScriptedServer.h"
+#include "common/TestFiles.h"
+#include "platform/Clock.h"
+#include "platform/FileService.h"
+#include "platform/Winsock.h"
+#include "transfer/Transfer.h"
+
+namespace {
+
+// The files on disk, but every byte through writeAt: the plain path.
+class PlainFiles : public FileService
+{
+public:
+    bool allowsDirectWrites() const override { return false; }
+};
+
+}
+
+// The body moved from the socket straight into the file stores the same file as the body
+// written chunk by chunk, wherever the pieces of the answer fall around the end of its header.
+class TestDirectBody : public QObject
+{
+    Q_OBJECT
+private slots:
+    void sameFileEitherWay_data();
+    void sameFileEitherWay();
+
+private:
+    struct Outcome
+    {
+        QByteArray file;
+        qint64 stored = -1;
+        Transfer::State state = Transfer::State::Idle;
+        int moves = 0;  // MovedToFile events
+    };
+    Outcome download(FileService &files, const ScriptedServer::Reply &reply,
+                     const QByteArray &existing);
+
+    QTemporaryDir m_dir;
+};
+
+void TestDirectBody::sameFileEitherWay_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("existing");  // a file to continue; empty for a new download
+    QTest::addColumn<qsizetype>("cut");
+
+    const QByteArray body = TestFiles::pattern(300000, 5);
+    const QByteArray kept = TestFiles::pattern(1000, 9);
+    const QByteArray rest = TestFiles::pattern(200000, 11);
+    const QByteArray withLength = ScriptedServer::response200(body);
+    const QByteArray overrun = withLength + "bytes past the announced length";
+    const QByteArray closeEnded = "HTTP/1.0 200 OK\r\n\r\n" + body;
+    const QByteArray continued = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1000-"
+        + QByteArray::number(kept.size() + rest.size() - 1) + "/"
+        + QByteArray::number(kept.size() + rest.size()) + "\r\nContent-Length: "
+        + QByteArray::number(rest.size()) + "\r\n\r\n" + rest;
+
+    const auto add = [](const char *name, const QByteArray &answer, const QByteArray &existing) {
+        const qsizetype headerEnd = answer.indexOf("\r\n\r\n") + 4;
+        for (qsizetype cut = headerEnd - 4; cut <= headerEnd + 4; ++cut)
+            QTest::addRow("%s, cut at header end %+lld", name, qlonglong(cut - headerEnd))
+                << answer << existing << cut;
+    };
+    add("with length", withLength, QByteArray());
+    add("past its length", overrun, QByteArray());
+    add("ended by the close", closeEnded, QByteArray());
+    add("continued", continued, kept);
+}
+
+TestDirectBody::Outcome TestDirectBody::download(FileService &files,
+                                                 const ScriptedServer::Reply &reply,
+                                                 const QByteArray &existing)
+{
+    const QString path = m_dir.filePath(QStringLiteral("out.bin"));
+    QFile::remove(path);
+    if (!existing.isEmpty())
+        TestFiles::writeFile(path, existing);
+    ScriptedServer server;
+    server.start();
+    server.setReply(reply);
+    Clock clock;
+    Winsock winsock;
+    Transfer transfer(files, clock, winsock);
+    Outcome outcome;
+    connect(&winsock, &Winsock::MovedToFile, this, [&] { ++outcome.moves; });
+    transfer.start(server.url(QStringLiteral("/f")), path,
+                   existing.isEmpty() ? Transfer::Mode::New : Transfer::Mode::Resume);
+    if (!QTest::qWaitFor([&] {
+            return transfer.state() == Transfer::State::Completed
+                || transfer.state() == Transfer::State::Failed;
+        }, 20000))
+        qWarning("the download did not end");
+    outcome.file = TestFiles::readFile(path);
+    outcome.stored = transfer.stored();
+    outcome.state = transfer.state();
+    return outcome;
+}
+
+void TestDirectBody::sameFileEitherWay()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, existing);
+    QFETCH(qsizetype, cut);
+    // The second cut leaves bytes that arrive after the header, for the direct path to take.
+    const ScriptedServer::Reply reply = ScriptedServer::cut(answer, {cut, cut + 100000}, 30);
+
+    FileService direct;
+    const Outcome moved = download(direct, reply, existing);
+    PlainFiles plainFiles;
+    const Outcome plain = download(plainFiles, reply, existing);
+
+    QCOMPARE(plain.state, Transfer::State::Completed);
+    QCOMPARE(moved.state, plain.state);
+    QCOMPARE(moved.stored, plain.stored);
+    QCOMPARE(moved.file.size(), plain.file.size());
+    QVERIFY(moved.file == plain.file);
+    QVERIFY(moved.moves > 0);
+    QCOMPARE(plain.moves, 0);
+}
+
+QTEST_GUILESS_MAIN(TestDirectBody)
+#include "tst_directbody.moc"
