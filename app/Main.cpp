@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include "app/AccessibleNames.h"
+#include "app/DesktopReport.h"
 #include "app/Helpers.h"
 #include "app/UrlDrops.h"
 #include "dialogs/frmAbout.h"
@@ -64,6 +65,8 @@ Main::Main(const Services &services, QWidget *parent)
     new PaintPacer(this);
     AccessibleNames::apply(*this);
     new UrlDrops(this, Text1);
+    // Before the window's own handlers, whose message boxes wait for the user.
+    new DesktopReport(m_transfer, *this, services.desktop);
 
     connect(Command1, &QPushButton::clicked, this, &Main::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &Main::Command2_Click);

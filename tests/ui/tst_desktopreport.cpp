@@ -1,0 +1,252 @@
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/AppIdentity.h"
+#include "app/DesktopNotifier.h"
+#include "app/LauncherProgress.h"
+#include "app/Main.h"
+#include "common/FakeConnection.h"
+#include "common/ScriptedServer.h"
+#include "common/TestFiles.h"
+#include "common/TestServices.h"
+#include "support_desktopbus.h"
+#include "support_mainwindow.h"
+
+// What the desktop hears of the main window's transfer. Runs under a private session bus of
+// its own (the test command starts it) with a fake notification daemon.
+class TestDesktopReport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void notifiesOnlyWhileTheUserIsAway_data();
+    void notifiesOnlyWhileTheUserIsAway();
+    void openOpensTheFileAsRunDoes();
+    void launcherEntryFollowsTheTransfer_data();
+    void launcherEntryFollowsTheTransfer();
+    void launcherProgressDuringADownload();
+
+private:
+    // Starts as a user does; the fake connection stands at once.
+    void startDownload(Main &main, const QString &url, const QString &path);
+    // Makes the main window the active one, or another program's window.
+    void setUserAway(Main &main, bool away);
+    // Every Notify sent from the program so far, once a last one from the same connection is in.
+    QList<FakeNotifications::Call> notificationsSent();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TestServices> m_services;
+    std::unique_ptr<FakeConnection> m_connection;
+    std::unique_ptr<FakeNotifications> m_daemon;
+    std::unique_ptr<LauncherListener> m_launcher;
+    std::unique_ptr<QWidget> m_elsewhere;
+};
+
+namespace {
+
+const QByteArray Body = TestFiles::pattern(1000);
+
+QByteArray header(qint64 length)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: "
+           + QByteArray::number(length) + "\r\n\r\n";
+}
+
+}
+
+void TestDesktopReport::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_services = std::make_unique<TestServices>();
+    m_connection = std::make_unique<FakeConnection>();
+    m_services->connection = m_connection.get();
+    m_daemon = std::make_unique<FakeNotifications>();
+    QVERIFY2(m_daemon->start(), "no private session bus, or the name is taken");
+    m_launcher = std::make_unique<LauncherListener>();
+    QVERIFY(m_launcher->start());
+}
+
+void TestDesktopReport::cleanup()
+{
+    m_elsewhere.reset();
+    m_launcher.reset();
+    m_daemon.reset();
+    m_services.reset();
+    m_connection.reset();
+    m_dir.reset();
+}
+
+void TestDesktopReport::startDownload(Main &main, const QString &url, const QString &path)
+{
+    MainWindowDriver::startDownload(main, url, path);
+    QCOMPARE(main.transfer().state(), Transfer::State::Connecting);
+}
+
+void TestDesktopReport::setUserAway(Main &main, bool away)
+{
+    if (!away) {
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        return;
+    }
+    m_elsewhere = std::make_unique<QWidget>();
+    m_elsewhere->setWindowTitle(QStringLiteral("another program"));
+    m_elsewhere->show();
+    m_elsewhere->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_elsewhere.get()));
+    QVERIFY(!main.isActiveWindow());
+}
+
+QList<FakeNotifications::Call> TestDesktopReport::notificationsSent()
+{
+    DesktopNotifier().notifyFailed(QStringLiteral("end mark"), QString());
+    const auto marked = [this] {
+        return !m_daemon->calls.isEmpty() && m_daemon->calls.constLast().body == QLatin1String("end mark");
+    };
+    if (!QTest::qWaitFor(marked, 20000))
+        return {};
+    return m_daemon->calls.mid(0, m_daemon->calls.size() - 1);
+}
+
+void TestDesktopReport::notifiesOnlyWhileTheUserIsAway_data()
+{
+    QTest::addColumn<bool>("completes");
+    QTest::addColumn<bool>("away");
+    QTest::newRow("completed, user away") << true << true;
+    QTest::newRow("completed, window active") << true << false;
+    QTest::newRow("failed, user away") << false << true;
+    QTest::newRow("failed, window active") << false << false;
+}
+
+void TestDesktopReport::notifiesOnlyWhileTheUserIsAway()
+{
+    QFETCH(bool, completes);
+    QFETCH(bool, away);
+    Main main(m_services->services());
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    const QString path = m_dir->filePath(QStringLiteral("report.bin"));
+    startDownload(main, QStringLiteral("http://files.example/dl/report.bin"), path);
+    setUserAway(main, away);
+
+    m_connection->deliver(header(Body.size()) + Body.left(400));
+    if (completes)
+        m_connection->deliver(Body.mid(400));
+    else
+        emit m_connection->Error(QStringLiteral("Connection reset by peer"));
+    QCOMPARE(main.transfer().state(), completes ? Transfer::State::Completed : Transfer::State::Failed);
+
+    const QList<FakeNotifications::Call> calls = notificationsSent();
+    if (!away) {
+        QVERIFY(calls.isEmpty());
+        return;
+    }
+    QCOMPARE(calls.size(), 1);
+    const FakeNotifications::Call &call = calls.constFirst();
+    QCOMPARE(call.hints.value(QStringLiteral("desktop-entry")).toString(), AppIdentity::desktopId());
+    if (completes) {
+        QCOMPARE(call.summary, QStringLiteral("Download Completed"));
+        QCOMPARE(call.body, QStringLiteral("report.bin"));
+        QCOMPARE(call.actions, (QStringList{QStringLiteral("open"), QStringLiteral("Open")}));
+    } else {
+        QCOMPARE(call.summary, QStringLiteral("Download Failed"));
+        QCOMPARE(call.body, QStringLiteral("report.bin: Connection reset by peer"));
+        QVERIFY(call.actions.isEmpty());
+    }
+}
+
+void TestDesktopReport::openOpensTheFileAsRunDoes()
+{
+    Main main(m_services->services());
+    main.show();
+    const QString path = m_dir->filePath(QStringLiteral("open me.bin"));
+    startDownload(main, QStringLiteral("http://files.example/open%20me.bin"), path);
+    setUserAway(main, true);
+    m_connection->deliver(header(Body.size()) + Body);
+    QCOMPARE(main.transfer().state(), Transfer::State::Completed);
+    QTRY_COMPARE_WITH_TIMEOUT(m_daemon->calls.size(), 1, 20000);
+
+    m_daemon->emitActionInvoked(m_daemon->calls.at(0).id, QStringLiteral("open"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_services->desktop.opened.size(), 1, 20000);
+    QCOMPARE(m_services->desktop.opened.at(0), QUrl::fromLocalFile(path));
+    // Run opens the same.
+    QTest::mouseClick(main.cmdRun, Qt::LeftButton);
+    QCOMPARE(m_services->desktop.opened.at(1), m_services->desktop.opened.at(0));
+}
+
+void TestDesktopReport::launcherEntryFollowsTheTransfer_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<QList<int>>("expected");  // percents sent; -1 for "no progress shown"
+    QTest::newRow("completes") << "complete" << QList<int>{40, 100, -1};
+    QTest::newRow("fails") << "fail" << QList<int>{40, -1};
+    QTest::newRow("stopped") << "stop" << QList<int>{40, -1};
+    // A paused download is still under way: its entry keeps where it stands.
+    QTest::newRow("paused") << "pause" << QList<int>{40};
+}
+
+void TestDesktopReport::launcherEntryFollowsTheTransfer()
+{
+    QFETCH(QString, ending);
+    QFETCH(QList<int>, expected);
+    Main main(m_services->services());
+    main.show();
+    startDownload(main, QStringLiteral("http://files.example/entry.bin"), m_dir->filePath(QStringLiteral("entry.bin")));
+    m_connection->deliver(header(Body.size()) + Body.left(400));
+    m_connection->deliver(Body.mid(400, 5));  // still 40 %: nothing sent
+    if (ending == QLatin1String("complete"))
+        m_connection->deliver(Body.mid(405));
+    else if (ending == QLatin1String("fail"))
+        emit m_connection->Error(QStringLiteral("Connection reset by peer"));
+    else if (ending == QLatin1String("stop"))
+        QTest::mouseClick(main.Command3, Qt::LeftButton);
+    else
+        QTest::mouseClick(main.Command2, Qt::LeftButton);
+
+    // A last update from another entry marks the end: signals arrive in the order sent.
+    LauncherProgress().show(7, 7);
+    QTRY_COMPARE_WITH_TIMEOUT(m_launcher->updates.size(), expected.size() + 1, 20000);
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const LauncherListener::Update &update = m_launcher->updates.at(i);
+        QCOMPARE(update.appUri, AppIdentity::applicationUri());
+        QCOMPARE(update.properties.value(QStringLiteral("progress-visible")).toBool(), expected.at(i) >= 0);
+        if (expected.at(i) >= 0)
+            QCOMPARE(update.properties.value(QStringLiteral("progress")).toDouble(), expected.at(i) / 100.0);
+    }
+}
+
+void TestDesktopReport::launcherProgressDuringADownload()
+{
+    ScriptedServer server;
+    QVERIFY(server.start());
+    const QByteArray body = TestFiles::pattern(200000, 3);
+    const QByteArray all = ScriptedServer::response200(body);
+    const qsizetype start = all.size() - body.size();
+    server.setReply(ScriptedServer::cut(all, {start, start + 30000, start + 90000, start + 150000}, 10));
+    m_services->connection = &m_services->winsock;
+    Main main(m_services->services());
+    main.show();
+    startDownload(main, server.url(QStringLiteral("/scripted.bin")), m_dir->filePath(QStringLiteral("scripted.bin")));
+    QTRY_COMPARE_WITH_TIMEOUT(main.transfer().state(), Transfer::State::Completed, 20000);
+
+    // However the pieces arrive: rising whole percents up to 100, then no progress shown.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_launcher->updates.isEmpty()
+                                 && !m_launcher->updates.constLast().properties.value("progress-visible").toBool(),
+                             20000);
+    const QList<LauncherListener::Update> updates = m_launcher->updates;
+    QVERIFY2(updates.size() >= 2, qPrintable(QString::number(updates.size())));
+    double last = -1;
+    for (qsizetype i = 0; i + 1 < updates.size(); ++i) {
+        QCOMPARE(updates.at(i).appUri, AppIdentity::applicationUri());
+        QVERIFY(updates.at(i).properties.value(QStringLiteral("progress-visible")).toBool());
+        const double progress = updates.at(i).properties.value(QStringLiteral("progress")).toDouble();
+        QVERIFY2(progress > last && progress <= 1.0, qPrintable(QString::number(progress)));
+        last = progress;
+    }
+    QCOMPARE(last, 1.0);
+}
+
+QTEST_MAIN(TestDesktopReport)
+#include "tst_desktopreport.moc"
