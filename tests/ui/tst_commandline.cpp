@@ -43,6 +43,8 @@ void TestCommandLine::arguments_data()
     QTest::newRow("-h") << QStringList{"fetchmere", "-h"} << A::Help << "" << 0 << "--version" << "";
     QTest::newRow("--help beside a mistake") << QStringList{"fetchmere", "--bogus", "--help"} << A::Help << ""
                                              << 0 << "Usage:" << "";
+    QTest::newRow("--help-all is unknown") << QStringList{"fetchmere", "--help-all"} << A::Refuse << "" << 2 << ""
+                                           << "Unknown option 'help-all'";
     QTest::newRow("--version") << QStringList{"fetchmere", "--version"} << A::Version << "" << 0
                                << "Fetchmere 1.2.3\n" << "";
 }
