@@ -24,6 +24,7 @@
 #include "progress/DrawProgress.h"
 #include "progress/PictureBox.h"
 #include "transfer/Request.h"
+#include "transfer/TypedUrl.h"
 
 namespace {
 
@@ -76,6 +77,10 @@ Main::Main(const Services &services, QWidget *parent)
     connect(&m_transfer, &Transfer::headerReceived, this, [this](const QByteArray &header) {
         txtHead->setPlainText(QString::fromLatin1(header));
         m_timers.wake();
+    });
+    // Every hop's header shows, also when the download then fails at a later one.
+    connect(&m_transfer, &Transfer::redirected, this, [this](const QString &, const QByteArray &headers) {
+        txtHead->setPlainText(QString::fromLatin1(headers));
     });
     connect(&m_transfer, &Transfer::progressed, &m_timers, &ProgressTimers::wake);
     connect(&m_transfer, &Transfer::peerClosed, this, &Main::Winsock_Close);
@@ -235,6 +240,11 @@ void Main::Command1_Click()
             tr("Invalid URL"), QMessageBox::Warning);
         return;
     }
+    const TypedUrl::Reading reading = TypedUrl::Read(url);
+    if (!reading.refusal.isEmpty()) {
+        m_services.messages.show(this, reading.refusal, tr("Invalid URL"), QMessageBox::Warning);
+        return;
+    }
     // A transfer still connected or paused ends first: none of its bytes may reach the new file.
     const Transfer::State state = m_transfer.state();
     if (state == Transfer::State::Connecting || state == Transfer::State::Receiving
@@ -243,7 +253,8 @@ void Main::Command1_Click()
         Reset();
     }
     m_timers.restartClock();
-    m_url = url;
+    // The box keeps what was typed; the transfer gets the URL it stands for.
+    m_url = reading.requestUrl;
     ummmmm::DownloadTarget proposed;
     proposed.StartUpdate(url);
     if (!m_save) {

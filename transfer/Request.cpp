@@ -64,7 +64,7 @@ QByteArray Compose(const ummmmm::DownloadTarget &target, QByteArrayView ifRange)
     return r;
 }
 
-bool SplitHostPort(const QString &hostName, QString *host, quint16 *port)
+bool SplitHostPort(const QString &hostName, QString *host, quint16 *port, quint16 defaultPort)
 {
     QString rest = hostName;
     QString portText;
@@ -85,7 +85,7 @@ bool SplitHostPort(const QString &hostName, QString *host, quint16 *port)
         if (colon >= 0)
             portText = rest.mid(colon + 1);
     }
-    *port = 80;
+    *port = defaultPort;
     if (portText.isEmpty())
         return !host->isEmpty();
     bool ok = false;

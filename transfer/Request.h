@@ -17,8 +17,8 @@ bool IsValidUrl(const QString &url);
 // empty line, each ended by CR LF.
 QByteArray Compose(const ummmmm::DownloadTarget &target, QByteArrayView ifRange = {});
 
-// Splits "host", "host:port" or "[v6]:port"; port 80 when none is written.
+// Splits "host", "host:port" or "[v6]:port"; defaultPort when none is written.
 // Returns false for a port that is not a number from 1 to 65535.
-bool SplitHostPort(const QString &hostName, QString *host, quint16 *port);
+bool SplitHostPort(const QString &hostName, QString *host, quint16 *port, quint16 defaultPort = 80);
 
 }

@@ -6,8 +6,10 @@
 
 #include <QFileInfo>
 
+#include "transfer/Redirect.h"
 #include "transfer/Request.h"
 #include "transfer/Response.h"
+#include "transfer/TypedUrl.h"
 
 namespace {
 
@@ -66,6 +68,7 @@ bool Transfer::start(const QString &url, const QString &path, Mode mode)
     closeConnection();
     clearCounters();
     m_target = next;
+    m_hop = next;
     m_counters.ReceivedPos = 1;
     connectToHost();
     return true;
@@ -120,7 +123,7 @@ void Transfer::setState(State state)
 
 Transfer::Failure Transfer::failure(Failure::Kind kind, const QString &reason) const
 {
-    return Failure{kind, m_target.HostName, m_target.SavePath, reason};
+    return Failure{kind, m_hop.HostName, m_target.SavePath, reason};
 }
 
 void Transfer::fail(Failure::Kind kind, const QString &reason)
@@ -162,31 +165,44 @@ void Transfer::closeConnection()
 
 void Transfer::connectToHost()
 {
+    m_hopsFollowed = 0;
+    m_hopHeaders.clear();
+    connectToHop(m_target.FullURL);
+}
+
+void Transfer::connectToHop(const QString &url)
+{
     m_headerBuffer.clear();
     m_headerDone = false;
     m_createFile = false;
     m_moving = false;
     m_live = true;
+    ++m_connections;
+    // Each hop is asked as the download's own URL would be: the same split, the same request
+    // lines (a continuation asks for the same range), only the URL is the hop's.
+    m_hop = m_target;
+    m_hop.StartUpdate(url);
     setState(State::Connecting);
+    const bool secure = TypedUrl::IsSecure(m_hop.FullURL);
     QString host;
     quint16 port = 80;
-    if (!Request::SplitHostPort(m_target.HostName, &host, &port)) {
+    if (!Request::SplitHostPort(m_hop.HostName, &host, &port, secure ? 443 : 80)) {
         fail(Failure::Connection,
-             tr("\"%1\" is not a host name that can be connected to.").arg(m_target.HostName));
+             tr("\"%1\" is not a host name that can be connected to.").arg(m_hop.HostName));
         return;
     }
-    m_connection.Connect(host, port);
+    m_connection.Connect(secure ? Connection::Scheme::Https : Connection::Scheme::Http, host, port);
 }
 
 void Transfer::onConnected()
 {
     if (!m_live)
         return;
-    if (!Request::IsValidUrl(m_target.FullURL)) {
+    if (!Request::IsValidUrl(m_hop.FullURL)) {
         fail(Failure::Connection, tr("The URL holds blanks or control characters and cannot be requested."));
         return;
     }
-    m_connection.SendData(Request::Compose(m_target));
+    m_connection.SendData(Request::Compose(m_hop));
     m_counters.StartTime = m_clock.seconds();
 }
 
@@ -213,19 +229,21 @@ void Transfer::handleChunk()
 bool Transfer::handleHeader()
 {
     m_headerBuffer += m_counters.ChunkData;
-    const qsizetype end = m_headerBuffer.indexOf("\r\n\r\n");
-    if (end < 0 || end > Response::MaxHeaderSize) {
+    const std::optional<Response::HeaderEnd> end = Response::FindHeaderEnd(m_headerBuffer);
+    if (!end || end->headerSize > Response::MaxHeaderSize) {
         m_counters.ChunkData.clear();
-        if (end > Response::MaxHeaderSize || m_headerBuffer.size() > Response::MaxHeaderSize + 3) {
+        if (end || m_headerBuffer.size() > Response::MaxHeaderSize + 3) {
             m_headerBuffer.clear();
             fail(Failure::ServerError, tr("The server's answer has no end to its header."));
         }
         return false;
     }
-    const QByteArray header = m_headerBuffer.left(end);
-    m_counters.ChunkData = m_headerBuffer.mid(end + 4);
+    const QByteArray header = m_headerBuffer.left(end->headerSize);
+    m_counters.ChunkData = m_headerBuffer.mid(end->bodyStart);
     m_headerBuffer.clear();
     m_headerDone = true;
+    if (handleRedirect(header))
+        return false;
 
     const Response::Verdict verdict = Response::Evaluate(
         header, m_target.Resuming, m_target.ResumeOffset,
@@ -239,7 +257,7 @@ bool Transfer::handleHeader()
         return false;
     case Response::Verdict::AlreadyComplete:
         m_counters.ChunkData.clear();
-        m_counters.HeaderText += header;
+        m_counters.HeaderText += m_hopHeaders + header;
         m_counters.ReceivedPos = m_target.ResumeOffset + 1;
         m_counters.TotalSize = m_target.ResumeOffset;
         m_counters.SizeKnown = true;
@@ -252,7 +270,8 @@ bool Transfer::handleHeader()
     case Response::Verdict::Accept:
         break;
     }
-    m_counters.HeaderText += header;
+    m_counters.HeaderText += m_hopHeaders + header;
+    m_acceptedHeader = header;
     // The file exists from the accepted header on, also while its body has no bytes: an empty
     // download is a file, and a transfer cut off before its first byte can be continued.
     m_createFile = !m_target.Resuming;
@@ -264,6 +283,30 @@ bool Transfer::handleHeader()
     emit headerReceived(m_counters.HeaderText);
     // A handler of headerReceived may have ended the transfer.
     return m_live && m_state == State::Receiving;
+}
+
+bool Transfer::handleRedirect(const QByteArray &header)
+{
+    const Redirect::Decision redirect = Redirect::Decide(m_hop.FullURL, header, m_hopsFollowed);
+    switch (redirect.kind) {
+    case Redirect::Decision::NotRedirect:
+        return false;
+    case Redirect::Decision::Refuse:
+        fail(Failure::ServerError, redirect.message);
+        return true;
+    case Redirect::Decision::Follow:
+        break;
+    }
+    // The body of a redirect is never written.
+    m_counters.ChunkData.clear();
+    closeConnection();
+    ++m_hopsFollowed;
+    m_hopHeaders += header + "\r\n\r\n";
+    emit redirected(redirect.url, m_hopHeaders);
+    // A handler of redirected may have ended the transfer.
+    if (m_state == State::Connecting)
+        connectToHop(redirect.url);
+    return true;
 }
 
 void Transfer::writeBody()
@@ -279,7 +322,7 @@ void Transfer::writeBody()
     }
     QString error;
     if (std::exchange(m_createFile, false)
-        && !m_output.create(m_target.SavePath, m_counters.HeaderText, &error)) {
+        && !m_output.create(m_target.SavePath, m_acceptedHeader, &error)) {
         fail(Failure::WriteFailed, error);
         return;
     }
@@ -335,9 +378,11 @@ void Transfer::updateSpeed()
 
 void Transfer::onPeerClosed()
 {
+    const unsigned connection = m_connections;
     if (m_connection.bytesAvailable() > 0)
         onDataArrival();
-    if (!m_live)
+    // The last bytes may have been a redirect, and the next hop's connection is not the one closed.
+    if (!m_live || m_connections != connection)
         return;
     if (!m_headerDone) {
         fail(Failure::ServerError, tr("The server closed the connection without a complete answer."));

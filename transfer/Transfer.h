@@ -86,12 +86,20 @@ signals:
     // The server closed the connection (or it broke) after the header; emitted before a
     // completion that the close brings.
     void peerClosed();
+    // A redirect is followed: url is asked next. headerText holds the header of every redirect
+    // of this connection so far, each followed by an empty line.
+    void redirected(const QString &url, const QByteArray &headerText);
 
 private:
     void setState(State state);
     void fail(Failure::Kind kind, const QString &reason);
     Failure failure(Failure::Kind kind, const QString &reason) const;
+    // Asks for the download's own URL: a start or a continuation begins there, not at the end
+    // of the redirects an earlier connection followed.
     void connectToHost();
+    void connectToHop(const QString &url);
+    // True when the header was a redirect, followed or refused.
+    bool handleRedirect(const QByteArray &header);
     void closeConnection();
     void clearCounters();
     void complete();
@@ -110,6 +118,12 @@ private:
     Connection &m_connection;
     OutputFile m_output;
     ummmmm::DownloadTarget m_target;
+    // The target as the current connection asks for it: the URL after the redirects followed.
+    ummmmm::DownloadTarget m_hop;
+    int m_hopsFollowed = 0;
+    QByteArray m_hopHeaders;  // the header of each redirect followed, each ended by an empty line
+    QByteArray m_acceptedHeader;  // the header of the answer that is stored
+    unsigned m_connections = 0;  // counts the connections made, so that a handler sees a new hop
     TransferCounters m_counters;
     State m_state = State::Idle;
     QByteArray m_headerBuffer;  // the bytes of a header still without its end

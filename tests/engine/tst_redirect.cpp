@@ -1,10 +1,54 @@
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
+#include "common/ScriptedServer.h"
+#include "common/TestFiles.h"
+#include "platform/Clock.h"
+#include "platform/FileService.h"
+#include "platform/Winsock.h"
 #include "transfer/Redirect.h"
+#include "transfer/Transfer.h"
 
 using Kind = Redirect::Decision::Kind;
 Q_DECLARE_METATYPE(Redirect::Decision::Kind)
+
+namespace {
+
+// A download across two scripted servers. Replies and routes name the servers "{one}" and
+// "{two}"; a route is the server and the path asked ("one/a").
+struct Journey
+{
+    QList<QPair<QString, QByteArray>> routes = {};
+    QByteArray existing = {};        // the file before, continued; null: a new download
+    QStringList asked = {};          // the routes asked, in order
+    QByteArray file = {};            // the file after; null: none
+    QString refusal = {};            // a part of the failure's reason; empty: stored
+    bool resumeRefused = false;
+};
+
+QByteArray moved(const QByteArray &status, const QByteArray &location)
+{
+    // A body of its own, which must never reach the file.
+    const QByteArray body = "<a href=\"" + location + "\">moved</a>";
+    return "HTTP/1.1 " + status + "\r\nContent-Type: text/html\r\nLocation: " + location
+           + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
+QByteArray partial(const QByteArray &content, qint64 from)
+{
+    const QByteArray part = content.mid(from);
+    return "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(from) + "-"
+           + QByteArray::number(content.size() - 1) + "/" + QByteArray::number(content.size())
+           + "\r\nContent-Length: " + QByteArray::number(part.size()) + "\r\n\r\n" + part;
+}
+
+}
+
+Q_DECLARE_METATYPE(Journey)
 
 class TestRedirect : public QObject
 {
@@ -12,6 +56,8 @@ class TestRedirect : public QObject
 private slots:
     void decide_data();
     void decide();
+    void follow_data();
+    void follow();
 };
 
 void TestRedirect::decide_data()
@@ -142,6 +188,160 @@ void TestRedirect::decide()
     } else {
         QVERIFY(d.message.isEmpty());
     }
+}
+
+void TestRedirect::follow_data()
+{
+    QTest::addColumn<Journey>("j");
+    const QByteArray body = TestFiles::pattern(30000, 5);
+    const QByteArray file = ScriptedServer::response200(body);
+    const QByteArray head = body.left(12000);
+
+    for (const char *status : {"301 Moved Permanently", "302 Found", "303 See Other",
+                               "307 Temporary Redirect", "308 Permanent Redirect"}) {
+        QTest::addRow("%s to another server", status) << Journey{
+            .routes = {{"one/a", moved(status, "http://{two}/b/c.bin")}, {"two/b/c.bin", file}},
+            .asked = {"one/a", "two/b/c.bin"}, .file = body};
+        QTest::addRow("%s, relative", status) << Journey{
+            .routes = {{"one/a/x", moved(status, "../b/c.bin")}, {"one/b/c.bin", file}},
+            .asked = {"one/a/x", "one/b/c.bin"}, .file = body};
+    }
+    QTest::newRow("network-path reference") << Journey{
+        .routes = {{"one/a", moved("302 Found", "//{two}/c")}, {"two/c", file}},
+        .asked = {"one/a", "two/c"}, .file = body};
+    QTest::newRow("three redirects") << Journey{
+        .routes = {{"one/a", moved("301 Moved", "/b")}, {"one/b", moved("307 Temporary", "http://{two}/c/")},
+                   {"two/c/", moved("308 Permanent", "d")}, {"two/c/d", file}},
+        .asked = {"one/a", "one/b", "two/c/", "two/c/d"}, .file = body};
+    QTest::newRow("headers in bare LF lines") << Journey{
+        .routes = {{"one/a", "HTTP/1.1 302 Found\nLocation: /b\nContent-Length: 0\n\n"},
+                   {"one/b", "HTTP/1.1 200 OK\nContent-Length: 5\n\nabcde"}},
+        .asked = {"one/a", "one/b"}, .file = "abcde"};
+    QTest::newRow("continuation asks for the same range at the new place") << Journey{
+        .routes = {{"one/a", moved("302 Found", "http://{two}/b")}, {"two/b", partial(body, head.size())}},
+        .existing = head, .asked = {"one/a", "two/b"}, .file = body};
+    QTest::newRow("continuation refused at the new place") << Journey{
+        .routes = {{"one/a", moved("302 Found", "/b")}, {"one/b", file}},
+        .existing = head, .asked = {"one/a", "one/b"}, .file = head, .resumeRefused = true};
+    Journey twenty{.file = body};
+    for (int i = 0; i < 20; ++i) {
+        twenty.routes.append({QStringLiteral("one/%1").arg(i), moved("302 Found", QByteArray::number(i + 1))});
+        twenty.asked.append(QStringLiteral("one/%1").arg(i));
+    }
+    twenty.routes.append({"one/20", file});
+    twenty.asked.append("one/20");
+    QTest::newRow("twenty redirects, then the file") << twenty;
+    Journey loop{.routes = {{"one/a", moved("302 Found", "/b")}, {"one/b", moved("301 Moved", "http://{one}/a")}},
+                 .existing = head, .file = head, .refusal = "too many redirects"};
+    for (int i = 0; i <= Redirect::MaxHops; ++i)
+        loop.asked.append(i % 2 ? "one/b" : "one/a");
+    QTest::newRow("a loop") << loop;
+    QTest::newRow("file: Location") << Journey{
+        .routes = {{"one/a", moved("302 Found", "file:///etc/passwd")}},
+        .existing = head, .asked = {"one/a"}, .file = head, .refusal = "not an http or https address"};
+    QTest::newRow("ftp: Location") << Journey{
+        .routes = {{"one/a", moved("301 Moved", "ftp://{two}/c.bin")}},
+        .asked = {"one/a"}, .refusal = "not an http or https address"};
+    QTest::newRow("Location with CR LF in it") << Journey{
+        .routes = {{"one/a", "HTTP/1.1 302 Found\r\nLocation: /b\r\n Set-Cookie: a=1\r\nContent-Length: 0\r\n\r\n"},
+                   {"one/b", file}},
+        .existing = head, .asked = {"one/a"}, .file = head, .refusal = "blanks or control characters"};
+    QTest::newRow("Location with a CR in it") << Journey{
+        .routes = {{"one/a", "HTTP/1.1 302 Found\r\nLocation: /b\rSet-Cookie: a=1\r\n\r\n"}, {"one/b", file}},
+        .asked = {"one/a"}, .refusal = "blanks or control characters"};
+    QTest::newRow("a redirect refused after one followed") << Journey{
+        .routes = {{"one/a", moved("302 Found", "http://{two}/b")}, {"two/b", moved("302 Found", "data:,x")}},
+        .existing = head, .asked = {"one/a", "two/b"}, .file = head, .refusal = "not an http or https address"};
+}
+
+// Every hop is asked with the request the download's own URL would get, for the hop's URL; the
+// redirects' bodies never reach the file; a refusal leaves the file as it was.
+void TestRedirect::follow()
+{
+    QFETCH(Journey, j);
+    ScriptedServer one, two;
+    QVERIFY(one.start());
+    QVERIFY(two.start());
+    auto named = [&](QByteArray text) {
+        return text.replace("{one}", one.hostName().toLatin1()).replace("{two}", two.hostName().toLatin1());
+    };
+    QStringList asked;
+    auto serve = [&](const QString &server) {
+        return [&, server](const QByteArray &request) {
+            const QString line = QString::fromLatin1(request.left(request.indexOf("\r\n")));
+            const QString path = QUrl(line.section(QLatin1Char(' '), 1, 1)).path();
+            asked.append(server + path);
+            for (const auto &[route, reply] : j.routes) {
+                if (route == server + path)
+                    return ScriptedServer::cut(named(reply), {20});
+            }
+            return ScriptedServer::whole("HTTP/1.1 404 Not Found\r\n\r\n");
+        };
+    };
+    one.setResponder(serve(QStringLiteral("one")));
+    two.setResponder(serve(QStringLiteral("two")));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("c.bin"));
+    if (!j.existing.isNull())
+        TestFiles::writeFile(path, j.existing);
+    FileService files;
+    Clock clock;
+    Winsock winsock;
+    Transfer transfer(files, clock, winsock);
+    QSignalSpy failed(&transfer, &Transfer::failed);
+    QSignalSpy redirected(&transfer, &Transfer::redirected);
+    auto urlOf = [&](const QString &route) {
+        return QStringLiteral("http://") + (route.startsWith(QLatin1String("one")) ? one : two).hostName()
+               + route.mid(3);
+    };
+    QVERIFY(transfer.start(urlOf(j.asked.first()), path,
+                           j.existing.isNull() ? Transfer::Mode::New : Transfer::Mode::Resume));
+    QTRY_VERIFY_WITH_TIMEOUT(transfer.state() == Transfer::State::Completed
+                                 || transfer.state() == Transfer::State::Failed, 20000);
+
+    QCOMPARE(asked, j.asked);
+    const QList<QByteArray> requests = one.requests + two.requests;
+    QCOMPARE(requests.size(), j.asked.size());
+    QByteArray headers;
+    for (qsizetype i = 0; i < j.asked.size(); ++i) {
+        const QString url = urlOf(j.asked[i]);
+        const QByteArray hostName = QUrl(url).authority().toLatin1();
+        const QByteArray range = j.existing.isNull()
+            ? QByteArray() : "Range: bytes=" + QByteArray::number(j.existing.size()) + "-\r\n";
+        const QByteArray expected = "GET " + url.toLatin1() + " HTTP/1.0\r\nAccept: *.*, */*\r\n" + range
+                                    + "User-Agent: Quorvel Software Downloader\r\nReferer: " + hostName
+                                    + "\r\n\r\n";
+        QVERIFY2(requests.contains(expected), expected.constData());
+        const QByteArray reply = [&] {
+            for (const auto &[route, bytes] : j.routes)
+                if (route == j.asked[i])
+                    return named(bytes);
+            return QByteArray();
+        }();
+        const QRegularExpression end(QStringLiteral("\r?\n\r?\n"));
+        headers += reply.left(end.match(QString::fromLatin1(reply)).capturedStart());
+        if (i + 1 < j.asked.size())
+            headers += "\r\n\r\n";
+    }
+
+    QCOMPARE(winsock.State(), int(Winsock::sckClosed));
+    if (j.file.isNull())
+        QVERIFY2(!QFile::exists(path), "nothing may be written");
+    else
+        QCOMPARE(TestFiles::readFile(path), j.file);
+    if (j.refusal.isEmpty() && !j.resumeRefused) {
+        QCOMPARE(transfer.state(), Transfer::State::Completed);
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(redirected.size(), j.asked.size() - 1);
+        QCOMPARE(transfer.counters().HeaderText, headers);
+        return;
+    }
+    QCOMPARE(transfer.state(), Transfer::State::Failed);
+    QCOMPARE(failed.size(), 1);
+    const auto failure = failed.first().first().value<Transfer::Failure>();
+    QCOMPARE(failure.kind, j.resumeRefused ? Transfer::Failure::ResumeRefused : Transfer::Failure::ServerError);
+    QVERIFY2(failure.reason.contains(j.refusal), qPrintable(failure.reason));
 }
 
 QTEST_GUILESS_MAIN(TestRedirect)

@@ -136,8 +136,15 @@ void TestResponse::answer_data()
     add("500", {.reply = "HTTP/1.0 500 Internal Server Error\r\n\r\nOops",
                 .cuts = {10}, .outcome = Outcome::ServerError,
                 .message = "HTTP/1.0 500 Internal Server Error"});
-    add("redirect", {.reply = "HTTP/1.1 302 Found\r\nLocation: http://elsewhere/\r\n\r\n",
-                     .outcome = Outcome::ServerError, .message = "HTTP/1.1 302 Found"});
+    add("redirect without Location", {.reply = "HTTP/1.1 302 Found\r\nContent-Length: 0\r\n\r\n",
+                                      .outcome = Outcome::ServerError, .message = "HTTP/1.1 302 Found"});
+    add("header with bare LF lines",
+        {.reply = "HTTP/1.1 200 OK\nContent-Type: text/plain\nContent-Length: 5\n\nabcdefgh",
+         .cuts = {20, 50}, .file = "abcde", .totalSize = 5,
+         .header = "HTTP/1.1 200 OK\nContent-Type: text/plain\nContent-Length: 5"});
+    add("header of mixed lines, its empty line a bare LF",
+        {.reply = "HTTP/1.1 200 OK\r\nContent-Length: 5\n\n\r\nabc", .file = "\r\nabc", .totalSize = 5,
+         .header = "HTTP/1.1 200 OK\r\nContent-Length: 5"});
     add("not HTTP", {.reply = "SSH-2.0-OpenSSH\r\n\r\n", .outcome = Outcome::ServerError});
     add("closed before the header ends",
         {.reply = "HTTP/1.1 200 OK\r\nContent-Len", .outcome = Outcome::ServerError});
@@ -170,6 +177,15 @@ void TestResponse::answer_data()
         {.existing = head, .resuming = true,
          .reply = "HTTP/1.0 206 Partial content\r\n" + rest + "\r\n" + tail, .file = head + tail,
          .totalSize = 612});
+    add("continuation answered 206 in bare LF lines",
+        {.existing = head, .resuming = true,
+         .reply = "HTTP/1.1 206 Partial Content\nContent-Range: bytes 512-611/612\nContent-Length: 100\n\n"
+                  + tail,
+         .file = head + tail, .totalSize = 612});
+    add("continuation answered 200 in bare LF lines",
+        {.existing = head, .resuming = true,
+         .reply = "HTTP/1.1 200 OK\nContent-Length: 612\n\n" + head + tail, .outcome = Outcome::Refused,
+         .file = head});
     add("continuation answered 206 without Content-Range",
         {.existing = head, .resuming = true,
          .reply = "HTTP/1.1 206 Partial Content\r\nContent-Length: 100\r\n\r\n" + tail,
@@ -335,20 +351,26 @@ void TestResponse::answer()
 void TestResponse::headerSplitAtEveryPosition_data()
 {
     QTest::addColumn<bool>("resuming");
-    QTest::newRow("new transfer") << false;
-    QTest::newRow("continuation") << true;
+    QTest::addColumn<QByteArray>("lineEnd");
+    QTest::newRow("new transfer") << false << QByteArray("\r\n");
+    QTest::newRow("continuation") << true << QByteArray("\r\n");
+    QTest::newRow("new transfer, bare LF") << false << QByteArray("\n");
+    QTest::newRow("continuation, bare LF") << true << QByteArray("\n");
 }
 
 // Every way of cutting the response in two, and one byte at a time, stores the same file.
 void TestResponse::headerSplitAtEveryPosition()
 {
     QFETCH(bool, resuming);
-    const QByteArray body = "Content-Type: x\r\n\r\nZ";
+    QFETCH(QByteArray, lineEnd);
+    // The body looks like a header end in both forms.
+    const QByteArray body = "Content-Type: x\n\r\n\nZ";
     const QByteArray existing = resuming ? QByteArray("old bytes") : QByteArray();
     const QByteArray header = resuming
-        ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 9-28/29\r\nContent-Length: 20"
-        : "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 20";
-    const QByteArray response = header + "\r\n\r\n" + body;
+        ? "HTTP/1.1 206 Partial Content" + lineEnd + "Content-Range: bytes 9-28/29" + lineEnd
+              + "Content-Length: 20"
+        : "HTTP/1.1 200 OK" + lineEnd + "Content-Type: text/plain" + lineEnd + "Content-Length: 20";
+    const QByteArray response = header + lineEnd + lineEnd + body;
     const QString path = QStringLiteral("out");
 
     auto run = [&](const QList<QByteArray> &pieces) {

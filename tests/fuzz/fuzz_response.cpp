@@ -13,7 +13,9 @@
 //   [13]      n, the number of pieces given by length
 //   [14..]    n piece lengths, 16-bit little-endian; the bytes left over after them are
 //             the last piece
-//   then      the bytes of the response
+//   then      the bytes of the responses: the first answers the first connection; each
+//             "#NEXT#" starts the answer to the next connection the transfer makes (after a
+//             redirect). Answers that no connection asks for are never sent.
 
 #include <algorithm>
 #include <cstdio>
@@ -34,6 +36,7 @@
 namespace {
 
 const QString savePath = QStringLiteral("/fuzz/out.bin");
+const QByteArray nextConnection = "#NEXT#";
 
 [[noreturn]] void violation(const char *what, qint64 a = 0, qint64 b = 0)
 {
@@ -46,6 +49,56 @@ void require(bool ok, const char *what, qint64 a = 0, qint64 b = 0)
 {
     if (!ok)
         violation(what, a, b);
+}
+
+// Where a response's header ends, found here apart from the engine: at the first empty line,
+// whose line ends may be CR LF or a bare LF. size -1: no end.
+struct HeaderEnd
+{
+    qsizetype size = -1;  // the header without its last line end
+    qsizetype body = -1;  // the first byte after the empty line
+};
+
+HeaderEnd headerEndOf(const QByteArray &s)
+{
+    for (qsizetype i = 0; i + 1 < s.size(); ++i) {
+        if (s[i] != '\n')
+            continue;
+        qsizetype after = -1;
+        if (s[i + 1] == '\n')
+            after = i + 2;
+        else if (s[i + 1] == '\r' && i + 2 < s.size() && s[i + 2] == '\n')
+            after = i + 3;
+        if (after >= 0)
+            return HeaderEnd{i > 0 && s[i - 1] == '\r' ? i - 1 : i, after};
+    }
+    return {};
+}
+
+// The request of a hop: the download's lines for some http or https URL and nothing else; a
+// URL that a server chose never adds or breaks a line.
+void requireRequest(const QByteArray &request, bool continuation, qint64 resumeOffset)
+{
+    QList<QByteArray> lines = request.split('\n');
+    for (QByteArray &line : lines) {
+        if (&line != &lines.last()) {
+            require(line.endsWith('\r'), "request line without CR LF");
+            line.chop(1);
+        }
+    }
+    QList<QByteArray> expected{"GET", "Accept: *.*, */*"};
+    if (continuation)
+        expected.append("Range: bytes=" + QByteArray::number(resumeOffset) + "-");
+    expected += {"User-Agent: Quorvel Software Downloader", "Referer:", "", ""};
+    require(lines.size() == expected.size(), "request with other lines", lines.size(), expected.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        require(lines[i].startsWith(expected[i]), "request line out of place", i);
+    const QByteArray &get = lines.first();
+    require(get.startsWith("GET http://") || get.startsWith("GET https://"), "request for another scheme");
+    require(get.endsWith(" HTTP/1.0") && get.count(' ') == 2, "request line with blanks in the URL");
+    for (const QByteArray &line : lines)
+        for (char c : line)
+            require(uchar(c) >= 0x20 && c != 0x7f, "control character in the request");
 }
 
 // The existing file's byte at a position: different for neighbouring positions, so that a
@@ -154,9 +207,13 @@ struct Run
 {
     bool continuation = false;
     qint64 resumeOffset = 0;
-    QByteArray stream;      // every byte the response brings, in order
+    QList<QByteArray> answers;  // the responses of successive connections
+    int connection = 0;     // the one being answered
+    QByteArray stream;      // every byte the current connection's response brings, in order
     qint64 headerEnd = -1;  // offset of the first body byte in the stream; -1: the header never ends
+    qint64 headerSize = -1; // the header without its last line end
     qint64 fed = 0;         // bytes of the stream handed to the engine so far
+    QByteArray hopHeaders;  // the headers of the redirects followed, each and an empty line
     qint64 written = 0;     // body bytes stored by this response
     qint64 nextOffset = 0;  // where the next write must go
     QByteArray existing;    // the held part of the file before the response
@@ -187,9 +244,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QList<qint64> lengths(qsizetype(in.take(1)));
     for (qint64 &n : lengths)
         n = qint64(in.take(2));
-    run.stream = in.rest();
-    const qsizetype crlf = run.stream.indexOf("\r\n\r\n");
-    run.headerEnd = crlf < 0 ? -1 : crlf + 4;
+    const QByteArray all = in.rest();
+    for (qsizetype from = 0;;) {
+        const qsizetype next = all.indexOf(nextConnection, from);
+        run.answers.append(all.mid(from, next < 0 ? -1 : next - from));
+        if (next < 0)
+            break;
+        from = next + nextConnection.size();
+    }
+    auto answer = [&](int connection) {
+        run.connection = connection;
+        run.stream = run.answers.value(connection);
+        const HeaderEnd end = headerEndOf(run.stream);
+        run.headerEnd = end.body;
+        run.headerSize = end.size;
+        run.fed = 0;
+    };
+    answer(0);
 
     MemoryFile file;
     file.failingWrite = failingWrite;
@@ -223,12 +294,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(transfer.continueDownload(), "a paused transfer cannot be continued");
     }
     const TransferCounters &counters = transfer.counters();
+    const int firstConnect = connection.connects;
+    requireRequest(connection.sent.last(), run.continuation, run.resumeOffset);
 
     file.beforeWrite = [&](qint64 offset, QByteArrayView bytes) {
         require(run.headerEnd >= 0 && run.fed >= run.headerEnd,
                 "write before the end of the header was received", run.fed, run.headerEnd);
-        require(run.headerEnd - 4 <= Response::MaxHeaderSize, "body of an overlong header written",
-                run.headerEnd);
+        require(run.headerSize <= Response::MaxHeaderSize, "body of an overlong header written",
+                run.headerSize);
         require(run.accepted, "write before the header was accepted");
         require(!run.ended && !run.closed, "write after the response ended");
         require(!bytes.isEmpty(), "empty write");
@@ -256,7 +329,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QObject::connect(&transfer, &Transfer::headerReceived, [&](const QByteArray &header) {
         require(!run.ended && !run.accepted, "header reported twice or after the end");
         require(run.headerEnd >= 0 && run.fed >= run.headerEnd, "header reported before its end");
-        require(header == run.stream.first(run.headerEnd - 4), "HeaderText is not the header");
+        require(header == run.hopHeaders + run.stream.first(run.headerSize),
+                "HeaderText is not the headers of the redirects and the header");
         run.accepted = true;
     });
     QObject::connect(&transfer, &Transfer::failed, [&](const Transfer::Failure &f) {
@@ -270,6 +344,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case Transfer::Failure::ServerError:
             require(!run.accepted, "server error after the header was accepted");
             ending("server error after the end");
+            run.refused = true;
+            unchanged();
+            break;
+        case Transfer::Failure::Connection:
+            // A redirect to a place that cannot be connected to ("http://h:0/").
+            require(run.headerEnd >= 0 && run.fed >= run.headerEnd && !run.accepted,
+                    "connection failure without a redirect");
+            ending("connection failure after the end");
             run.refused = true;
             unchanged();
             break;
@@ -321,12 +403,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     qsizetype pos = 0;
     int pieces = 0;
+    // A new connection after a piece: a redirect was followed.
+    auto followed = [&] {
+        if (connection.connects == firstConnect + run.connection)
+            return false;
+        require(connection.connects == firstConnect + run.connection + 1, "more than one new connection");
+        require(run.connection < 20, "more than 20 redirects followed");
+        require(!run.accepted && !run.ended && !run.closed, "redirect followed after the end");
+        require(run.headerEnd >= 0 && run.fed >= run.headerEnd, "redirect followed before its header ended");
+        require(file.writes == 0 && file.exists == run.continuation && file.data == run.existing,
+                "the file changed before the final answer");
+        requireRequest(connection.sent.last(), run.continuation, run.resumeOffset);
+        run.hopHeaders += run.stream.first(run.headerSize) + "\r\n\r\n";
+        answer(run.connection + 1);
+        pos = 0;
+        return true;
+    };
     auto feed = [&](qsizetype n) {
         const QByteArray piece = run.stream.sliced(pos, n);
         pos += n;
         run.fed = pos;
         clock.advance(stepMs);
         connection.deliver(piece);
+        followed();
         check();
         if (++pieces == closeAfter) {
             transfer.stop();
@@ -336,8 +435,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     };
     for (qint64 n : lengths)
         feed(qsizetype(std::min<qint64>(n, run.stream.size() - pos)));
-    if (pos < run.stream.size())
+    // Each connection gets the rest of its answer, the next one only once it is made.
+    while (pos < run.stream.size()) {
+        const int before = run.connection;
         feed(run.stream.size() - pos);
+        if (run.connection == before)
+            break;
+    }
     if (!staysOpen) {
         clock.advance(stepMs);
         connection.closeByPeer();
