@@ -38,6 +38,7 @@ Transfer::Transfer(FileService &files, Clock &clock, Connection &connection, QOb
     connect(&m_connection, &Connection::FileFailed, this, [this](const QString &reason) {
         fail(Failure::WriteFailed, reason);
     });
+    connect(&m_connection, &Connection::ConnectionCut, this, &Transfer::onConnectionCut);
     connect(&m_connection, &Connection::Error, this, [this](const QString &reason) {
         if (m_live)
             fail(Failure::Connection, reason);
@@ -390,6 +391,10 @@ void Transfer::onPeerClosed()
     }
     // Without a Content-Length, the close is what ends the body.
     if (!m_counters.SizeKnown) {
+        if (!m_cutReason.isEmpty()) {
+            fail(Failure::Cut, m_cutReason);
+            return;
+        }
         m_counters.TotalSize = stored();
         m_counters.SizeKnown = true;
     }
@@ -397,4 +402,14 @@ void Transfer::onPeerClosed()
     // A close before the last byte leaves the download to be paused and continued.
     if (m_live && m_state == State::Receiving && allStored())
         complete();
+}
+
+// A connection cut without the end that proves its bytes whole (TLS without its close): a body of
+// announced length is counted whole or short as after any close; one without a length is no
+// completion, whatever arrived.
+void Transfer::onConnectionCut(const QString &reason)
+{
+    m_cutReason = reason;
+    onPeerClosed();
+    m_cutReason.clear();
 }

@@ -44,6 +44,7 @@ public:
             ServerError,     // an error status or an answer that cannot be stored; nothing written
             ResumeRefused,   // a continuation the server did not grant; the file as it was
             WriteFailed,     // the file could not be written; what was written stays
+            Cut,             // a body without length cut off before its proven end; what was written stays
             CannotOverwrite, // start(Overwrite): the file could not be deleted; nothing started
             CannotResume,    // start(Resume): the file could not be measured; nothing started
             CannotContinue,  // continueDownload(): the file is gone; still paused
@@ -107,6 +108,7 @@ private:
     void onDataArrival();
     void onPeerClosed();
     void onMovedToFile(qint64 bytes);
+    void onConnectionCut(const QString &reason);
     void handleChunk();
     bool handleHeader();
     void writeBody();
@@ -129,8 +131,9 @@ private:
     QByteArray m_headerBuffer;  // the bytes of a header still without its end
     bool m_headerDone = false;
     bool m_createFile = false;  // a new file's header was accepted and the file not made yet
-    bool m_live = false;
-    bool m_moving = false;  // the connection puts the body into the file itself  // a response is being received; closing the connection ends it
+    QString m_cutReason;  // the end being handled is a cut, not a close that proves the body whole
+    bool m_live = false;  // a response is being received; closing the connection ends it
+    bool m_moving = false;  // the connection puts the body into the file itself
 };
 
 Q_DECLARE_METATYPE(Transfer::Failure)

@@ -46,6 +46,14 @@ public:
         m_state = sckClosing;
         emit PeerClosed();
     }
+    // The end of a secure connection without the close that proves its bytes whole.
+    void cutByPeer(const QString &reason)
+    {
+        if (m_state != sckConnected)
+            return;
+        m_state = sckClosing;
+        emit ConnectionCut(reason);
+    }
 
     QString host;
     quint16 port = 0;

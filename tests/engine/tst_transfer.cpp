@@ -38,6 +38,7 @@ public:
         case Transfer::Failure::ServerError: return "ServerError";
         case Transfer::Failure::ResumeRefused: return "ResumeRefused";
         case Transfer::Failure::WriteFailed: return "WriteFailed";
+        case Transfer::Failure::Cut: return "Cut";
         case Transfer::Failure::CannotOverwrite: return "CannotOverwrite";
         case Transfer::Failure::CannotResume: return "CannotResume";
         case Transfer::Failure::CannotContinue: return "CannotContinue";
@@ -67,6 +68,8 @@ private slots:
     void stateMachine();
     void refusedStartChangesNothing_data();
     void refusedStartChangesNothing();
+    void connectionCut_data();
+    void connectionCut();
 };
 
 void TestTransfer::urlSplit_data()
@@ -495,6 +498,53 @@ void TestTransfer::refusedStartChangesNothing()
     QCOMPARE(transfer.stored(), qint64(5));
     QCOMPARE(connection.connects, 1);
     QCOMPARE(files.files.value(QStringLiteral("a.bin")), QByteArray("01234"));
+}
+
+void TestTransfer::connectionCut_data()
+{
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<bool>("cut");  // or closed as connections close
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QByteArray>("stored");
+
+    const QByteArray noLength = "HTTP/1.0 200 OK\r\n\r\nsome bytes";
+    const QByteArray length = "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n";
+    const QStringList receiving{"state Connecting", "state Receiving"};
+    QTest::newRow("no length, cut") << noLength << true << receiving + QStringList{"failed Cut", "state Failed"}
+                                    << QByteArray("some bytes");
+    QTest::newRow("no length, closed") << noLength << false
+                                       << receiving + QStringList{"peer closed", "state Completed"}
+                                       << QByteArray("some bytes");
+    QTest::newRow("length, all there, cut") << length + "0123456789" << true
+                                            << receiving + QStringList{"state Completed"}
+                                            << QByteArray("0123456789");
+    // Short as after any close: kept to be paused and continued.
+    QTest::newRow("length, short, cut") << length + "01234" << true << receiving + QStringList{"peer closed"}
+                                        << QByteArray("01234");
+    QTest::newRow("header cut") << QByteArray("HTTP/1.0 200 OK\r\nContent-") << true
+                                << QStringList{"state Connecting", "failed ServerError", "state Failed"}
+                                << QByteArray();
+}
+
+void TestTransfer::connectionCut()
+{
+    QFETCH(QByteArray, response);
+    QFETCH(bool, cut);
+    QFETCH(QStringList, said);
+    QFETCH(QByteArray, stored);
+    MemoryFiles files;
+    ManualClock clock;
+    FakeConnection connection;
+    Transfer transfer(files, clock, connection);
+    Events events(transfer);
+    transfer.start(QStringLiteral("https://h/f"), QStringLiteral("f"), Transfer::Mode::New);
+    connection.deliver(response);
+    if (cut)
+        connection.cutByPeer(QStringLiteral("cut off"));
+    else
+        connection.closeByPeer();
+    QCOMPARE(events.said, said);
+    QCOMPARE(files.files.value(QStringLiteral("f")), stored);
 }
 
 QTEST_GUILESS_MAIN(TestTransfer)
