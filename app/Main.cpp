@@ -361,6 +361,14 @@ void Main::onFailed(const Transfer::Failure &failure)
         reportFailure(tr("Server did not accept resuming."), tr("No Resuming Support"));
         break;
     case Transfer::Failure::ServerError:
+        // A proxy's own refusal of plain http arrives as an answer: the message says who answered.
+        if (const QString proxy = m_services.connection.proxyName(); !proxy.isEmpty())
+            reportFailure(tr("%1 (The answer came through the proxy %2.)").arg(failure.reason, proxy),
+                          tr("Download Failed"));
+        else
+            reportFailure(failure.reason, tr("Download Failed"));
+        break;
+    case Transfer::Failure::Cut:
         reportFailure(failure.reason, tr("Download Failed"));
         break;
     case Transfer::Failure::WriteFailed:

@@ -10,3 +10,8 @@ bool Connection::MoveToFile(const QString &, qint64, qint64)
 {
     return false;
 }
+
+QString Connection::proxyName() const
+{
+    return {};
+}

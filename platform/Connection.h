@@ -43,6 +43,8 @@ public:
     // and later bytes are held for GetData again. False, and nothing changes, when this
     // connection cannot; then GetData goes on bringing them.
     virtual bool MoveToFile(const QString &path, qint64 offset, qint64 max);
+    // The proxy the last connection went through, "host:port"; empty when it went direct.
+    virtual QString proxyName() const;
 
 signals:
     void Connected();

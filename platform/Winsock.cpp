@@ -437,7 +437,8 @@ void Winsock::endOpen()
     m_connectTimer->stop();
     m_socket->disconnect(this);
     if (m_tls && !m_tlsClosed) {
-        emit ConnectionCut(tr("The secure connection to %1 was cut off without its proper end.").arg(m_host));
+        emit ConnectionCut(tr("The secure connection to %1 was cut off before its proper end, so what "
+                              "arrived may be incomplete.").arg(m_host));
         return;
     }
     emit PeerClosed();
@@ -451,8 +452,7 @@ void Winsock::onDisconnected()
         if (m_phase == Phase::Tunnelling)
             fail(tr("The proxy %1 closed the connection before it was made.").arg(m_route.name()));
         else if (m_tls)
-            fail(tr("The secure connection to %1 could not be made: the server closed the connection.")
-                     .arg(m_host));
+            fail(tr("The server closed the connection before it was secure."));
         else
             fail(tr("The connection closed before it was made."));
         return;
@@ -488,9 +488,15 @@ void Winsock::onError()
         emit PeerClosed();
         return;
     }
-    if (m_tls && (!m_sslErrors.isEmpty() || code == QAbstractSocket::SslHandshakeFailedError)) {
-        const QString why = m_sslErrors.isEmpty() ? reason : TlsConfiguration::describe(m_sslErrors);
-        fail(tr("The secure connection to %1 could not be made: %2.").arg(m_host, why));
+    if (m_tls && !m_sslErrors.isEmpty()) {
+        // The window names the host; the reason says what is wrong with it.
+        QString why = TlsConfiguration::describe(m_sslErrors);
+        why[0] = why.at(0).toUpper();
+        fail(tr("%1, so no secure connection was made.").arg(why));
+        return;
+    }
+    if (m_tls && code == QAbstractSocket::SslHandshakeFailedError) {
+        fail(tr("The secure connection failed: %1").arg(reason));
         return;
     }
     if (!m_route.direct && (m_phase == Phase::Connecting || m_phase == Phase::Tunnelling)) {

@@ -49,8 +49,7 @@ public:
     // Where proxy and certificate settings are read; the process's own environment by default.
     void setEnvironment(const QProcessEnvironment &environment) { m_environment = environment; }
 
-    // The proxy the current connection goes through, "host:port"; empty when it goes direct.
-    QString proxyName() const;
+    QString proxyName() const override;
 
 private:
     enum class Phase { Connecting, Tunnelling, Handshaking, Open };

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
 
 #include "common/TestFiles.h"
 
@@ -12,6 +14,18 @@ const QStringList &TlsSite::certificateNames()
     static const QStringList names{QStringLiteral("valid"), QStringLiteral("expired"),
                                    QStringLiteral("self-signed"), QStringLiteral("wrong-name")};
     return names;
+}
+
+QSslConfiguration TlsSite::serverConfiguration(const QString &certificates, const QString &name)
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(certificates + QLatin1Char('/') + name + ".pem");
+    QFile key(certificates + QLatin1Char('/') + name + ".key");
+    if (chain.isEmpty() || !key.open(QIODevice::ReadOnly))
+        return configuration;
+    configuration.setLocalCertificate(chain.first());
+    configuration.setPrivateKey(QSslKey(key.readAll(), QSsl::Ec));
+    return configuration;
 }
 
 QString TlsSite::script()
@@ -62,6 +76,14 @@ bool TlsSite::start(const QString &dir, const QString &certificates, const QStri
                 return false;
             servers += block;
         }
+        // A server that ignores ranges, for continuations it does not grant.
+        m_ports[QStringLiteral("no-ranges")] = ServerProcess::freePort(address);
+        QByteArray block;
+        if (!runScript({QStringLiteral("server"), certificates, QStringLiteral("valid"),
+                        QStringLiteral("%1:%2").arg(address).arg(m_ports[QStringLiteral("no-ranges")]), root},
+                       &block, why))
+            return false;
+        servers += block.replace("    root ", "    max_ranges 0;\n    root ");
         const QString conf = QStringLiteral(
             "daemon off;\n"
             "master_process off;\n"

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QMap>
+#include <QSslConfiguration>
 #include <QString>
 
 #include "common/ServerProcess.h"
 
 // An nginx serving one folder in plain http and over TLS with each certificate that tls-site
-// makes (valid, expired, self-signed, wrong-name), each on a port of its own.
+// makes (valid, expired, self-signed, wrong-name), each on a port of its own, and with the valid
+// one on a server that ignores ranges ("no-ranges").
 class TlsSite
 {
 public:
@@ -25,6 +27,8 @@ public:
     quint16 port(const QString &certificate) const { return m_ports.value(certificate); }
 
     static const QStringList &certificateNames();
+    // For a test's own TLS server (QSslServer) with one of the certificates.
+    static QSslConfiguration serverConfiguration(const QString &certificates, const QString &name);
 
 private:
     ServerProcess m_nginx;

@@ -1,0 +1,181 @@
+// The main window when a secure or proxied download cannot go on: a message that names the host or
+// the proxy and the reason, nothing written, and never "Download Completed" for a cut-off body.
+
+#include <sys/socket.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/Main.h"
+#include "common/ScriptedServer.h"
+#include "common/TestFiles.h"
+#include "common/TestServices.h"
+#include "common/TlsSite.h"
+#include "dialogs/frmExist.h"
+#include "dialogs/frmSave.h"
+#include "platform/gui/CommandButton.h"
+
+using namespace TestFiles;
+
+class TestSecureFaults : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void refusedSecureConnection_data();
+    void refusedSecureConnection();
+    void proxyAnswersItself();
+    void cutWithoutTlsCloseIsNoCompletion();
+
+private:
+    void startDownload(Main &main, const QString &url, const QString &path);
+    QProcessEnvironment trusting() const;
+
+    QTemporaryDir m_dir;
+    QString m_certificates;
+    TlsSite m_site;
+};
+
+namespace {
+
+constexpr int Timeout = 30000;
+
+}
+
+void TestSecureFaults::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    const QString root = m_dir.filePath(QStringLiteral("www"));
+    QVERIFY(QDir().mkpath(root));
+    QVERIFY(writeFile(root + QStringLiteral("/file.bin"), pattern(200000, 3)));
+    m_certificates = m_dir.filePath(QStringLiteral("certs"));
+    QString why;
+    QVERIFY2(TlsSite::makeCertificates(m_certificates, &why), qPrintable(why));
+    if (!m_site.start(m_dir.filePath(QStringLiteral("nginx")), m_certificates, root, QStringLiteral("127.0.0.1"), 0,
+                      &why)) {
+        if (!QFileInfo(QStringLiteral("/usr/sbin/nginx")).isExecutable())
+            QSKIP(qPrintable(why));
+        QFAIL(qPrintable(why));
+    }
+}
+
+QProcessEnvironment TestSecureFaults::trusting() const
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("SSL_CERT_FILE"), m_certificates + QStringLiteral("/ca.pem"));
+    return env;
+}
+
+void TestSecureFaults::startDownload(Main &main, const QString &url, const QString &path)
+{
+    main.Text1->setText(url);
+    QTest::mouseClick(main.Command1, Qt::LeftButton);
+    QVERIFY(main.saveDialog());
+    main.saveDialog()->FilePath->setText(path);
+    QTest::mouseClick(main.saveDialog()->Command1, Qt::LeftButton);
+    if (main.saveDialog() && main.saveDialog()->prompt())
+        QTest::mouseClick(main.saveDialog()->prompt()->Command2, Qt::LeftButton);  // Resume
+}
+
+void TestSecureFaults::refusedSecureConnection_data()
+{
+    QTest::addColumn<QString>("certificate");
+    QTest::addColumn<bool>("existingFile");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("expired") << "expired" << false << "The certificate has expired";
+    QTest::newRow("self-signed, file kept") << "self-signed" << true << "The certificate is self-signed";
+    QTest::newRow("wrong name, file kept") << "wrong-name" << true << "was issued for another name";
+}
+
+void TestSecureFaults::refusedSecureConnection()
+{
+    QFETCH(QString, certificate);
+    QFETCH(bool, existingFile);
+    QFETCH(QString, reason);
+    TestServices services;
+    services.winsock.setEnvironment(trusting());
+    Main main(services.services());
+    main.show();
+    const QString path = m_dir.filePath(QStringLiteral("refused.bin"));
+    QFile::remove(path);
+    const QByteArray before = pattern(5000, 8);
+    if (existingFile)
+        QVERIFY(writeFile(path, before));
+    const QString host = QStringLiteral("localhost:%1").arg(m_site.port(certificate));
+    startDownload(main, QStringLiteral("https://%1/file.bin").arg(host), path);
+    QTRY_COMPARE_WITH_TIMEOUT(services.messages.log.size(), 1, Timeout);
+    const Messages::Message message = services.messages.log.first();
+    QCOMPARE(message.title, QStringLiteral("Connection Failed"));
+    QVERIFY2(message.text.contains(host), qPrintable(message.text));
+    QVERIFY2(message.text.contains(reason), qPrintable(message.text));
+    QCOMPARE(QFileInfo::exists(path), existingFile);
+    if (existingFile)
+        QCOMPARE(readFile(path), before);
+    QVERIFY(main.Command1->isEnabled());
+}
+
+// A proxy's refusal of plain http arrives as an answer; the message says who gave it.
+void TestSecureFaults::proxyAnswersItself()
+{
+    ScriptedServer proxy;
+    QVERIFY(proxy.start());
+    proxy.setReply(ScriptedServer::whole("HTTP/1.1 403 Forbidden\r\nContent-Length: 6\r\n\r\ndenied"));
+    TestServices services;
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("http_proxy"), QStringLiteral("http://") + proxy.hostName());
+    services.winsock.setEnvironment(env);
+    Main main(services.services());
+    main.show();
+    const QString path = m_dir.filePath(QStringLiteral("proxied.bin"));
+    QFile::remove(path);
+    startDownload(main, QStringLiteral("http://files.example.org/proxied.bin"), path);
+    QTRY_COMPARE_WITH_TIMEOUT(services.messages.log.size(), 1, Timeout);
+    const Messages::Message message = services.messages.log.first();
+    QCOMPARE(message.title, QStringLiteral("Download Failed"));
+    QVERIFY2(message.text.contains(QStringLiteral("through the proxy ") + proxy.hostName()), qPrintable(message.text));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(proxy.requests.size(), 1);
+    QVERIFY(proxy.requests.first().startsWith("GET http://files.example.org/proxied.bin HTTP/1.0\r\n"));
+}
+
+// Without a length, only the TLS close proves the body whole: a cut is a failure that keeps what
+// arrived, never a completion.
+void TestSecureFaults::cutWithoutTlsCloseIsNoCompletion()
+{
+    QSslServer server;
+    server.setSslConfiguration(TlsSite::serverConfiguration(m_certificates, QStringLiteral("valid")));
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const QByteArray body = pattern(30000, 5);
+    connect(&server, &QTcpServer::pendingConnectionAvailable, this, [&] {
+        auto *peer = static_cast<QSslSocket *>(server.nextPendingConnection());
+        connect(peer, &QSslSocket::readyRead, peer, [peer, body] {
+            peer->readAll();
+            peer->write("HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n" + body);
+            while (peer->bytesToWrite() > 0 && peer->waitForBytesWritten(5000)) {
+            }
+            ::shutdown(int(peer->socketDescriptor()), SHUT_RDWR);
+        });
+    });
+    TestServices services;
+    services.winsock.setEnvironment(trusting());
+    Main main(services.services());
+    main.show();
+    const QString path = m_dir.filePath(QStringLiteral("cut.bin"));
+    QFile::remove(path);
+    startDownload(main, QStringLiteral("https://localhost:%1/cut.bin").arg(server.serverPort()), path);
+    QTRY_COMPARE_WITH_TIMEOUT(services.messages.log.size(), 1, Timeout);
+    const Messages::Message message = services.messages.log.first();
+    QCOMPARE(message.title, QStringLiteral("Download Failed"));
+    QVERIFY2(message.text.contains(QStringLiteral("cut off")), qPrintable(message.text));
+    QVERIFY(main.lblStatus->text() != QStringLiteral("Download Completed"));
+    QCOMPARE(readFile(path), body);
+}
+
+QTEST_MAIN(TestSecureFaults)
+#include "tst_securefaults.moc"
