@@ -5,7 +5,11 @@
 #include <memory>
 
 #include <QPointer>
+#include <QFile>
 #include <QRegularExpression>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -23,6 +27,38 @@ bool ScriptedServer::start()
     return listen(QHostAddress::LocalHost, 0);
 }
 
+bool ScriptedServer::useTls(const QString &certificateFile, const QString &keyFile)
+{
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(certificateFile);
+    QFile key(keyFile);
+    if (chain.isEmpty() || !key.open(QIODevice::ReadOnly))
+        return false;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificateChain(chain);
+    tls.setPrivateKey(QSslKey(&key, QSsl::Ec));
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    if (tls.privateKey().isNull())
+        return false;
+    m_tls = tls;
+    return true;
+}
+
+void ScriptedServer::incomingConnection(qintptr descriptor)
+{
+    if (!m_tls) {
+        QTcpServer::incomingConnection(descriptor);
+        return;
+    }
+    auto *socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    socket->setSslConfiguration(*m_tls);
+    addPendingConnection(socket);
+    socket->startServerEncryption();
+}
+
 QString ScriptedServer::hostName() const
 {
     return QStringLiteral("127.0.0.1:%1").arg(serverPort());
@@ -30,7 +66,7 @@ QString ScriptedServer::hostName() const
 
 QString ScriptedServer::url(const QString &path) const
 {
-    return QStringLiteral("http://") + hostName() + path;
+    return (m_tls ? QStringLiteral("https://") : QStringLiteral("http://")) + hostName() + path;
 }
 
 void ScriptedServer::setReply(const Reply &reply)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QByteArray>
 #include <QList>
+#include <QSslConfiguration>
 #include <QTcpServer>
 
 // A loopback HTTP peer for tests: keeps each request (up to its blank line) and answers it
@@ -29,8 +31,11 @@ public:
 
     // Listens on a free port of 127.0.0.1.
     bool start();
+    // Speaks TLS with this certificate and key (PEM files) on every connection after the call.
+    bool useTls(const QString &certificateFile, const QString &keyFile);
     // "127.0.0.1:port", as it stands in a URL.
     QString hostName() const;
+    // "http://" or, with TLS, "https://", then the host name and the path.
     QString url(const QString &path) const;
 
     void setReply(const Reply &reply);
@@ -47,8 +52,13 @@ public:
     // Serves content, honouring an open-ended "Range: bytes=N-" with a 206 when asked to.
     static Responder fileResponder(const QByteArray &content, bool honourRanges = true);
 
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
 private:
     void serve(class QTcpSocket *socket);
+
+    std::optional<QSslConfiguration> m_tls;
 
     Responder m_responder;
 };

@@ -7,6 +7,7 @@
 
 #include "common/ScriptedServer.h"
 #include "common/TestFiles.h"
+#include "common/TlsSite.h"
 #include "platform/Clock.h"
 #include "platform/FileService.h"
 #include "platform/Winsock.h"
@@ -18,8 +19,8 @@ Q_DECLARE_METATYPE(Redirect::Decision::Kind)
 
 namespace {
 
-// A download across two scripted servers. Replies and routes name the servers "{one}" and
-// "{two}"; a route is the server and the path asked ("one/a").
+// A download across three scripted servers, the third speaking TLS. Replies and routes name
+// the servers "{one}", "{two}" and "{tls}"; a route is the server and the path asked ("one/a").
 struct Journey
 {
     QList<QPair<QString, QByteArray>> routes = {};
@@ -54,11 +55,21 @@ class TestRedirect : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void decide_data();
     void decide();
     void follow_data();
     void follow();
+
+private:
+    QTemporaryDir m_certificates;
 };
+
+void TestRedirect::initTestCase()
+{
+    QString why;
+    QVERIFY2(TlsSite::makeCertificates(m_certificates.path(), &why), qPrintable(why));
+}
 
 void TestRedirect::decide_data()
 {
@@ -249,6 +260,19 @@ void TestRedirect::follow_data()
     QTest::newRow("Location with a CR in it") << Journey{
         .routes = {{"one/a", "HTTP/1.1 302 Found\r\nLocation: /b\rSet-Cookie: a=1\r\n\r\n"}, {"one/b", file}},
         .asked = {"one/a"}, .refusal = "blanks or control characters"};
+    QTest::newRow("http to https") << Journey{
+        .routes = {{"one/a", moved("302 Found", "https://{tls}/b")}, {"tls/b", file}},
+        .asked = {"one/a", "tls/b"}, .file = body};
+    QTest::newRow("https to https, relative, continued") << Journey{
+        .routes = {{"tls/a/", moved("301 Moved", "b")}, {"tls/a/b", partial(body, head.size())}},
+        .existing = head, .asked = {"tls/a/", "tls/a/b"}, .file = body};
+    QTest::newRow("https to http") << Journey{
+        .routes = {{"tls/a", moved("302 Found", "http://{one}/b")}, {"one/b", file}},
+        .existing = head, .asked = {"tls/a"}, .file = head, .refusal = "from https to http"};
+    QTest::newRow("https to http, after http to https") << Journey{
+        .routes = {{"one/a", moved("302 Found", "https://{tls}/b")}, {"tls/b", moved("307 Temporary", "http://{two}/c")},
+                   {"two/c", file}},
+        .asked = {"one/a", "tls/b"}, .refusal = "from https to http"};
     QTest::newRow("a redirect refused after one followed") << Journey{
         .routes = {{"one/a", moved("302 Found", "http://{two}/b")}, {"two/b", moved("302 Found", "data:,x")}},
         .existing = head, .asked = {"one/a", "two/b"}, .file = head, .refusal = "not an http or https address"};
@@ -259,11 +283,16 @@ void TestRedirect::follow_data()
 void TestRedirect::follow()
 {
     QFETCH(Journey, j);
-    ScriptedServer one, two;
+    ScriptedServer one, two, tls;
     QVERIFY(one.start());
     QVERIFY(two.start());
+    QVERIFY(tls.start());
+    QVERIFY(tls.useTls(m_certificates.filePath(QStringLiteral("valid.pem")),
+                       m_certificates.filePath(QStringLiteral("valid.key"))));
     auto named = [&](QByteArray text) {
-        return text.replace("{one}", one.hostName().toLatin1()).replace("{two}", two.hostName().toLatin1());
+        return text.replace("{one}", one.hostName().toLatin1())
+            .replace("{two}", two.hostName().toLatin1())
+            .replace("{tls}", tls.hostName().toLatin1());
     };
     QStringList asked;
     auto serve = [&](const QString &server) {
@@ -280,6 +309,7 @@ void TestRedirect::follow()
     };
     one.setResponder(serve(QStringLiteral("one")));
     two.setResponder(serve(QStringLiteral("two")));
+    tls.setResponder(serve(QStringLiteral("tls")));
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("c.bin"));
@@ -288,12 +318,17 @@ void TestRedirect::follow()
     FileService files;
     Clock clock;
     Winsock winsock;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("SSL_CERT_FILE"), m_certificates.filePath(QStringLiteral("ca.pem")));
+    winsock.setEnvironment(environment);
     Transfer transfer(files, clock, winsock);
     QSignalSpy failed(&transfer, &Transfer::failed);
     QSignalSpy redirected(&transfer, &Transfer::redirected);
     auto urlOf = [&](const QString &route) {
-        return QStringLiteral("http://") + (route.startsWith(QLatin1String("one")) ? one : two).hostName()
-               + route.mid(3);
+        const ScriptedServer &server = route.startsWith(QLatin1String("one")) ? one
+                                       : route.startsWith(QLatin1String("two")) ? two
+                                                                               : tls;
+        return server.url(route.mid(3));
     };
     QVERIFY(transfer.start(urlOf(j.asked.first()), path,
                            j.existing.isNull() ? Transfer::Mode::New : Transfer::Mode::Resume));
@@ -301,7 +336,7 @@ void TestRedirect::follow()
                                  || transfer.state() == Transfer::State::Failed, 20000);
 
     QCOMPARE(asked, j.asked);
-    const QList<QByteArray> requests = one.requests + two.requests;
+    const QList<QByteArray> requests = one.requests + two.requests + tls.requests;
     QCOMPARE(requests.size(), j.asked.size());
     QByteArray headers;
     for (qsizetype i = 0; i < j.asked.size(); ++i) {
