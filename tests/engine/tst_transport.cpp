@@ -2,7 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkInterface>
+#include <QHostInfo>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QSslServer>
@@ -16,6 +16,7 @@
 #include "common/TestFiles.h"
 #include "common/TlsSite.h"
 #include "platform/FileService.h"
+#include "platform/ProxyFromEnvironment.h"
 #include "platform/Winsock.h"
 #include "transfer/Transfer.h"
 
@@ -43,6 +44,8 @@ private slots:
     void noProxyGoesDirect();
     void downloads_data();
     void downloads();
+    void pauseAndContinue_data();
+    void pauseAndContinue();
 
 private:
     struct Outcome
@@ -467,45 +470,59 @@ void TestTransport::proxySettingProblems()
 
 void TestTransport::noProxyGoesDirect_data()
 {
-    QTest::addColumn<QString>("noProxy");  // %1 is the server's address
+    QTest::addColumn<QString>("noProxy");  // %1 is the server's name
     QTest::addColumn<bool>("direct");
     QTest::newRow("not named") << "" << false;
-    QTest::newRow("address") << "example.org,%1" << true;
-    QTest::newRow("range") << "%1/24" << true;
+    QTest::newRow("named") << "example.org,%1" << true;
+    QTest::newRow("named with its port") << "%1:{port}" << true;
+    QTest::newRow("another port") << "%1:1" << false;
     QTest::newRow("star") << "*" << true;
 }
 
-// Loopback always goes direct: the server listens on an address of another interface.
+// Loopback names and addresses always go direct; the machine's own name, resolving to a loopback
+// address, is one the proxy settings decide for.
 void TestTransport::noProxyGoesDirect()
 {
     QFETCH(QString, noProxy);
     QFETCH(bool, direct);
+    const QString host = QHostInfo::localHostName();
     QHostAddress address;
-    for (const QHostAddress &a : QNetworkInterface::allAddresses()) {
-        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback() && !a.isLinkLocal()) {
+    for (const QHostAddress &a : QHostInfo::fromName(host).addresses()) {
+        if (a.isLoopback() && a.protocol() == QAbstractSocket::IPv4Protocol)
             address = a;
-            break;
-        }
     }
-    if (address.isNull())
-        QSKIP("this machine has no address but loopback");
+    if (address.isNull() || ProxyFromEnvironment::isLoopback(host))
+        QSKIP("the machine's name does not resolve to a loopback address");
     ScriptedServer proxy;
     QVERIFY(proxy.start());
-    proxy.setReply(ScriptedServer::whole("HTTP/1.0 502 Bad Gateway\r\n\r\nfrom the proxy"));
+    proxy.setReply(ScriptedServer::whole("HTTP/1.0 502 Bad Gateway\r\n\r\n"));
     ScriptedServer server;
     QVERIFY(server.listen(address, 0));
-    server.setReply(ScriptedServer::whole("HTTP/1.0 200 OK\r\n\r\nfrom the server"));
-    QProcessEnvironment env =
-        environment({QStringLiteral("http_proxy=http://") + proxy.hostName()});
+    const QByteArray content = TestFiles::pattern(50000, 4);
+    server.setResponder(ScriptedServer::fileResponder(content));
+
+    Winsock winsock;
+    QProcessEnvironment env = environment({QStringLiteral("http_proxy=http://") + proxy.hostName()});
     if (!noProxy.isEmpty())
-        env.insert(QStringLiteral("no_proxy"), QString(noProxy).replace(QStringLiteral("%1"), address.toString()));
-    const QString host = address.toString();
-    const Outcome o = run(env, Winsock::Scheme::Http, host, server.serverPort(),
-                          getRequest(QStringLiteral("http://%1:%2/f").arg(host).arg(server.serverPort())));
-    QVERIFY2(o.closed, qPrintable(o.error));
-    QCOMPARE(bodyOf(o.bytes), direct ? QByteArray("from the server") : QByteArray("from the proxy"));
+        env.insert(QStringLiteral("no_proxy"), QString(noProxy)
+                                                   .replace(QStringLiteral("%1"), host)
+                                                   .replace(QStringLiteral("{port}"),
+                                                            QString::number(server.serverPort())));
+    winsock.setEnvironment(env);
+    FileService files;
+    Clock clock;
+    Transfer transfer(files, clock, winsock);
+    const QString path = m_dir.filePath(QStringLiteral("direct.bin"));
+    QFile::remove(path);
+    transfer.start(QStringLiteral("http://%1:%2/direct.bin").arg(host).arg(server.serverPort()), path,
+                   Transfer::Mode::New);
+    QTRY_VERIFY_WITH_TIMEOUT(transfer.state() == Transfer::State::Completed
+                                 || transfer.state() == Transfer::State::Failed, 30000);
     QCOMPARE(server.requests.size(), direct ? 1 : 0);
     QCOMPARE(proxy.requests.size(), direct ? 0 : 1);
+    QCOMPARE(transfer.state(), direct ? Transfer::State::Completed : Transfer::State::Failed);
+    if (direct)
+        QVERIFY(TestFiles::readFile(path) == content);
 }
 
 void TestTransport::downloads_data()
@@ -592,6 +609,51 @@ void TestTransport::downloads()
     QCOMPARE(QFileInfo::exists(path), existing >= 0);
     if (existing >= 0)
         QVERIFY(TestFiles::readFile(path) == before);
+}
+
+void TestTransport::pauseAndContinue_data()
+{
+    QTest::addColumn<bool>("throughProxy");
+    QTest::newRow("direct") << false;
+    QTest::newRow("through a tunnel") << true;
+}
+
+void TestTransport::pauseAndContinue()
+{
+    QFETCH(bool, throughProxy);
+    TunnelProxy proxy(m_site.port(QStringLiteral("valid")));
+    QVERIFY(proxy.listen(QHostAddress::LocalHost));
+    QProcessEnvironment env = trusting();
+    if (throughProxy)
+        env.insert(QStringLiteral("https_proxy"), QStringLiteral("http://127.0.0.1:%1").arg(proxy.serverPort()));
+    const QString url = throughProxy ? QStringLiteral("https://fetch.test/file.bin")
+                                     : QStringLiteral("https://localhost:%1/file.bin").arg(m_site.port(QStringLiteral("valid")));
+    FileService files;
+    Clock clock;
+    Winsock winsock;
+    winsock.setEnvironment(env);
+    Transfer transfer(files, clock, winsock);
+    int pauses = 0;
+    int pieces = 0;
+    // Paused after the first and the third piece, continued at once from the file's length.
+    connect(&transfer, &Transfer::progressed, this, [&] {
+        if (transfer.state() != Transfer::State::Receiving || pauses >= 2 || ++pieces % 2 == 0)
+            return;
+        if (transfer.pause()) {
+            ++pauses;
+            QMetaObject::invokeMethod(this, [&] { QVERIFY(transfer.continueDownload()); }, Qt::QueuedConnection);
+        }
+    });
+    const QString path = m_dir.filePath(QStringLiteral("paused.bin"));
+    QFile::remove(path);
+    transfer.start(url, path, Transfer::Mode::New);
+    QTRY_VERIFY_WITH_TIMEOUT(transfer.state() == Transfer::State::Completed
+                                 || transfer.state() == Transfer::State::Failed, 60000);
+    QCOMPARE(transfer.state(), Transfer::State::Completed);
+    QCOMPARE(pauses, 2);
+    QVERIFY(TestFiles::readFile(path) == m_content);
+    if (throughProxy)
+        QCOMPARE(proxy.requests.size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestTransport)
