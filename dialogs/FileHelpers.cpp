@@ -4,12 +4,6 @@
 
 namespace PROBas {
 
-bool FileExists(const QString &PathName)
-{
-    FileService files;
-    return FileExists(PathName, files);
-}
-
 bool FileExists(const QString &PathName, FileService &files)
 {
     return files.length(PathName) >= 0;

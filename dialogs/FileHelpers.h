@@ -6,9 +6,8 @@ class FileService;
 
 namespace PROBas {
 
-// True when the length of the named file can be read: an empty file exists, a folder does not.
-bool FileExists(const QString &PathName);
-// The same, asked of the given file service.
+// True when the file service can read the named file's length: an empty file exists, a folder
+// does not.
 bool FileExists(const QString &PathName, FileService &files);
 
 }
