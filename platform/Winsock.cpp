@@ -129,6 +129,7 @@ void Winsock::dropSocket()
     m_proxyStatusDue = false;
     m_tlsClosed = false;
     m_peerGone = false;
+    m_pullQueued = false;
     if (!m_socket)
         return;
     // Disconnect first: abort() itself can emit, and a closed connection must stay silent.
@@ -279,8 +280,20 @@ void Winsock::onReadyRead()
 {
     if (m_phase == Phase::Tunnelling)
         readTunnelReply();
-    else if (m_phase == Phase::Open)
+    else if (m_phase == Phase::Open && !m_tls)
         pull();
+    else if (m_phase == Phase::Open && !m_pullQueued) {
+        // The TLS layer decrypts 4 KiB at a time and says so each time: the bytes are taken once
+        // it has decrypted all that arrived, in one piece instead of hundreds.
+        m_pullQueued = true;
+        const unsigned generation = m_generation;
+        QMetaObject::invokeMethod(this, [this, generation] {
+            if (generation != m_generation)
+                return;
+            m_pullQueued = false;
+            pull();
+        }, Qt::QueuedConnection);
+    }
 }
 
 void Winsock::readTunnelReply()

@@ -87,6 +87,7 @@ private:
     bool m_proxyStatusDue = false;  // the proxy's status line is looked at before the bytes go on
     bool m_tlsClosed = false;  // the server ended TLS properly
     bool m_peerGone = false;  // a TLS connection closed; what it holds is still being read
+    bool m_pullQueued = false;  // a read of the decrypted bytes is on its way
     unsigned m_generation = 0;  // counts connections, so that a late report of an old one is dropped
     QByteArray m_pending;  // arrived and not yet fetched
     bool m_stalled = false;  // m_pending is full and bytes wait in the kernel
