@@ -41,6 +41,7 @@ private slots:
     void cleanup();
     void typedUrl_data();
     void typedUrl();
+    void noSchemeFetchesFromTheServer();
     void refusedScheme_data();
     void refusedScheme();
     void showHeaderListsEveryHop_data();
@@ -123,6 +124,26 @@ void TestWebAddresses::typedUrl()
                                                 "User-Agent: Quorvel Software Downloader\r\nReferer: "
                                                 + referer + "\r\n\r\n"});
     QCOMPARE(main.Text1->text(), typed);
+}
+
+// The same end to end: a URL typed without scheme, against a server that answers in bare LF lines.
+void TestWebAddresses::noSchemeFetchesFromTheServer()
+{
+    ScriptedServer server;
+    QVERIFY(server.start());
+    server.setReply(ScriptedServer::cut("HTTP/1.0 200 OK\nContent-Length: 8\n\nthe file", {10, 30}));
+    Main main(m_services->services());
+    main.show();
+    const QString typed = server.hostName() + QStringLiteral("/x/c.bin");
+    const QString path = m_dir->filePath(QStringLiteral("c.bin"));
+    startDownload(main, typed, path);
+    QTRY_COMPARE_WITH_TIMEOUT(main.lblStatus->text(), QStringLiteral("Download Completed"), 10000);
+    QCOMPARE(TestFiles::readFile(path), QByteArray("the file"));
+    QCOMPARE(server.requests.size(), 1);
+    QVERIFY(server.requests[0].startsWith("GET http://" + typed.toLatin1() + " HTTP/1.0\r\n"));
+    QVERIFY(server.requests[0].contains("\r\nReferer: " + server.hostName().toLatin1() + "\r\n"));
+    QCOMPARE(main.Text1->text(), typed);
+    QCOMPARE(main.txtHead->toPlainText(), QStringLiteral("HTTP/1.0 200 OK\nContent-Length: 8"));
 }
 
 void TestWebAddresses::refusedScheme_data()
