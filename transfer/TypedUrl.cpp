@@ -13,6 +13,12 @@ QString tr(const char *text)
     return QCoreApplication::translate("TypedUrl", text);
 }
 
+bool isWebScheme(const QString &scheme)
+{
+    return scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
+           || scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
 // The scheme in front of the first ":" (RFC 3986 §3.1), or nothing. "host:8080/path" is a host
 // and a port typed without scheme, not a scheme "host".
 QString schemeOf(const QString &text)
@@ -26,9 +32,7 @@ QString schemeOf(const QString &text)
         return {};
     const QString scheme = m.captured(1);
     const QString rest = m.captured(2);
-    const bool web = scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
-                     || scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
-    if (!web && !rest.startsWith(QLatin1String("//")) && portFirst.match(rest).hasMatch())
+    if (!isWebScheme(scheme) && !rest.startsWith(QLatin1String("//")) && portFirst.match(rest).hasMatch())
         return {};
     return scheme;
 }
@@ -48,8 +52,7 @@ Reading Read(const QString &typed)
 {
     Reading reading;
     const QString scheme = schemeOf(typed);
-    if (!scheme.isEmpty() && scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) != 0
-        && scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+    if (!scheme.isEmpty() && !isWebScheme(scheme)) {
         reading.refusal = tr("\"%1:\" addresses cannot be downloaded: only http and https addresses can.")
                               .arg(scheme.toLower());
         return reading;
