@@ -156,6 +156,11 @@ def report(results):
         v = [r["rss_kib"] for r in pick(section, client)]
         return max(v) / 1024 if v else None
 
+    def wakes(section, client):
+        """Voluntary context switches per second of the whole run: how often it slept and woke."""
+        v = [r["vcs"] / r["wall"] for r in pick(section, client) if "vcs" in r]
+        return statistics.median(v) if v else None
+
     def fmt(x, form):
         width = form.split(".")[0].lstrip("+")
         return format("-", ">" + width) if x is None else format(x, form)
@@ -181,7 +186,7 @@ def report(results):
               "\"OK\" from the OK press to the last byte stored")
         print(f"  {'client':19} {'wall s':>7} {'wall min-max':>13} {'CPU s':>7} {'CPU min-max':>13} "
               f"{'user s':>7} {'sys s':>7} {'RSS MiB':>8} {'wall/curl':>9} {'CPU/curl':>8} "
-              f"{'OK wall':>8} {'OK CPU':>7} {'OKwall/curl':>11} {'OKCPU/curl':>10}")
+              f"{'OK wall':>8} {'OK CPU':>7} {'OKwall/curl':>11} {'OKCPU/curl':>10} {'wakes/s':>7}")
         for c in present:
             ok_wall, ok_cpu = med(section, c, "ok_s"), med(section, c, "ok_cpu_s")
             print(f"  {c:19} {fmt(med(section, c, 'wall'), '7.3f')} {spread(section, c, 'wall'):>13} "
@@ -192,7 +197,8 @@ def report(results):
                   f"{fmt(ratio(med(section, c, 'cpu'), med(section, 'curl', 'cpu')), '8.2f')} "
                   f"{fmt(ok_wall, '8.3f')} {fmt(ok_cpu, '7.3f')} "
                   f"{fmt(ratio(ok_wall, med(section, 'curl', 'wall')), '11.2f')} "
-                  f"{fmt(ratio(ok_cpu, med(section, 'curl', 'cpu')), '10.2f')}")
+                  f"{fmt(ratio(ok_cpu, med(section, 'curl', 'cpu')), '10.2f')} "
+                  f"{fmt(wakes(section, c), '7.1f')}")
         print()
 
     checks = []
