@@ -39,13 +39,17 @@ struct Window
 void TestFrame::partialRepaintLooksWhole_data()
 {
     QTest::addColumn<bool>("caption");
-    QTest::newRow("a value inside changes") << false;
-    QTest::newRow("the caption changes") << true;
+    QTest::addColumn<int>("changes");
+    QTest::newRow("a value inside changes") << false << 1;
+    // The later repaints show the border from the picture the first one drew.
+    QTest::newRow("a value inside changes again and again") << false << 3;
+    QTest::newRow("the caption changes") << true << 1;
 }
 
 void TestFrame::partialRepaintLooksWhole()
 {
     QFETCH(bool, caption);
+    QFETCH(int, changes);
     const QString title = QStringLiteral("&File Download Progress");
     Window tested(new Frame(title));
     tested.window.show();
@@ -53,13 +57,15 @@ void TestFrame::partialRepaintLooksWhole()
     QCoreApplication::processEvents();
 
     Window plain(new QGroupBox(title));
-    for (Window *w : {&tested, &plain}) {
-        if (caption)
-            w->frame->setTitle(QStringLiteral("&Other Caption"));
-        else
-            w->value->setText(QStringLiteral("52.31 MB"));
+    for (int i = 1; i <= changes; ++i) {
+        for (Window *w : {&tested, &plain}) {
+            if (caption)
+                w->frame->setTitle(QStringLiteral("&Other Caption"));
+            else
+                w->value->setText(QStringLiteral("52.%1 MB").arg(i));
+        }
+        QCoreApplication::processEvents();
     }
-    QCoreApplication::processEvents();
     // The screen holds what the frame repainted in part; the plain group box is painted whole.
     const QImage shown = tested.window.screen()->grabWindow(tested.window.winId()).toImage();
     const QImage whole = plain.window.grab().toImage();
