@@ -175,3 +175,40 @@ ScriptedServer::Responder ScriptedServer::fileResponder(const QByteArray &conten
                      + QByteArray::number(part.size()) + "\r\n\r\n" + part);
     };
 }
+
+ScriptedServer::Responder ScriptedServer::versionResponder(const QByteArray &content,
+                                                           const QByteArray &validatorFields,
+                                                           bool honourIfRange)
+{
+    return [content, validatorFields, honourIfRange](const QByteArray &request) {
+        static const QRegularExpression range(QStringLiteral("\r\nRange: bytes=(\\d+)-\r\n"));
+        static const QRegularExpression ifRange(QStringLiteral("\r\nIf-Range: ([^\r]*)\r\n"));
+        static const QRegularExpression validator(QStringLiteral("(?:ETag|Last-Modified): ([^\r]*)\r\n"));
+        const QString text = QString::fromLatin1(request);
+        const auto rangeMatch = range.match(text);
+        const auto ifRangeMatch = ifRange.match(text);
+        bool sameVersion = true;
+        if (honourIfRange && ifRangeMatch.hasMatch()) {
+            // Compared as nginx does: byte for byte with this version's ETag or date.
+            sameVersion = false;
+            for (auto it = validator.globalMatch(QString::fromLatin1(validatorFields)); it.hasNext();) {
+                if (it.next().captured(1) == ifRangeMatch.captured(1))
+                    sameVersion = true;
+            }
+        }
+        const QByteArray type = "Content-Type: application/octet-stream\r\n" + validatorFields;
+        if (!rangeMatch.hasMatch() || !sameVersion)
+            return whole("HTTP/1.1 200 OK\r\n" + type + "Content-Length: "
+                         + QByteArray::number(content.size()) + "\r\n\r\n" + content);
+        const qint64 from = rangeMatch.captured(1).toLongLong();
+        if (from >= content.size())
+            return whole("HTTP/1.1 416 Range Not Satisfiable\r\n" + validatorFields
+                         + "Content-Range: bytes */" + QByteArray::number(content.size())
+                         + "\r\nContent-Length: 0\r\n\r\n");
+        const QByteArray part = content.mid(from);
+        return whole("HTTP/1.1 206 Partial Content\r\n" + type + "Content-Range: bytes "
+                     + QByteArray::number(from) + "-" + QByteArray::number(content.size() - 1) + "/"
+                     + QByteArray::number(content.size()) + "\r\nContent-Length: "
+                     + QByteArray::number(part.size()) + "\r\n\r\n" + part);
+    };
+}

@@ -51,6 +51,11 @@ public:
     static QByteArray response200(const QByteArray &body);
     // Serves content, honouring an open-ended "Range: bytes=N-" with a 206 when asked to.
     static Responder fileResponder(const QByteArray &content, bool honourRanges = true);
+    // Serves one version of a file with its validator fields ("ETag: ...\r\nLast-Modified: ...\r\n")
+    // in every answer. A range is granted unless an If-Range names another version, which gets
+    // the whole file with 200; a server that ignores If-Range grants every range.
+    static Responder versionResponder(const QByteArray &content, const QByteArray &validatorFields,
+                                      bool honourIfRange = true);
 
 protected:
     void incomingConnection(qintptr descriptor) override;
