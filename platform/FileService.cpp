@@ -3,11 +3,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include <cstdio>
+
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include "platform/FreeSpace.h"
 
 bool FileService::writeAt(const QString &path, qint64 offset, QByteArrayView bytes, QString *error)
 {
@@ -69,4 +74,47 @@ bool FileService::remove(const QString &path, QString *error)
         return false;
     }
     return true;
+}
+
+FileAttributes::Outcome FileService::keep(const QString &path, const KeptAttributes &kept)
+{
+    return FileAttributes::write(path, kept);
+}
+
+KeptAttributes FileService::kept(const QString &path)
+{
+    return FileAttributes::read(path);
+}
+
+std::optional<qint64> FileService::freeSpace(const QString &path)
+{
+    return FreeSpace::availableFor(path);
+}
+
+QString FileService::createBeside(const QString &path, QString *error)
+{
+    // Hidden, and named after the file it stands in for, so that a leftover is recognisable.
+    const QFileInfo info(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = info.absolutePath() + QStringLiteral("/.") + info.fileName()
+            + QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const int fd = ::open(QFile::encodeName(candidate).constData(),
+                              O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    *error = QString::fromLocal8Bit(std::strerror(errno));
+    return {};
+}
+
+bool FileService::replace(const QString &from, const QString &to, QString *error)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArrayView>
 #include <QString>
+
+#include "platform/FileAttributes.h"
 
 // The output file's services: opened for each write and closed again, never truncated.
 class FileService
@@ -21,4 +25,15 @@ public:
     // Whether a connection may put the body into the file itself, past writeAt: true for the
     // files on disk that this service writes.
     virtual bool allowsDirectWrites() const { return true; }
+
+    // What is kept with the file in its extended attributes (FileAttributes).
+    virtual FileAttributes::Outcome keep(const QString &path, const KeptAttributes &kept);
+    virtual KeptAttributes kept(const QString &path);
+    // The bytes that may still be written on the path's file system; absent when unknown.
+    virtual std::optional<qint64> freeSpace(const QString &path);
+    // Makes an empty file of a name no other file has, in the path's folder; its path, or empty
+    // with *error.
+    virtual QString createBeside(const QString &path, QString *error);
+    // Puts the file at from in the place of the one at to, in one step.
+    virtual bool replace(const QString &from, const QString &to, QString *error);
 };
