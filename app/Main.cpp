@@ -23,6 +23,7 @@
 #include "platform/gui/Twips.h"
 #include "progress/DrawProgress.h"
 #include "progress/PictureBox.h"
+#include "progress/SizeTexts.h"
 #include "transfer/Request.h"
 #include "transfer/TypedUrl.h"
 
@@ -86,6 +87,9 @@ Main::Main(const Services &services, QWidget *parent)
     connect(&m_transfer, &Transfer::peerClosed, this, &Main::Winsock_Close);
     connect(&m_transfer, &Transfer::stateChanged, this, &Main::onStateChanged);
     connect(&m_transfer, &Transfer::failed, this, &Main::onFailed);
+    // Queued: the new version's bytes go on arriving while the question is open.
+    connect(&m_transfer, &Transfer::serverFileChanged, this, &Main::askAboutNewVersion,
+            Qt::QueuedConnection);
 
     connect(&m_timers, &ProgressTimers::textsChanged, this, &Main::showTexts);
     connect(&m_timers, &ProgressTimers::percentChanged, this, &Main::paintBar);
@@ -389,7 +393,40 @@ void Main::onFailed(const Transfer::Failure &failure)
             this, tr("The file \"%1\" is gone or cannot be read, so the download cannot continue.").arg(failure.path),
             tr("Cannot Continue"), QMessageBox::Warning);
         break;
+    case Transfer::Failure::ChangedOnServer:
+        reportFailure(tr("The file on the server has changed since this download started, so the part "
+                         "already downloaded cannot be continued. \"%1\" was left as it is.")
+                          .arg(failure.path),
+                      tr("File Changed on Server"));
+        break;
+    case Transfer::Failure::NotEnoughSpace:
+        reportFailure(tr("There is not enough free space for \"%1\": it needs %2, and %3 is free. "
+                         "Nothing was written.")
+                          .arg(failure.path, PROBas::FormatSize(failure.needed),
+                               PROBas::FormatSize(failure.available)),
+                      tr("Not Enough Space"));
+        break;
     }
+}
+
+void Main::askAboutNewVersion()
+{
+    if (!m_transfer.newVersionWaiting())
+        return;
+    const bool again = m_services.messages.ask(
+        this, {tr("The file on the server has changed since this download started.\n\n"
+                  "Download it again from the start? The part already downloaded is replaced by "
+                  "the new version. Keep the part to leave the file as it is."),
+               tr("File Changed on Server"), tr("Download Again"), tr("Keep the Part")});
+    // Stopped or failed while the question was open: nothing is left to answer.
+    if (!m_transfer.newVersionWaiting())
+        return;
+    if (again) {
+        m_transfer.downloadNewVersion();
+        return;
+    }
+    m_transfer.stop();
+    Reset();
 }
 
 void Main::closeEvent(QCloseEvent *event)

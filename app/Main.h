@@ -93,6 +93,7 @@ private:
     void onSaveChosen(const QString &path, Transfer::Mode mode);
     void onStateChanged(Transfer::State state);
     void onFailed(const Transfer::Failure &failure);
+    void askAboutNewVersion();
     void showTexts();
     void paintBar(int percent);
     void reportFailure(const QString &text, const QString &title);

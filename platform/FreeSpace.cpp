@@ -16,7 +16,8 @@ std::optional<qint64> availableFor(const QString &path)
     const QFileInfo info(path);
     const QString where = info.exists() ? info.absoluteFilePath() : info.absolutePath();
     struct statvfs fs;
-    if (::statvfs(QFile::encodeName(where).constData(), &fs) != 0)
+    // On a read-only file system the write itself says why nothing can be stored.
+    if (::statvfs(QFile::encodeName(where).constData(), &fs) != 0 || (fs.f_flag & ST_RDONLY))
         return std::nullopt;
     const unsigned long long unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;
     const unsigned long long limit = std::numeric_limits<qint64>::max();

@@ -7,12 +7,64 @@ OutputFile::OutputFile(FileService &files)
 {
 }
 
-bool OutputFile::create(const QString &path, const QByteArray &, QString *error)
+void OutputFile::keep(const QString &path, const QString &url, const FileValidators &validators)
 {
-    return m_files.create(path, error);
+    KeptAttributes kept;
+    kept.originUrl = url;
+    (validators.hasStrongEtag() ? kept.etag : kept.weakEtag) = validators.etag;
+    kept.lastModified = validators.lastModified;
+    kept.completeLength = validators.completeLength;
+    // A file system without attributes, or one that refuses them, keeps the download as it
+    // always was: continued later, it is checked by its length alone.
+    m_files.keep(path, kept);
+}
+
+bool OutputFile::create(const QString &path, const QString &url, const FileValidators &validators,
+                        QString *error)
+{
+    if (!m_files.create(path, error))
+        return false;
+    keep(path, url, validators);
+    return true;
+}
+
+QString OutputFile::createBeside(const QString &path, const QString &url,
+                                 const FileValidators &validators, QString *error)
+{
+    const QString beside = m_files.createBeside(path, error);
+    if (!beside.isEmpty())
+        keep(beside, url, validators);
+    return beside;
+}
+
+bool OutputFile::replace(const QString &beside, const QString &path, QString *error)
+{
+    return m_files.replace(beside, path, error);
+}
+
+void OutputFile::discard(const QString &beside)
+{
+    QString ignored;
+    m_files.remove(beside, &ignored);
 }
 
 bool OutputFile::write(const QString &path, qint64 offset, QByteArrayView bytes, QString *error)
 {
     return m_files.writeAt(path, offset, bytes, error);
+}
+
+FileValidators OutputFile::kept(const QString &path, const QString &url)
+{
+    const KeptAttributes kept = m_files.kept(path);
+    // Validators of another address say nothing about this one's file.
+    const QString origin = FileAttributes::originOf(url);
+    if (kept.originUrl.isEmpty() || origin.isEmpty() || kept.originUrl != origin)
+        return {};
+    return FileValidators::checked(kept.etag.isEmpty() ? kept.weakEtag : kept.etag,
+                                   kept.lastModified, kept.completeLength);
+}
+
+qint64 OutputFile::freeSpace(const QString &path)
+{
+    return m_files.freeSpace(path).value_or(-1);
 }

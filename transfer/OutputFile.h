@@ -4,23 +4,45 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "transfer/FileValidators.h"
+
 class FileService;
 
 // The file a download fills. create() is the one place where a downloaded file comes to exist:
 // a new download's file is made when its header has been accepted, also for an empty body, and
 // every later write goes into a file that is already there (one that has gone since is not
-// made again with a hole where its start was).
+// made again with a hole where its start was). The validators of the answer that begins the
+// file are kept with it (its extended attributes, where the file system has them) from before
+// its first byte, so that a continuation in a later run can tell whether the server still has
+// the same file.
 class OutputFile
 {
 public:
     explicit OutputFile(FileService &files);
 
-    // Makes the file empty at the path, leaving one that is already there as it is. header is
-    // the accepted response header the file's bytes come with.
-    bool create(const QString &path, const QByteArray &header, QString *error);
+    // Makes the file empty at the path, leaving one that is already there as it is, and keeps
+    // the URL (without credentials, query and fragment) and the validators with it.
+    bool create(const QString &path, const QString &url, const FileValidators &validators,
+                QString *error);
+    // Makes a file of its own beside the path, kept with the URL and validators as create()
+    // does: where a new version of the file gathers until it takes the path's place. Its path,
+    // or empty with *error.
+    QString createBeside(const QString &path, const QString &url, const FileValidators &validators,
+                         QString *error);
+    // Puts the file made by createBeside() in the place of the one at path.
+    bool replace(const QString &beside, const QString &path, QString *error);
+    void discard(const QString &beside);
     // Writes the bytes at the 0-based offset of the existing file.
     bool write(const QString &path, qint64 offset, QByteArrayView bytes, QString *error);
 
+    // What is kept with an existing file, when it was downloaded from the URL (compared without
+    // credentials, query and fragment); values that are not well-formed count as absent.
+    FileValidators kept(const QString &path, const QString &url);
+    // The bytes the file system of the path can still take; -1 when unknown.
+    qint64 freeSpace(const QString &path);
+
 private:
+    void keep(const QString &path, const QString &url, const FileValidators &validators);
+
     FileService &m_files;
 };

@@ -45,6 +45,11 @@ Transfer::Transfer(FileService &files, Clock &clock, Connection &connection, QOb
     });
 }
 
+Transfer::~Transfer()
+{
+    dropNewVersion();
+}
+
 bool Transfer::start(const QString &url, const QString &path, Mode mode)
 {
     ummmmm::DownloadTarget next = m_target;
@@ -67,7 +72,10 @@ bool Transfer::start(const QString &url, const QString &path, Mode mode)
         next.ResumeOffset = length;
     }
     closeConnection();
+    dropNewVersion();
     clearCounters();
+    // A file from an earlier run brings its validators; a new one gets its own from its header.
+    m_kept = mode == Mode::Resume ? m_output.kept(path, next.FullURL) : FileValidators();
     m_target = next;
     m_hop = next;
     m_counters.ReceivedPos = 1;
@@ -78,6 +86,9 @@ bool Transfer::start(const QString &url, const QString &path, Mode mode)
 bool Transfer::pause()
 {
     if (m_state != State::Connecting && m_state != State::Receiving)
+        return false;
+    // The new version is not the file yet: there is nothing to continue until it is.
+    if (newVersionWaiting())
         return false;
     // With the last byte missing there is still something to continue.
     if (!m_counters.SizeKnown || stored() >= m_counters.TotalSize)
@@ -109,6 +120,7 @@ bool Transfer::continueDownload()
 void Transfer::stop()
 {
     closeConnection();
+    dropNewVersion();
     clearCounters();
     m_target.Resuming = false;
     setState(State::Idle);
@@ -129,10 +141,16 @@ Transfer::Failure Transfer::failure(Failure::Kind kind, const QString &reason) c
 
 void Transfer::fail(Failure::Kind kind, const QString &reason)
 {
+    fail(failure(kind, reason));
+}
+
+void Transfer::fail(const Failure &what)
+{
     closeConnection();
+    dropNewVersion();
     m_counters.ChunkData.clear();
     m_state = State::Failed;
-    emit failed(failure(kind, reason));
+    emit failed(what);
     // A handler of failed() may have started again.
     if (m_state == State::Failed)
         emit stateChanged(State::Failed);
@@ -141,7 +159,56 @@ void Transfer::fail(Failure::Kind kind, const QString &reason)
 void Transfer::complete()
 {
     closeConnection();
+    // The new version is whole, but it becomes the file only when the user says so.
+    if (newVersionWaiting()) {
+        m_newVersionComplete = true;
+        return;
+    }
     setState(State::Completed);
+}
+
+bool Transfer::downloadNewVersion()
+{
+    if (!newVersionWaiting())
+        return false;
+    QString error;
+    if (!m_output.replace(m_newVersionPath, m_target.SavePath, &error)) {
+        fail(Failure::WriteFailed, error);
+        return true;
+    }
+    m_newVersionPath.clear();
+    if (std::exchange(m_newVersionComplete, false))
+        complete();
+    return true;
+}
+
+void Transfer::dropNewVersion()
+{
+    if (m_newVersionPath.isEmpty())
+        return;
+    m_output.discard(m_newVersionPath);
+    m_newVersionPath.clear();
+    m_newVersionComplete = false;
+}
+
+QString Transfer::writePath() const
+{
+    return m_newVersionPath.isEmpty() ? m_target.SavePath : m_newVersionPath;
+}
+
+// False, with failed(NotEnoughSpace), when the bytes still to come cannot fit. A file system
+// that cannot say how much it holds is written as before; one that fills up anyway fails the
+// write with its own reason.
+bool Transfer::enoughSpace(qint64 needed)
+{
+    const qint64 available = m_output.freeSpace(m_target.SavePath);
+    if (available < 0 || needed <= available)
+        return true;
+    Failure f = failure(Failure::NotEnoughSpace, tr("There is not enough free space for the file."));
+    f.needed = needed;
+    f.available = available;
+    fail(f);
+    return false;
 }
 
 void Transfer::clearCounters()
@@ -203,7 +270,9 @@ void Transfer::onConnected()
         fail(Failure::Connection, tr("The URL holds blanks or control characters and cannot be requested."));
         return;
     }
-    m_connection.SendData(Request::Compose(m_hop));
+    const QByteArray ifRange = m_hop.Resuming ? m_kept.ifRange() : QByteArray();
+    m_sentIfRange = !ifRange.isEmpty();
+    m_connection.SendData(Request::Compose(m_hop, ifRange));
     m_counters.StartTime = m_clock.seconds();
 }
 
@@ -246,9 +315,21 @@ bool Transfer::handleHeader()
     if (handleRedirect(header))
         return false;
 
-    const Response::Verdict verdict = Response::Evaluate(
-        header, m_target.Resuming, m_target.ResumeOffset,
-        m_counters.SizeKnown ? m_counters.TotalSize : 0);
+    const FileValidators answered = FileValidators::fromHeader(header);
+    if (m_target.Resuming && m_sentIfRange) {
+        // The server compared the If-Range validator and sends the whole file: another version.
+        const auto status = Response::ParseStatus(header);
+        const Response::Verdict whole = Response::Evaluate(header, false, 0, 0);
+        if (status && status->code == 200 && whole.kind == Response::Verdict::Accept)
+            return acceptNewVersion(header, whole.totalSize.value_or(0), whole.totalSize.has_value(),
+                                    answered);
+    }
+    // The complete length kept with a file from an earlier run checks a continuation as an
+    // earlier connection's total does.
+    const qint64 knownTotal = m_counters.SizeKnown ? m_counters.TotalSize
+                                                   : std::max<qint64>(m_kept.completeLength, 0);
+    const Response::Verdict verdict = Response::Evaluate(header, m_target.Resuming,
+                                                         m_target.ResumeOffset, knownTotal);
     switch (verdict.kind) {
     case Response::Verdict::ResumeRefused:
         fail(Failure::ResumeRefused, tr("Server did not accept resuming."));
@@ -271,8 +352,20 @@ bool Transfer::handleHeader()
     case Response::Verdict::Accept:
         break;
     }
+    if (m_target.Resuming && m_kept.contradictedBy(answered)) {
+        // A server that ignores If-Range, or one asked without it: its range is of another file.
+        fail(Failure::ChangedOnServer, tr("The file on the server has changed since this download started."));
+        return false;
+    }
+    if (verdict.totalSize
+        && !enoughSpace(*verdict.totalSize - (m_target.Resuming ? m_target.ResumeOffset : 0)))
+        return false;
+    if (!m_target.Resuming || m_kept.isEmpty()) {
+        // A continuation of a file that kept nothing learns them for its later continuations.
+        m_kept = answered;
+        m_kept.completeLength = verdict.totalSize.value_or(-1);
+    }
     m_counters.HeaderText += m_hopHeaders + header;
-    m_acceptedHeader = header;
     // The file exists from the accepted header on, also while its body has no bytes: an empty
     // download is a file, and a transfer cut off before its first byte can be continued.
     m_createFile = !m_target.Resuming;
@@ -323,12 +416,12 @@ void Transfer::writeBody()
     }
     QString error;
     if (std::exchange(m_createFile, false)
-        && !m_output.create(m_target.SavePath, m_acceptedHeader, &error)) {
+        && !m_output.create(m_target.SavePath, m_target.FullURL, m_kept, &error)) {
         fail(Failure::WriteFailed, error);
         return;
     }
     if (!body.isEmpty()) {
-        if (!m_output.write(m_target.SavePath, stored(), body, &error)) {
+        if (!m_output.write(writePath(), stored(), body, &error)) {
             fail(Failure::WriteFailed, error);
             return;
         }
@@ -336,8 +429,9 @@ void Transfer::writeBody()
     }
     updateSpeed();
     // The rest of the body goes from the connection into the file without passing through here,
-    // where the connection and the files allow it: MovedToFile then counts it.
-    if (!m_moving && m_live && m_state == State::Receiving && !allStored()
+    // where the connection and the files allow it: MovedToFile then counts it. Not while a new
+    // version waits beside the file: the moves would miss the file once it takes its place.
+    if (!m_moving && m_live && m_state == State::Receiving && !allStored() && !newVersionWaiting()
         && m_files.allowsDirectWrites()) {
         const qint64 room = m_counters.SizeKnown ? m_counters.TotalSize - stored()
                                                  : std::numeric_limits<qint64>::max();
@@ -358,6 +452,38 @@ void Transfer::onMovedToFile(qint64 bytes)
     emit progressed();
     if (m_live && m_state == State::Receiving && allStored())
         complete();
+}
+
+// The answer to a continuation that carried If-Range is the whole new version. It gathers in a
+// file beside the old one until the user chooses: the connection goes on meanwhile, and what
+// the user keeps is untouched until then.
+bool Transfer::acceptNewVersion(const QByteArray &header, qint64 totalSize, bool sizeKnown,
+                                const FileValidators &validators)
+{
+    if (sizeKnown && !enoughSpace(totalSize))
+        return false;
+    FileValidators kept = validators;
+    kept.completeLength = sizeKnown ? totalSize : -1;
+    QString error;
+    const QString beside = m_output.createBeside(m_target.SavePath, m_target.FullURL, kept, &error);
+    if (beside.isEmpty()) {
+        fail(Failure::WriteFailed, error);
+        return false;
+    }
+    m_newVersionPath = beside;
+    m_newVersionComplete = false;
+    m_kept = kept;
+    m_target.Resuming = false;
+    m_target.ResumeOffset = 0;
+    m_counters.HeaderText += m_hopHeaders + header;
+    m_counters.ReceivedPos = 1;
+    m_counters.SizeKnown = sizeKnown;
+    m_counters.TotalSize = totalSize;
+    setState(State::Receiving);
+    emit headerReceived(m_counters.HeaderText);
+    if (m_live && m_state == State::Receiving)
+        emit serverFileChanged();
+    return m_live && m_state == State::Receiving;
 }
 
 bool Transfer::allStored() const

@@ -9,6 +9,7 @@
 #include "platform/Connection.h"
 #include "platform/FileService.h"
 #include "transfer/DownloadTarget.h"
+#include "transfer/FileValidators.h"
 #include "transfer/OutputFile.h"
 #include "transfer/TransferCounters.h"
 
@@ -48,14 +49,19 @@ public:
             CannotOverwrite, // start(Overwrite): the file could not be deleted; nothing started
             CannotResume,    // start(Resume): the file could not be measured; nothing started
             CannotContinue,  // continueDownload(): the file is gone; still paused
+            ChangedOnServer, // a continuation answered from another version of the file; the file as it was
+            NotEnoughSpace,  // the rest of the file does not fit on its file system; nothing written
         };
         Kind kind = Connection;
         QString host;    // HostName of the target
         QString path;    // SavePath of the target
         QString reason;  // why, in words
+        qint64 needed = -1;     // NotEnoughSpace: the bytes still to come
+        qint64 available = -1;  // NotEnoughSpace: the bytes the file system can take
     };
 
     Transfer(FileService &files, Clock &clock, Connection &connection, QObject *parent = nullptr);
+    ~Transfer() override;
 
     // Downloads the URL into the path. An active transfer ends first, so that none of its bytes
     // reach the new file. False, with failed() emitted and nothing changed, when Overwrite
@@ -67,8 +73,14 @@ public:
     // Paused: asks for the rest of the file from its current length. False when not paused, or
     // with failed(CannotContinue) when the file is gone; it stays paused then.
     bool continueDownload();
-    // Closes the connection and clears the counters: Idle. The file stays as far as written.
+    // Closes the connection and clears the counters: Idle. The file stays as far as written;
+    // a new version of it that serverFileChanged() announced is dropped.
     void stop();
+    // After serverFileChanged(): the new version takes the file's place, with what has arrived
+    // of it, and the download goes on (or completes). False when no new version waits.
+    bool downloadNewVersion();
+    // serverFileChanged() was said and neither downloadNewVersion() nor stop() answered it yet.
+    bool newVersionWaiting() const { return !m_newVersionPath.isEmpty(); }
 
     State state() const { return m_state; }
     const ummmmm::DownloadTarget &target() const { return m_target; }
@@ -90,10 +102,17 @@ signals:
     // A redirect is followed: url is asked next. headerText holds the header of every redirect
     // of this connection so far, each followed by an empty line.
     void redirected(const QString &url, const QByteArray &headerText);
+    // A continuation that asked for the rest of this very version of the file (If-Range) was
+    // answered with the whole file: the server's file has changed. The file is left as it is;
+    // the answer's bytes go on arriving into a file of their own beside it, from the start, until
+    // downloadNewVersion() puts that in the file's place or stop() drops it. Emitted while the
+    // bytes arrive: ask the user from a queued call, never inside the handler.
+    void serverFileChanged();
 
 private:
     void setState(State state);
     void fail(Failure::Kind kind, const QString &reason);
+    void fail(const Failure &what);
     Failure failure(Failure::Kind kind, const QString &reason) const;
     // Asks for the download's own URL: a start or a continuation begins there, not at the end
     // of the redirects an earlier connection followed.
@@ -114,6 +133,11 @@ private:
     void writeBody();
     void updateSpeed();
     bool allStored() const;
+    bool enoughSpace(qint64 needed);
+    bool acceptNewVersion(const QByteArray &header, qint64 totalSize, bool sizeKnown,
+                          const FileValidators &validators);
+    void dropNewVersion();
+    QString writePath() const;
 
     FileService &m_files;
     Clock &m_clock;
@@ -124,7 +148,6 @@ private:
     ummmmm::DownloadTarget m_hop;
     int m_hopsFollowed = 0;
     QByteArray m_hopHeaders;  // the header of each redirect followed, each ended by an empty line
-    QByteArray m_acceptedHeader;  // the header of the answer that is stored
     unsigned m_connections = 0;  // counts the connections made, so that a handler sees a new hop
     TransferCounters m_counters;
     State m_state = State::Idle;
@@ -134,6 +157,11 @@ private:
     QString m_cutReason;  // the end being handled is a cut, not a close that proves the body whole
     bool m_live = false;  // a response is being received; closing the connection ends it
     bool m_moving = false;  // the connection puts the body into the file itself
+    // What tells the file's version on the server: sent back in If-Range, checked in a 206.
+    FileValidators m_kept;
+    bool m_sentIfRange = false;  // the current connection's request carried If-Range
+    QString m_newVersionPath;  // where a new version gathers until serverFileChanged() is answered
+    bool m_newVersionComplete = false;  // all of the new version arrived before the answer
 };
 
 Q_DECLARE_METATYPE(Transfer::Failure)

@@ -17,12 +17,25 @@ public:
         QMessageBox::Icon icon = QMessageBox::NoIcon;
     };
 
+    // Two answers; the first is the default one (Enter), the second what Escape or the close box gives.
+    struct Question
+    {
+        QString text;
+        QString title;
+        QString acceptText;
+        QString rejectText;
+    };
+
     virtual ~Messages() = default;
 
     // Shows the box and returns once it is closed. An empty title shows the application's name.
     void show(QWidget *parent, const QString &text, const QString &title = QString(),
               QMessageBox::Icon icon = QMessageBox::NoIcon);
 
+    // Asks and returns once answered: true for the first answer.
+    bool ask(QWidget *parent, const Question &question);
+
 protected:
     virtual void present(QWidget *parent, const Message &message);
+    virtual bool answer(QWidget *parent, const Question &question);
 };

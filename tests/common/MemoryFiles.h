@@ -47,10 +47,41 @@ public:
     }
     bool remove(const QString &path, QString *error) override
     {
+        attributes.remove(path);
         if (files.remove(path))
             return true;
         *error = QStringLiteral("No such file or directory");
         return false;
+    }
+    FileAttributes::Outcome keep(const QString &path, const KeptAttributes &kept) override
+    {
+        if (!keepsAttributes)
+            return FileAttributes::Outcome::Unsupported;
+        attributes[path] = kept;
+        attributes[path].originUrl = FileAttributes::originOf(kept.originUrl);
+        return FileAttributes::Outcome::Stored;
+    }
+    KeptAttributes kept(const QString &path) override { return attributes.value(path); }
+    std::optional<qint64> freeSpace(const QString &) override { return freeBytes; }
+    QString createBeside(const QString &path, QString *) override
+    {
+        QString beside = path + QStringLiteral(".new");
+        while (files.contains(beside))
+            beside += QStringLiteral(".new");
+        files[beside];
+        return beside;
+    }
+    bool replace(const QString &from, const QString &to, QString *error) override
+    {
+        if (!files.contains(from)) {
+            *error = QStringLiteral("No such file or directory");
+            return false;
+        }
+        files[to] = files.take(from);
+        attributes.remove(to);
+        if (attributes.contains(from))
+            attributes[to] = attributes.take(from);
+        return true;
     }
 
     QHash<QString, QByteArray> files;
@@ -58,4 +89,7 @@ public:
     QList<qint64> offsets;  // where each write began
     bool keepBytes = true;  // false: only note the offsets, for positions no memory could hold
     QHash<QString, qint64> sizes;  // lengths of files whose bytes are not held
+    QHash<QString, KeptAttributes> attributes;
+    bool keepsAttributes = true;  // false: a file system without extended attributes
+    std::optional<qint64> freeBytes;  // what the file system says it can take; none: it cannot say
 };

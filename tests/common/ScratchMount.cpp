@@ -1,5 +1,9 @@
 #include "common/ScratchMount.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
@@ -24,6 +28,19 @@ bool isMountPoint(const QString &path)
     return false;
 }
 
+}
+
+QString ScratchMount::whyNoUserAttributes(const QString &folder)
+{
+    const QString probe = folder + QStringLiteral("/.attribute-probe");
+    QFile file(probe);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("cannot write in ") + folder;
+    file.close();
+    const int result = ::setxattr(QFile::encodeName(probe).constData(), "user.probe", "1", 1, 0);
+    const int reason = errno;
+    file.remove();
+    return result == 0 ? QString() : QString::fromLocal8Bit(std::strerror(reason));
 }
 
 bool ScratchMount::run(const QString &program, const QStringList &arguments)

@@ -20,6 +20,9 @@ public:
     ScratchMount(const ScratchMount &) = delete;
     ScratchMount &operator=(const ScratchMount &) = delete;
 
+    // Why the folder's file system keeps no user extended attributes; empty when it does.
+    static QString whyNoUserAttributes(const QString &folder);
+
     bool mounted() const { return m_mounted; }
     QString why() const { return m_why; }
     QString path() const { return m_dir.filePath(QStringLiteral("mnt")); }

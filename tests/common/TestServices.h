@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QUrl>
 
@@ -12,14 +14,25 @@
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Messages.h"
 
-// Keeps each message instead of showing a box that would wait for a person.
+// Keeps each message instead of showing a box that would wait for a person; a question gets
+// the answer the test set, given when the test says (answering, if set, runs in the asking).
 class RecordedMessages : public Messages
 {
 public:
     QList<Message> log;
+    QList<Question> questions;
+    bool acceptQuestions = true;
+    std::function<void()> whileAsked;
 
 protected:
     void present(QWidget *, const Message &message) override { log.append(message); }
+    bool answer(QWidget *, const Question &question) override
+    {
+        questions.append(question);
+        if (whileAsked)
+            whileAsked();
+        return acceptQuestions;
+    }
 };
 
 // Notes what would be opened instead of starting programs.

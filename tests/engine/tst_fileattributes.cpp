@@ -1,5 +1,3 @@
-#include <cerrno>
-
 #include <sys/xattr.h>
 
 #include <QFile>
@@ -21,18 +19,6 @@ QByteArray rawAttribute(const QString &path, const char *name)
     char buffer[4096];
     const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), name, buffer, sizeof buffer);
     return n < 0 ? QByteArray() : QByteArray(buffer, n);
-}
-
-// Why the folder's file system keeps no user attributes; empty when it does.
-QString noUserAttributes(const QString &folder)
-{
-    const QString probe = folder + QStringLiteral("/probe");
-    if (!TestFiles::writeFile(probe, "x"))
-        return QStringLiteral("cannot write in ") + folder;
-    const int result = ::setxattr(QFile::encodeName(probe).constData(), "user.probe", "1", 1, 0);
-    const int reason = errno;
-    QFile::remove(probe);
-    return result == 0 ? QString() : QString::fromLocal8Bit(strerror(reason));
 }
 
 }
@@ -74,7 +60,7 @@ void TestFileAttributes::originOf()
 void TestFileAttributes::keptWithTheFile()
 {
     QTemporaryDir dir;
-    if (const QString why = noUserAttributes(dir.path()); !why.isEmpty())
+    if (const QString why = ScratchMount::whyNoUserAttributes(dir.path()); !why.isEmpty())
         QSKIP(qPrintable(QStringLiteral("the temporary folder keeps no user attributes: ") + why));
     const QString path = dir.filePath(QStringLiteral("f.bin"));
     QVERIFY(TestFiles::writeFile(path, "abc"));
@@ -109,7 +95,7 @@ void TestFileAttributes::keptWithTheFile()
 void TestFileAttributes::newRecordReplacesTheOld()
 {
     QTemporaryDir dir;
-    if (const QString why = noUserAttributes(dir.path()); !why.isEmpty())
+    if (const QString why = ScratchMount::whyNoUserAttributes(dir.path()); !why.isEmpty())
         QSKIP(qPrintable(QStringLiteral("the temporary folder keeps no user attributes: ") + why));
     const QString path = dir.filePath(QStringLiteral("f.bin"));
     QVERIFY(TestFiles::writeFile(path, ""));

@@ -1,5 +1,7 @@
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/ScratchMount.h"
 #include "common/TestFiles.h"
 #include "platform/Winsock.h"
 #include "transfer/Transfer.h"
@@ -25,15 +28,20 @@ private slots:
     void wholeFileIdentical();
     void continuationEndsIdentical();
     void serverIgnoringRangesLeavesFileUnchanged();
+    void resumeAfterTheSourceWasReplaced_data();
+    void resumeAfterTheSourceWasReplaced();
 
 private:
     struct Result
     {
         bool finished = false;
         bool refused = false;
+        bool changed = false;  // serverFileChanged() was said
         QString failure;
     };
-    Result download(quint16 port, const QString &path, const QString &savePath, bool resume);
+    // On serverFileChanged(), downloads the new version, or else keeps the part (stop()).
+    Result download(quint16 port, const QString &path, const QString &savePath, bool resume,
+                    bool downloadNewVersion = true);
     bool startServer(QProcess &process, const QString &program, const QStringList &arguments,
                      quint16 port, QString *why);
 
@@ -58,6 +66,13 @@ quint16 freePort()
     if (!probe.listen(QHostAddress::LocalHost, 0))
         return 0;
     return probe.serverPort();
+}
+
+// nginx makes its ETag and Last-Modified of the file's modification time (and size).
+bool setModified(const QString &path, const QDateTime &time)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadWrite) && f.setFileTime(time, QFileDevice::FileModificationTime);
 }
 
 QByteArray sha256(const QString &path)
@@ -190,7 +205,7 @@ void TestNginx::cleanupTestCase()
 }
 
 TestNginx::Result TestNginx::download(quint16 port, const QString &path, const QString &savePath,
-                                      bool resume)
+                                      bool resume, bool downloadNewVersion)
 {
     FileService files;
     Clock clock;
@@ -202,7 +217,17 @@ TestNginx::Result TestNginx::download(quint16 port, const QString &path, const Q
         if (state == Transfer::State::Completed)
             result.finished = true;
     });
-    connect(&transfer, &Transfer::peerClosed, this, [&] { result.finished = true; });
+    connect(&transfer, &Transfer::peerClosed, this, [&] {
+        if (!transfer.newVersionWaiting())
+            result.finished = true;
+    });
+    connect(&transfer, &Transfer::serverFileChanged, this, [&] {
+        result.changed = true;
+        if (downloadNewVersion)
+            transfer.downloadNewVersion();
+        else
+            transfer.stop();
+    }, Qt::QueuedConnection);
     connect(&transfer, &Transfer::failed, this, [&](const Transfer::Failure &f) {
         if (f.kind == Transfer::Failure::ResumeRefused)
             result.refused = true;
@@ -213,8 +238,11 @@ TestNginx::Result TestNginx::download(quint16 port, const QString &path, const Q
     });
     transfer.start(QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path), savePath,
                    resume ? Transfer::Mode::Resume : Transfer::Mode::New);
-    if (!QTest::qWaitFor([&] { return result.finished || result.refused || !result.failure.isEmpty(); },
-                         120000))
+    const auto ended = [&] {
+        return result.finished || result.refused || !result.failure.isEmpty()
+            || (result.changed && transfer.state() == Transfer::State::Idle);
+    };
+    if (!QTest::qWaitFor(ended, 120000))
         result.failure = QStringLiteral("no end after two minutes");
     if (result.finished && transfer.stored() != transfer.counters().TotalSize)
         result.failure = QStringLiteral("stored %1 of %2 bytes")
@@ -262,6 +290,45 @@ void TestNginx::serverIgnoringRangesLeavesFileUnchanged()
     QVERIFY(r.refused);
     QCOMPARE(QFileInfo(out).size(), qint64(3000000));
     QCOMPARE(sha256(out), before);
+}
+
+
+void TestNginx::resumeAfterTheSourceWasReplaced_data()
+{
+    QTest::addColumn<bool>("downloadAgain");
+    QTest::newRow("download again") << true;
+    QTest::newRow("keep the part") << false;
+}
+
+void TestNginx::resumeAfterTheSourceWasReplaced()
+{
+    QFETCH(bool, downloadAgain);
+    if (const QString why = ScratchMount::whyNoUserAttributes(m_dir.path()); !why.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("the temporary folder keeps no user attributes: ") + why));
+    const QString name = downloadAgain ? QStringLiteral("replaced-again.bin") : QStringLiteral("replaced-kept.bin");
+    const QString source = m_dir.filePath(QStringLiteral("www/") + name);
+    const QByteArray first = TestFiles::pattern(3 * 1024 * 1024, 11);
+    QVERIFY(writeFile(source, first));
+    const QDateTime published = QDateTime::currentDateTimeUtc().addDays(-2);
+    QVERIFY(setModified(source, published));
+
+    // An earlier run downloaded the start of the file and kept its validators.
+    const QString out = m_dir.filePath(QStringLiteral("out-") + name);
+    Result r = download(m_nginxPort, QStringLiteral("/") + name, out, false);
+    QVERIFY2(r.failure.isEmpty(), qPrintable(r.failure));
+    QVERIFY(QFile::resize(out, 1000000));
+    const QByteArray part = TestFiles::readFile(out);
+
+    // The server publishes a new version of the same size.
+    const QByteArray second = TestFiles::pattern(first.size(), 12);
+    QVERIFY(writeFile(source, second));
+    QVERIFY(setModified(source, published.addDays(1)));
+
+    r = download(m_nginxPort, QStringLiteral("/") + name, out, true, downloadAgain);
+    QVERIFY2(r.failure.isEmpty(), qPrintable(r.failure));
+    QVERIFY(r.changed);
+    QCOMPARE(TestFiles::readFile(out), downloadAgain ? second : part);
+    QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral(".out-*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestNginx)

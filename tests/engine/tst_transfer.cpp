@@ -42,6 +42,8 @@ public:
         case Transfer::Failure::CannotOverwrite: return "CannotOverwrite";
         case Transfer::Failure::CannotResume: return "CannotResume";
         case Transfer::Failure::CannotContinue: return "CannotContinue";
+        case Transfer::Failure::ChangedOnServer: return "ChangedOnServer";
+        case Transfer::Failure::NotEnoughSpace: return "NotEnoughSpace";
         }
         return "?";
     }
@@ -49,6 +51,8 @@ public:
 };
 
 }
+
+Q_DECLARE_METATYPE(KeptAttributes)
 
 class TestTransfer : public QObject
 {
@@ -118,22 +122,37 @@ void TestTransfer::requestBytes_data()
     QTest::addColumn<bool>("resuming");
     QTest::addColumn<qint64>("offset");
     QTest::addColumn<QByteArray>("target");  // the request line's target, after the host
-    QTest::addColumn<QByteArray>("range");   // the Range line, empty for none
+    QTest::addColumn<QByteArray>("range");   // the Range and If-Range lines, empty for none
+    QTest::addColumn<KeptAttributes>("kept");  // with the existing file; an empty origin: this URL
 
-    QTest::newRow("new") << "/a/b.bin" << true << false << qint64(0) << QByteArray("/a/b.bin")
-                         << QByteArray();
-    QTest::newRow("from 0") << "/a/b.bin" << true << true << qint64(0) << QByteArray("/a/b.bin")
-                            << QByteArray("Range: bytes=0-\r\n");
-    QTest::newRow("from 512") << "/a/b.bin" << true << true << qint64(512)
-                              << QByteArray("/a/b.bin") << QByteArray("Range: bytes=512-\r\n");
-    QTest::newRow("from 5,000,000,000") << "/a/b.bin" << true << true << qint64(5000000000)
-                                        << QByteArray("/a/b.bin")
-                                        << QByteArray("Range: bytes=5000000000-\r\n");
-    QTest::newRow("typed without scheme") << "/x" << false << false << qint64(0)
-                                          << QByteArray("/x") << QByteArray();
+    const auto add = [](const char *name, const QString &path, bool withScheme, bool resuming,
+                        qint64 offset, const QByteArray &target, const QByteArray &range,
+                        const KeptAttributes &kept = {}) {
+        QTest::newRow(name) << path << withScheme << resuming << offset << target << range << kept;
+    };
+    add("new", "/a/b.bin", true, false, 0, "/a/b.bin", {});
+    add("from 0", "/a/b.bin", true, true, 0, "/a/b.bin", "Range: bytes=0-\r\n");
+    add("from 512", "/a/b.bin", true, true, 512, "/a/b.bin", "Range: bytes=512-\r\n");
+    add("from 5,000,000,000", "/a/b.bin", true, true, 5000000000, "/a/b.bin",
+        "Range: bytes=5000000000-\r\n");
+    add("typed without scheme", "/x", false, false, 0, "/x", {});
     // Outside ASCII, one byte per character cannot hold the text: it goes as UTF-8, escaped.
-    QTest::newRow("non-ASCII") << QString::fromUtf8("/d/\u00fc\U0001F600") << true << false
-                               << qint64(0) << QByteArray("/d/%C3%BC%F0%9F%98%80") << QByteArray();
+    add("non-ASCII", QString::fromUtf8("/d/\u00fc\U0001F600"), true, false, 0,
+        "/d/%C3%BC%F0%9F%98%80", {});
+
+    // What was kept with the file from an earlier run goes back with the range.
+    const QByteArray date = "Tue, 22 Dec 2026 06:00:00 GMT";
+    add("from 512, strong ETag kept", "/a/b.bin", true, true, 512, "/a/b.bin",
+        "Range: bytes=512-\r\nIf-Range: \"5f3a-1c\"\r\n", {.etag = "\"5f3a-1c\"", .lastModified = date});
+    add("from 512, weak ETag and date kept", "/a/b.bin", true, true, 512, "/a/b.bin",
+        "Range: bytes=512-\r\nIf-Range: " + date + "\r\n", {.weakEtag = "W/\"5f3a\"", .lastModified = date});
+    add("from 512, weak ETag alone kept", "/a/b.bin", true, true, 512, "/a/b.bin",
+        "Range: bytes=512-\r\n", {.weakEtag = "W/\"5f3a\""});
+    add("from 512, kept for another URL", "/a/b.bin", true, true, 512, "/a/b.bin",
+        "Range: bytes=512-\r\n", {.originUrl = QStringLiteral("http://elsewhere.example/a/b.bin"), .etag = "\"1\""});
+    add("from 512, a kept value that would add a line", "/a/b.bin", true, true, 512, "/a/b.bin",
+        "Range: bytes=512-\r\n", {.etag = "\"1\"\r\nX-Evil: 1", .lastModified = "x\r\nX-Evil: 1"});
+    add("new file beside kept validators", "/a/b.bin", true, false, 0, "/a/b.bin", {}, {.etag = "\"1\""});
 }
 
 void TestTransfer::requestBytes()
@@ -144,18 +163,22 @@ void TestTransfer::requestBytes()
     QFETCH(qint64, offset);
     QFETCH(QByteArray, target);
     QFETCH(QByteArray, range);
+    QFETCH(KeptAttributes, kept);
 
     ScriptedServer server;
     QVERIFY(server.start());
     server.setReply(ScriptedServer::whole("HTTP/1.0 404 Not Found\r\n\r\n"));
+    const QString url = (withScheme ? QStringLiteral("http://") : QString()) + server.hostName() + path;
     MemoryFiles files;
     files.sizes[QStringLiteral("out")] = offset;
+    if (kept.originUrl.isEmpty())
+        kept.originUrl = url;
+    files.keep(QStringLiteral("out"), kept);
     ManualClock clock;
     clock.now = 1234.5;
     Winsock winsock;
     Transfer transfer(files, clock, winsock);
-    transfer.start((withScheme ? QStringLiteral("http://") : QString()) + server.hostName() + path,
-                   QStringLiteral("out"), resuming ? Transfer::Mode::Resume : Transfer::Mode::New);
+    transfer.start(url, QStringLiteral("out"), resuming ? Transfer::Mode::Resume : Transfer::Mode::New);
     QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 5000);
 
     const QByteArray host = server.hostName().toLatin1();

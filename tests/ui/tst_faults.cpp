@@ -545,7 +545,11 @@ void TestFaults::unwritableTargetIsReported()
     const QByteArray body = pattern(300000, 8);
     ScriptedServer server;
     QVERIFY(server.start());
-    server.setReply(trickle(header200(body.size()), body, 30, End::Close));
+    // Without a length the free space cannot be checked first: the disk fills up while writing.
+    const QByteArray header = kind == QLatin1String("full")
+        ? QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n")
+        : header200(body.size());
+    server.setReply(trickle(header, body, 30, End::Close));
     Main main(m_services->services());
     main.show();
     const QString path = folder + QStringLiteral("/big.bin");
