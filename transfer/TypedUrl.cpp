@@ -57,7 +57,11 @@ Reading Read(const QString &typed)
                               .arg(scheme.toLower());
         return reading;
     }
-    const QString url = scheme.isEmpty() ? QStringLiteral("http://") + typed : typed;
+    QString url = scheme.isEmpty() ? QStringLiteral("http://") + typed : typed;
+    // A fragment names a place inside the file for the browser; it is never sent, and servers
+    // such as Apache answer a request line that carries one with 400.
+    if (const qsizetype fragment = url.indexOf(QLatin1Char('#')); fragment >= 0)
+        url.truncate(fragment);
     const qsizetype schemeEnd = url.indexOf(QLatin1Char(':'));
     if (QStringView(url).sliced(schemeEnd).left(3) != QLatin1String("://")) {
         reading.refusal = tr("The URL \"%1\" names no host: a web address starts with http:// or https://.")

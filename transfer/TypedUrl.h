@@ -13,7 +13,8 @@ struct Reading
 
 // A text without a scheme is taken as "http://" and the text; a scheme other than http and
 // https is refused; a host outside ASCII is replaced by its IDNA (ACE) form. Everything else
-// stays exactly as typed, so that a plain http URL is requested byte for byte as typed.
+// stays exactly as typed, so that a plain http URL is requested byte for byte as typed; only a
+// fragment ("#...") is dropped, since it is never sent.
 Reading Read(const QString &typed);
 
 // "https" (any case) in front of "://": the hop is made over TLS.

@@ -28,7 +28,7 @@ void TestTypedUrl::read_data()
 
     // A plain http URL is requested exactly as typed, whatever QUrl would make of it.
     kept("plain", "http://h/a/b/c.zip");
-    kept("port, query, fragment", "http://h:8080/get?f=a/b#x");
+    kept("port, query", "http://h:8080/get?f=a/b");
     kept("capitals and escapes", "HTTP://Host.Example/%7e/%41%20b");
     kept("unescaped characters QUrl would escape", "http://h/a|b\"c{d}^`");
     kept("non-ASCII path, ASCII host", QString::fromUtf8("http://h/d/\u00fc"));
@@ -38,6 +38,11 @@ void TestTypedUrl::read_data()
     kept("https", "https://h/x");
     kept("https in capitals", "HTTPS://h/x");
 
+    becomes("fragment never sent", "http://h:8080/get?f=a/b#x", "http://h:8080/get?f=a/b");
+    becomes("fragment of a link with a checksum", "https://h/f.tar.gz#sha256=0a/b", "https://h/f.tar.gz");
+    becomes("empty fragment", "http://h/x#", "http://h/x");
+    becomes("fragment, Unicode host", QString::fromUtf8("http://b\u00fccher.example/x#\u00fc"),
+            "http://xn--bcher-kva.example/x");
     becomes("no scheme", "www.example.org/file.zip", "http://www.example.org/file.zip");
     becomes("no scheme, port", "localhost:8080/x", "http://localhost:8080/x");
     becomes("no scheme, bare host and port", "h:8080", "http://h:8080");
@@ -59,6 +64,7 @@ void TestTypedUrl::read_data()
     refused("http without slashes", "http:h/x", "names no host");
     refused("empty host", "http:///x", "names no host");
     refused("only the scheme", "https://", "names no host");
+    refused("only a fragment after the scheme", "http://#x", "names no host");
     refused("host that is no IDNA name", QString::fromUtf8("http://\u00fc..de/x"),
             "is not one that can be looked up");
 }
