@@ -4,9 +4,14 @@
 // Input layout (missing bytes read as zero):
 //   [0]       flags: 1 continuation, 2 TotalSize known from an earlier connection (of a
 //             continuation, which that connection paused), 4 the connection stays open (the
-//             server never closes it)
+//             server never closes it); what the continued file keeps from an earlier run:
+//             8 a strong ETag, 16 a Last-Modified date, 32 a weak ETag; 64 the file system
+//             reports its free space; 128 a new version on the server is downloaded again
+//             (else the part is kept: stop)
 //   [1..5]    ResumeOffset, 40-bit little-endian (also kept, unused, by a new transfer)
-//   [6..9]    the earlier connection's TotalSize minus ResumeOffset, little-endian
+//   [6..9]    the earlier connection's TotalSize minus ResumeOffset, little-endian; without
+//             flag 2, the complete length kept with the file less ResumeOffset; with flag 64,
+//             also the free space
 //   [10]      the write that fails (1-based; 0: none fails)
 //   [11]      the piece after which the transfer is stopped (1-based; 0: never)
 //   [12]      milliseconds the clock advances before each piece
@@ -22,6 +27,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include <QByteArray>
 #include <QList>
@@ -36,6 +43,11 @@
 namespace {
 
 const QString savePath = QStringLiteral("/fuzz/out.bin");
+const QString besidePath = QStringLiteral("/fuzz/.out.bin.part");
+const QString downloadUrl = QStringLiteral("http://fuzz.invalid/out.bin");
+const QByteArray keptStrongEtag = "\"fz-1\"";
+const QByteArray keptWeakEtag = "W/\"fz-1\"";
+const QByteArray keptDate = "Tue, 22 Dec 2026 06:00:00 GMT";
 const QByteArray nextConnection = "#NEXT#";
 
 [[noreturn]] void violation(const char *what, qint64 a = 0, qint64 b = 0)
@@ -77,7 +89,8 @@ HeaderEnd headerEndOf(const QByteArray &s)
 
 // The request of a hop: the download's lines for some http or https URL and nothing else; a
 // URL that a server chose never adds or breaks a line.
-void requireRequest(const QByteArray &request, bool continuation, qint64 resumeOffset)
+void requireRequest(const QByteArray &request, bool continuation, qint64 resumeOffset,
+                    const QByteArray &ifRange)
 {
     QList<QByteArray> lines = request.split('\n');
     for (QByteArray &line : lines) {
@@ -89,10 +102,14 @@ void requireRequest(const QByteArray &request, bool continuation, qint64 resumeO
     QList<QByteArray> expected{"GET", "Accept: *.*, */*"};
     if (continuation)
         expected.append("Range: bytes=" + QByteArray::number(resumeOffset) + "-");
+    if (continuation && !ifRange.isEmpty())
+        expected.append("If-Range: " + ifRange);
     expected += {"User-Agent: Quorvel Software Downloader", "Referer:", "", ""};
     require(lines.size() == expected.size(), "request with other lines", lines.size(), expected.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
         require(lines[i].startsWith(expected[i]), "request line out of place", i);
+    if (continuation && !ifRange.isEmpty())
+        require(lines[3] == expected[3], "If-Range is not the kept validator");
     const QByteArray &get = lines.first();
     require(get.startsWith("GET http://") || get.startsWith("GET https://"), "request for another scheme");
     require(get.endsWith(" HTTP/1.0") && get.count(' ') == 2, "request line with blanks in the URL");
@@ -130,18 +147,29 @@ public:
     bool exists = false;
     qint64 origin = 0;
     QByteArray data;
+    KeptAttributes attributes;  // what the file keeps from an earlier run
+    std::optional<qint64> free;
+    // A new version of the file, gathered beside it until it takes the file's place.
+    bool besideExists = false;
+    QByteArray beside;
+    bool replaced = false;
 
     qint64 size() const { return exists ? origin + data.size() : 0; }
 
     bool writeAt(const QString &path, qint64 offset, QByteArrayView bytes, QString *error) override
     {
-        require(path == savePath, "write to another path");
-        require(exists, "write to a file that was never created");
+        require(path == savePath || (path == besidePath && besideExists), "write to another path");
+        require(exists || path == besidePath, "write to a file that was never created");
         ++writes;
         beforeWrite(offset, bytes);
         if (writes == failingWrite) {
             *error = QStringLiteral("No space left on device");
             return false;
+        }
+        if (path == besidePath) {
+            require(offset == beside.size(), "write beside leaves a hole or overlaps", offset, beside.size());
+            beside += bytes.toByteArray();
+            return true;
         }
         require(offset >= origin, "write below the held part of the file", offset, origin);
         require(offset <= size(), "write past the end leaves a hole", offset, size());
@@ -167,6 +195,11 @@ public:
 
     bool remove(const QString &path, QString *error) override
     {
+        if (path == besidePath && besideExists) {
+            besideExists = false;
+            beside.clear();
+            return true;
+        }
         if (path != savePath || !exists) {
             *error = QStringLiteral("No such file or directory");
             return false;
@@ -174,6 +207,33 @@ public:
         exists = false;
         origin = 0;
         data.clear();
+        return true;
+    }
+
+    FileAttributes::Outcome keep(const QString &path, const KeptAttributes &) override
+    {
+        require(path == savePath || path == besidePath, "attributes kept with another path");
+        return FileAttributes::Outcome::Stored;
+    }
+    KeptAttributes kept(const QString &path) override
+    {
+        return path == savePath ? attributes : KeptAttributes();
+    }
+    std::optional<qint64> freeSpace(const QString &) override { return free; }
+    QString createBeside(const QString &path, QString *) override
+    {
+        require(path == savePath && !besideExists, "a second file beside the file");
+        besideExists = true;
+        return besidePath;
+    }
+    bool replace(const QString &from, const QString &to, QString *) override
+    {
+        require(from == besidePath && besideExists && to == savePath, "another file replaced");
+        exists = true;
+        origin = 0;
+        data = std::exchange(beside, QByteArray());
+        besideExists = false;
+        replaced = true;
         return true;
     }
 };
@@ -222,6 +282,7 @@ struct Run
     bool failed = false;    // a write failed
     bool refused = false;   // the continuation was refused or the server answered an error
     bool complete = false;  // the transfer completed
+    bool newVersion = false;  // serverFileChanged: the answer is the whole new version
     bool ended = false;     // any signal that ends the response
     int peerClosed = 0;
 };
@@ -236,6 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     run.continuation = flags & 1;
     const bool priorTotalKnown = flags & 2;
     const bool staysOpen = flags & 4;
+    const bool downloadAgain = flags & 128;
     run.resumeOffset = qint64(in.take(5));
     const qint64 priorTotal = run.resumeOffset + qint64(in.take(4));
     const int failingWrite = int(in.take(1));
@@ -273,12 +335,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     run.existing = file.data;
     run.nextOffset = run.continuation ? run.resumeOffset : 0;
+    QByteArray ifRange;
+    if (run.continuation && (flags & (8 | 16 | 32))) {
+        file.attributes.originUrl = downloadUrl;
+        if (flags & 8)
+            file.attributes.etag = keptStrongEtag;
+        if (flags & 32)
+            file.attributes.weakEtag = keptWeakEtag;
+        if (flags & 16)
+            file.attributes.lastModified = keptDate;
+        if (!priorTotalKnown)
+            file.attributes.completeLength = priorTotal;
+        ifRange = (flags & 8) ? keptStrongEtag : (flags & 16) ? keptDate : QByteArray();
+    }
+    if (flags & 64)
+        file.free = priorTotal - run.resumeOffset;
 
     FakeClock clock;
     FakeConnection connection;
     Transfer transfer(file, clock, connection);
     file.beforeWrite = [](qint64, QByteArrayView) { violation("write before the response"); };
-    if (!transfer.start(QStringLiteral("http://fuzz.invalid/out.bin"), savePath,
+    if (!transfer.start(downloadUrl, savePath,
                         run.continuation ? Transfer::Mode::Resume : Transfer::Mode::New))
         violation("start refused");
     require(transfer.target().ResumeOffset == (run.continuation ? run.resumeOffset : 0),
@@ -295,7 +372,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const TransferCounters &counters = transfer.counters();
     const int firstConnect = connection.connects;
-    requireRequest(connection.sent.last(), run.continuation, run.resumeOffset);
+    requireRequest(connection.sent.last(), run.continuation, run.resumeOffset, ifRange);
 
     file.beforeWrite = [&](qint64 offset, QByteArrayView bytes) {
         require(run.headerEnd >= 0 && run.fed >= run.headerEnd,
@@ -331,7 +408,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(run.headerEnd >= 0 && run.fed >= run.headerEnd, "header reported before its end");
         require(header == run.hopHeaders + run.stream.first(run.headerSize),
                 "HeaderText is not the headers of the redirects and the header");
+        if (file.free && counters.SizeKnown) {
+            const qint64 base = run.continuation && !transfer.newVersionWaiting() ? run.resumeOffset : 0;
+            require(counters.TotalSize - base <= *file.free, "accepted more than the free space",
+                    counters.TotalSize - base, *file.free);
+        }
         run.accepted = true;
+    });
+    QObject::connect(&transfer, &Transfer::serverFileChanged, [&] {
+        require(run.continuation && !ifRange.isEmpty(), "a new version without If-Range asked");
+        require(run.accepted && !run.ended && !run.newVersion, "a new version outside its header");
+        require(run.stream.startsWith("HTTP/1.") && run.stream.mid(8, 4) == " 200",
+                "a new version that is not a 200");
+        require(file.besideExists && file.data == run.existing, "the file changed for the new version");
+        run.newVersion = true;
+        run.nextOffset = 0;
     });
     QObject::connect(&transfer, &Transfer::failed, [&](const Transfer::Failure &f) {
         switch (f.kind) {
@@ -355,6 +446,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             run.refused = true;
             unchanged();
             break;
+        case Transfer::Failure::ChangedOnServer:
+            require(run.continuation && (flags & (8 | 16 | 32)), "a change seen without kept validators");
+            ending("change refused after the end");
+            run.refused = true;
+            unchanged();
+            break;
+        case Transfer::Failure::NotEnoughSpace:
+            require(file.free && f.available == *file.free && f.needed > f.available,
+                    "not enough space without too little of it", f.needed, f.available);
+            ending("not enough space after the end");
+            run.refused = true;
+            unchanged();
+            break;
         case Transfer::Failure::WriteFailed:
             require(f.path == savePath, "write failure names another path");
             require(file.writes == failingWrite, "write failure reported without a failing write");
@@ -365,6 +469,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             violation("a failure the harness cannot cause", f.kind);
         }
         require(transfer.state() == Transfer::State::Failed, "a failure left the transfer running");
+        require(!file.besideExists, "a failure left the new version beside the file");
     });
     QObject::connect(&transfer, &Transfer::stateChanged, [&](Transfer::State state) {
         if (state != Transfer::State::Completed)
@@ -384,16 +489,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     });
 
     auto check = [&] {
-        // A stopped transfer's counters are cleared.
-        if (!run.closed) {
+        // While the new version waits, it is the file being filled.
+        const bool waiting = transfer.newVersionWaiting();
+        require(waiting == file.besideExists, "a new version waits without its file, or the other way");
+        if (waiting)
+            require(file.data == run.existing, "the file changed while the new version waits");
+        const qint64 filled = waiting ? file.beside.size() : file.size();
+        // A stopped transfer's counters are cleared; a failed new version's counted a file now gone.
+        const bool dropped = run.newVersion && !waiting && !file.replaced;
+        if (!run.closed && !dropped) {
             require(counters.ReceivedPos >= 1, "ReceivedPos below 1", counters.ReceivedPos);
             if (run.accepted)
-                require(counters.ReceivedPos - 1 == file.size(), "ReceivedPos - 1 is not the file length",
-                        counters.ReceivedPos - 1, file.size());
+                require(counters.ReceivedPos - 1 == filled, "ReceivedPos - 1 is not the file length",
+                        counters.ReceivedPos - 1, filled);
             if (run.accepted && counters.SizeKnown)
-                require(file.size() <= counters.TotalSize, "more than TotalSize bytes stored",
-                        file.size(), counters.TotalSize);
-            if (run.accepted && !run.failed && counters.SizeKnown && file.size() == counters.TotalSize)
+                require(filled <= counters.TotalSize, "more than TotalSize bytes stored",
+                        filled, counters.TotalSize);
+            if (run.accepted && !run.failed && !waiting && counters.SizeKnown && filled == counters.TotalSize)
                 require(transfer.state() == Transfer::State::Completed, "all bytes stored and not complete");
         }
         if (run.refused)
@@ -413,7 +525,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(run.headerEnd >= 0 && run.fed >= run.headerEnd, "redirect followed before its header ended");
         require(file.writes == 0 && file.exists == run.continuation && file.data == run.existing,
                 "the file changed before the final answer");
-        requireRequest(connection.sent.last(), run.continuation, run.resumeOffset);
+        requireRequest(connection.sent.last(), run.continuation, run.resumeOffset, ifRange);
         run.hopHeaders += run.stream.first(run.headerSize) + "\r\n\r\n";
         answer(run.connection + 1);
         pos = 0;
@@ -427,6 +539,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         connection.deliver(piece);
         followed();
         check();
+        // The user answers the question about a new version after the piece that brought it.
+        if (transfer.newVersionWaiting()) {
+            if (downloadAgain) {
+                require(transfer.downloadNewVersion(), "the new version cannot be taken");
+                require(file.replaced && !file.besideExists, "the new version did not take the file's place");
+            } else {
+                transfer.stop();
+                run.closed = true;
+                require(!file.besideExists && file.exists && file.data == run.existing,
+                        "keeping the part changed the file");
+            }
+            check();
+        }
         if (++pieces == closeAfter) {
             transfer.stop();
             run.closed = true;
@@ -451,7 +576,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Nothing the engine accepted may be lost: every body byte up to the size is stored.
     if (run.accepted && !run.closed && !run.failed) {
         const qint64 body = run.stream.size() - run.headerEnd;
-        const qint64 base = run.continuation ? run.resumeOffset : 0;
+        const qint64 base = run.continuation && !run.newVersion ? run.resumeOffset : 0;
         qint64 expected = body;
         if (counters.SizeKnown)
             expected = std::max<qint64>(0, std::min(body, counters.TotalSize - base));
@@ -461,8 +586,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(run.peerClosed == 1, "the end of the response went unreported");
         require(transfer.state() == Transfer::State::Receiving, "a cut-off body is not left to continue");
     }
-    require(file.data.size() >= run.existing.size()
-                && QByteArrayView(file.data).first(run.existing.size()) == run.existing,
-            "the existing bytes changed");
+    // The file is the existing part and what followed it, or the new version from its start,
+    // never a mix.
+    if (file.replaced)
+        require(run.newVersion && file.origin == 0 && file.data.size() <= run.written
+                    && (run.failed || file.data.size() == run.written)
+                    && file.data == QByteArrayView(run.stream).sliced(run.headerEnd, file.data.size()),
+                "the file is not the new version from its start");
+    else
+        require(file.data.size() >= run.existing.size()
+                    && QByteArrayView(file.data).first(run.existing.size()) == run.existing,
+                "the existing bytes changed");
+    require(!file.besideExists, "a new version left beside the file");
     return 0;
 }
