@@ -12,8 +12,9 @@
 // and CPU time of the process from the OK press on).
 //
 // --probe fires a 10 ms single-shot timer on the GUI thread again and again while the download
-// runs and prints how late it fired. On a message box the driver prints it and exits with 3; on
-// giving up after --timeout seconds (default 600) with 2; when PATH exists already with 5.
+// runs (from the OK press on) and prints how late it fired. On a message box the driver prints it
+// and exits with 3; on giving up after --timeout seconds (default 600) with 2; when PATH exists
+// already with 5.
 
 #include <algorithm>
 #include <cstdio>
@@ -258,8 +259,6 @@ int main(int argc, char *argv[])
                 if (state == Transfer::State::Completed)
                     done();
             });
-            if (probe)
-                lateness.start();
             type(w.Text1, url);
             click(w.Command1);
             frmSave *save = w.saveDialog();
@@ -275,6 +274,10 @@ int main(int argc, char *argv[])
                 std::fprintf(stderr, "bench_driver: %s exists already\n", qPrintable(path));
                 std::_Exit(5);
             }
+            // From here on the download runs. Armed earlier, the first firing waited for the
+            // driver's own typing and clicks and the save dialog being made, and measured those.
+            if (probe)
+                lateness.start();
         });
     }
     w.show();
