@@ -60,6 +60,13 @@ QByteArray FileValidators::ifRange() const
     return hasStrongEtag() ? etag : lastModified;
 }
 
+bool FileValidators::confirmedBy(const FileValidators &answer) const
+{
+    if (!etag.isEmpty() && !answer.etag.isEmpty())
+        return hasStrongEtag() && answer.etag == etag;
+    return !lastModified.isEmpty() && answer.lastModified == lastModified;
+}
+
 bool FileValidators::contradictedBy(const FileValidators &answer) const
 {
     if (!etag.isEmpty() && !answer.etag.isEmpty()) {

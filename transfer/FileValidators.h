@@ -28,4 +28,8 @@ struct FileValidators
     // for: its ETag differs from the kept one, or where either has no ETag, its Last-Modified
     // date differs. An answer that says nothing either way does not contradict.
     bool contradictedBy(const FileValidators &answer) const;
+    // Whether an answer shows this very version: the same strong ETag, or where either has no
+    // ETag, the same date. A whole answer that does is from a server that grants no ranges,
+    // not a new version.
+    bool confirmedBy(const FileValidators &answer) const;
 };

@@ -317,10 +317,12 @@ bool Transfer::handleHeader()
 
     const FileValidators answered = FileValidators::fromHeader(header);
     if (m_target.Resuming && m_sentIfRange) {
-        // The server compared the If-Range validator and sends the whole file: another version.
+        // The server compared the If-Range validator and sends the whole file: another version,
+        // unless the answer names the kept one (a server that ignores ranges is refused as ever).
         const auto status = Response::ParseStatus(header);
         const Response::Verdict whole = Response::Evaluate(header, false, 0, 0);
-        if (status && status->code == 200 && whole.kind == Response::Verdict::Accept)
+        if (status && status->code == 200 && whole.kind == Response::Verdict::Accept
+            && !m_kept.confirmedBy(answered))
             return acceptNewVersion(header, whole.totalSize.value_or(0), whole.totalSize.has_value(),
                                     answered);
     }

@@ -73,6 +73,8 @@ private slots:
     void keptAfterCompletion();
     void freeSpaceCheckedFirst_data();
     void freeSpaceCheckedFirst();
+    void wholeAnswerToIfRange_data();
+    void wholeAnswerToIfRange();
     void newVersionWhileItArrives();
     void newVersionDropped_data();
     void newVersionDropped();
@@ -333,6 +335,45 @@ void TestServerChange::freeSpaceCheckedFirst()
     QCOMPARE(files.files.keys(), resume ? QStringList{Out} : QStringList{});
     if (resume)
         QCOMPARE(files.files[Out], oldPart);
+}
+
+void TestServerChange::wholeAnswerToIfRange_data()
+{
+    QTest::addColumn<QByteArray>("keptEtag");
+    QTest::addColumn<QByteArray>("fields");  // of the 200
+    QTest::addColumn<bool>("newVersion");    // else refused as a server that grants no ranges
+    const QByteArray monday = "Last-Modified: " + Monday + "\r\n";
+    QTest::newRow("another ETag") << QByteArray("\"a\"") << QByteArray("ETag: \"b\"\r\n") << true;
+    QTest::newRow("no validators") << QByteArray("\"a\"") << QByteArray() << true;
+    QTest::newRow("the kept ETag") << QByteArray("\"a\"") << QByteArray("ETag: \"a\"\r\n") << false;
+    QTest::newRow("the kept date, no ETag") << QByteArray() << monday << false;
+    QTest::newRow("the kept date, another ETag") << QByteArray("\"a\"") << "ETag: \"b\"\r\n" + monday << true;
+}
+
+void TestServerChange::wholeAnswerToIfRange()
+{
+    QFETCH(QByteArray, keptEtag);
+    QFETCH(QByteArray, fields);
+    QFETCH(bool, newVersion);
+    const QByteArray oldPart = TestFiles::pattern(600, 3);
+    MemoryFiles files;
+    files.files[Out] = oldPart;
+    files.keep(Out, {.originUrl = Url, .etag = keptEtag, .lastModified = Monday});
+    ManualClock clock;
+    FakeConnection connection;
+    Transfer transfer(files, clock, connection);
+    QSignalSpy changed(&transfer, &Transfer::serverFileChanged);
+    QSignalSpy failed(&transfer, &Transfer::failed);
+    QVERIFY(transfer.start(Url, Out, Transfer::Mode::Resume));
+    QVERIFY(connection.sent.last().contains("\r\nIf-Range: "));
+    connection.deliver(header("200 OK", fields + "Content-Length: 1000\r\n") + TestFiles::pattern(1000, 4));
+    QCOMPARE(changed.size(), newVersion ? 1 : 0);
+    QCOMPARE(transfer.newVersionWaiting(), newVersion);
+    if (!newVersion) {
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().value<Transfer::Failure>().kind, Transfer::Failure::ResumeRefused);
+    }
+    QCOMPARE(files.files[Out], oldPart);
 }
 
 void TestServerChange::newVersionWhileItArrives()
