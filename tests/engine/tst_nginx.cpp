@@ -295,17 +295,21 @@ void TestNginx::serverIgnoringRangesLeavesFileUnchanged()
 
 void TestNginx::resumeAfterTheSourceWasReplaced_data()
 {
+    QTest::addColumn<bool>("replaced");
     QTest::addColumn<bool>("downloadAgain");
-    QTest::newRow("download again") << true;
-    QTest::newRow("keep the part") << false;
+    QTest::newRow("replaced, download again") << true << true;
+    QTest::newRow("replaced, keep the part") << true << false;
+    // nginx grants the range for the If-Range it is sent back.
+    QTest::newRow("unchanged") << false << false;
 }
 
 void TestNginx::resumeAfterTheSourceWasReplaced()
 {
+    QFETCH(bool, replaced);
     QFETCH(bool, downloadAgain);
     if (const QString why = ScratchMount::whyNoUserAttributes(m_dir.path()); !why.isEmpty())
         QSKIP(qPrintable(QStringLiteral("the temporary folder keeps no user attributes: ") + why));
-    const QString name = downloadAgain ? QStringLiteral("replaced-again.bin") : QStringLiteral("replaced-kept.bin");
+    const QString name = QStringLiteral("replaced-%1.bin").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'));
     const QString source = m_dir.filePath(QStringLiteral("www/") + name);
     const QByteArray first = TestFiles::pattern(3 * 1024 * 1024, 11);
     QVERIFY(writeFile(source, first));
@@ -320,14 +324,16 @@ void TestNginx::resumeAfterTheSourceWasReplaced()
     const QByteArray part = TestFiles::readFile(out);
 
     // The server publishes a new version of the same size.
-    const QByteArray second = TestFiles::pattern(first.size(), 12);
-    QVERIFY(writeFile(source, second));
-    QVERIFY(setModified(source, published.addDays(1)));
+    const QByteArray second = replaced ? TestFiles::pattern(first.size(), 12) : first;
+    if (replaced) {
+        QVERIFY(writeFile(source, second));
+        QVERIFY(setModified(source, published.addDays(1)));
+    }
 
     r = download(m_nginxPort, QStringLiteral("/") + name, out, true, downloadAgain);
     QVERIFY2(r.failure.isEmpty(), qPrintable(r.failure));
-    QVERIFY(r.changed);
-    QCOMPARE(TestFiles::readFile(out), downloadAgain ? second : part);
+    QCOMPARE(r.changed, replaced);
+    QCOMPARE(TestFiles::readFile(out), !replaced || downloadAgain ? second : part);
     QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral(".out-*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
