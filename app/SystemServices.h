@@ -3,6 +3,7 @@
 #include "app/Services.h"
 #include "platform/Clock.h"
 #include "platform/FileService.h"
+#include "platform/HeapTuning.h"
 #include "platform/ProgramStarter.h"
 #include "platform/SettingsStore.h"
 #include "platform/Winsock.h"
@@ -14,6 +15,8 @@
 class SystemServices
 {
 public:
+    SystemServices() { HeapTuning::keepLargeBlocksInHeap(); }
+
     Services services() { return {files, clock, connection, messages, desktop, settings, programs}; }
 
     FileService files;
