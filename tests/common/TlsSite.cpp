@@ -52,20 +52,72 @@ bool TlsSite::makeCertificates(const QString &dir, QString *why)
     return runScript({QStringLiteral("certs"), dir}, &output, why);
 }
 
-bool TlsSite::start(const QString &dir, const QString &certificates, const QString &root, const QString &address,
-                    quint16 validPort, QString *why)
+QString TlsSite::whyNoNginx()
 {
-    const QString nginx = QStringLiteral("/usr/sbin/nginx");
-    if (!QFileInfo(nginx).isExecutable()) {
-        *why = QStringLiteral("nginx is not installed at /usr/sbin/nginx (Debian package nginx-light)");
+    if (!QFileInfo(QStringLiteral("/usr/sbin/nginx")).isExecutable())
+        return QStringLiteral("nginx is not installed at /usr/sbin/nginx (Debian package nginx-light)");
+    return {};
+}
+
+QProcessEnvironment TlsSite::trusting(const QString &certificates)
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("SSL_CERT_FILE"), certificates + QStringLiteral("/ca.pem"));
+    return env;
+}
+
+bool TlsSite::startNginx(ServerProcess &nginx, const QString &dir, const QString &servers, const QString &address,
+                         quint16 port, QString *why)
+{
+    if (const QString missing = whyNoNginx(); !missing.isEmpty()) {
+        *why = missing;
         return false;
     }
     QDir().mkpath(dir + QStringLiteral("/temp"));
+    // Everything nginx writes stays in dir; without a master process it never changes user, so
+    // the same configuration serves root and everyone else.
+    const QString conf = QStringLiteral(
+        "daemon off;\n"
+        "master_process off;\n"
+        "worker_processes 1;\n"
+        "pid %1/nginx.pid;\n"
+        "error_log %1/error.log;\n"
+        "events { worker_connections 64; }\n"
+        "http {\n"
+        "  access_log %1/access.log;\n"
+        "  client_body_temp_path %1/temp/body;\n"
+        "  proxy_temp_path %1/temp/proxy;\n"
+        "  fastcgi_temp_path %1/temp/fastcgi;\n"
+        "  uwsgi_temp_path %1/temp/uwsgi;\n"
+        "  scgi_temp_path %1/temp/scgi;\n"
+        "  default_type application/octet-stream;\n"
+        "%2"
+        "}\n").arg(dir, servers);
+    if (!TestFiles::writeFile(dir + QStringLiteral("/nginx.conf"), conf.toUtf8())) {
+        *why = QStringLiteral("cannot write ") + dir + QStringLiteral("/nginx.conf");
+        return false;
+    }
+    return nginx.start(QStringLiteral("/usr/sbin/nginx"),
+                       {QStringLiteral("-p"), dir, QStringLiteral("-e"), dir + QStringLiteral("/error.log"),
+                        QStringLiteral("-c"), dir + QStringLiteral("/nginx.conf")},
+                       address, port, why);
+}
+
+bool TlsSite::start(const QString &dir, const QString &certificates, const QString &root, const QString &address,
+                    quint16 validPort, QString *why)
+{
+    if (const QString missing = whyNoNginx(); !missing.isEmpty()) {
+        *why = missing;
+        return false;
+    }
+    m_certificates = certificates;
     m_address = address;
     // A port found free can be taken before nginx binds it: a few tries with fresh ports.
     for (int attempt = 0; attempt < 3; ++attempt) {
         m_plainPort = ServerProcess::freePort(address);
-        QByteArray servers;
+        QByteArray servers = QStringLiteral("  server { listen %1:%2; root %3; }\n")
+                                 .arg(address, QString::number(m_plainPort), root)
+                                 .toUtf8();
         for (const QString &name : certificateNames()) {
             quint16 port = name == QLatin1String("valid") && validPort ? validPort : ServerProcess::freePort(address);
             m_ports[name] = port;
@@ -84,33 +136,15 @@ bool TlsSite::start(const QString &dir, const QString &certificates, const QStri
                        &block, why))
             return false;
         servers += block.replace("    root ", "    max_ranges 0;\n    root ");
-        const QString conf = QStringLiteral(
-            "daemon off;\n"
-            "master_process off;\n"
-            "worker_processes 1;\n"
-            "pid %1/nginx.pid;\n"
-            "error_log %1/error.log;\n"
-            "events { worker_connections 64; }\n"
-            "http {\n"
-            "  access_log %1/access.log;\n"
-            "  client_body_temp_path %1/temp/body;\n"
-            "  proxy_temp_path %1/temp/proxy;\n"
-            "  fastcgi_temp_path %1/temp/fastcgi;\n"
-            "  uwsgi_temp_path %1/temp/uwsgi;\n"
-            "  scgi_temp_path %1/temp/scgi;\n"
-            "  default_type application/octet-stream;\n"
-            "  server { listen %2:%3; root %4; }\n"
-            "%5"
-            "}\n").arg(dir, address).arg(m_plainPort).arg(root, QString::fromUtf8(servers));
-        if (!TestFiles::writeFile(dir + QStringLiteral("/nginx.conf"), conf.toUtf8())) {
-            *why = QStringLiteral("cannot write ") + dir + QStringLiteral("/nginx.conf");
-            return false;
-        }
-        if (m_nginx.start(nginx,
-                          {QStringLiteral("-p"), dir, QStringLiteral("-e"), dir + QStringLiteral("/error.log"),
-                           QStringLiteral("-c"), dir + QStringLiteral("/nginx.conf")},
-                          address, port(QStringLiteral("wrong-name")), why))
+        if (startNginx(m_nginx, dir, QString::fromUtf8(servers), address, port(QStringLiteral("wrong-name")), why))
             return true;
     }
     return false;
+}
+
+bool TlsSite::startWithOwnCertificates(const QString &dir, const QString &root, QString *why)
+{
+    const QString certificates = dir + QStringLiteral("/certs");
+    return makeCertificates(certificates, why)
+           && start(dir + QStringLiteral("/nginx"), certificates, root, QStringLiteral("127.0.0.1"), 0, why);
 }

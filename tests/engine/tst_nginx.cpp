@@ -1,20 +1,18 @@
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "common/ScratchMount.h"
+#include "common/ServerProcess.h"
 #include "common/TestFiles.h"
+#include "common/TlsSite.h"
 #include "platform/Winsock.h"
 #include "transfer/Transfer.h"
 
@@ -42,14 +40,12 @@ private:
     // On serverFileChanged(), downloads the new version, or else keeps the part (stop()).
     Result download(quint16 port, const QString &path, const QString &savePath, bool resume,
                     bool downloadNewVersion = true);
-    bool startServer(QProcess &process, const QString &program, const QStringList &arguments,
-                     quint16 port, QString *why);
 
     QTemporaryDir m_dir;
     QString m_source;  // the file both servers serve
     QByteArray m_sourceHash;
-    QProcess m_nginx;
-    QProcess m_python;
+    ServerProcess m_nginx;
+    ServerProcess m_python;
     quint16 m_nginxPort = 0;
     quint16 m_pythonPort = 0;
 };
@@ -59,14 +55,6 @@ using TestFiles::writeFile;
 namespace {
 
 constexpr qint64 FileSize = 20 * 1024 * 1024 + 12345;
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
 
 // nginx makes its ETag and Last-Modified of the file's modification time (and size).
 bool setModified(const QString &path, const QDateTime &time)
@@ -89,12 +77,10 @@ QByteArray sha256(const QString &path)
 
 void TestNginx::initTestCase()
 {
-    const QString nginx = QStringLiteral("/usr/sbin/nginx");
-    if (!QFileInfo(nginx).isExecutable())
-        QSKIP("nginx is not installed at /usr/sbin/nginx (Debian package nginx-light)");
+    if (const QString missing = TlsSite::whyNoNginx(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
     QVERIFY(m_dir.isValid());
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("www")));
-    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("temp")));
 
     QByteArray content(FileSize, '\0');
     QRandomGenerator random(20240611);
@@ -103,37 +89,16 @@ void TestNginx::initTestCase()
     QVERIFY(writeFile(m_source, content));
     m_sourceHash = sha256(m_source);
 
-    // Everything nginx writes stays in the sandbox; without a master process it never
-    // changes user, so the same file serves root and everyone else.
     const QString root = m_dir.path();
     QString why;
+    // A port found free can be taken before the server binds it: a few tries with fresh ports.
     for (int attempt = 0; attempt < 3 && m_nginxPort == 0; ++attempt) {
-        const quint16 port = freePort();
-        const QString conf = QStringLiteral(
-            "daemon off;\n"
-            "master_process off;\n"
-            "worker_processes 1;\n"
-            "pid %1/nginx.pid;\n"
-            "error_log %1/error.log;\n"
-            "events { worker_connections 32; }\n"
-            "http {\n"
-            "  access_log %1/access.log;\n"
-            "  client_body_temp_path %1/temp/body;\n"
-            "  proxy_temp_path %1/temp/proxy;\n"
-            "  fastcgi_temp_path %1/temp/fastcgi;\n"
-            "  uwsgi_temp_path %1/temp/uwsgi;\n"
-            "  scgi_temp_path %1/temp/scgi;\n"
-            "  default_type application/octet-stream;\n"
-            "  server {\n"
-            "    listen 127.0.0.1:%2;\n"
-            "    root %1/www;\n"
-            "  }\n"
-            "}\n").arg(root).arg(port);
-        QVERIFY(writeFile(m_dir.filePath(QStringLiteral("nginx.conf")), conf.toUtf8()));
-        if (startServer(m_nginx, nginx,
-                        {QStringLiteral("-p"), root, QStringLiteral("-e"), root + QStringLiteral("/error.log"),
-                         QStringLiteral("-c"), root + QStringLiteral("/nginx.conf")},
-                        port, &why))
+        const quint16 port = ServerProcess::freePort();
+        const QString server = QStringLiteral("  server {\n"
+                                              "    listen 127.0.0.1:%2;\n"
+                                              "    root %1/www;\n"
+                                              "  }\n").arg(root, QString::number(port));
+        if (TlsSite::startNginx(m_nginx, root, server, QStringLiteral("127.0.0.1"), port, &why))
             m_nginxPort = port;
     }
     QVERIFY2(m_nginxPort != 0, qPrintable(why));
@@ -144,64 +109,27 @@ void TestNginx::initTestCase()
     if (python.isEmpty())
         return;  // its test skips
     for (int attempt = 0; attempt < 3 && m_pythonPort == 0; ++attempt) {
-        const quint16 port = freePort();
+        const quint16 port = ServerProcess::freePort();
         // http.server takes the absolute-form target for a path: "/http:/127.0.0.1:port/big.bin".
         const QString site = QStringLiteral("py/http:/127.0.0.1:%1").arg(port);
         QVERIFY(QDir(m_dir.path()).mkpath(site));
         QFile::remove(m_dir.filePath(site + QStringLiteral("/big.bin")));
         QVERIFY(QFile::link(m_source, m_dir.filePath(site + QStringLiteral("/big.bin"))));
-        if (startServer(m_python, python,
-                        {QStringLiteral("-m"), QStringLiteral("http.server"), QString::number(port),
-                         QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
-                         QStringLiteral("--directory"), m_dir.filePath(QStringLiteral("py"))},
-                        port, &why))
+        if (m_python.start(python,
+                           {QStringLiteral("-m"), QStringLiteral("http.server"), QString::number(port),
+                            QStringLiteral("--bind"), QStringLiteral("127.0.0.1"),
+                            QStringLiteral("--directory"), m_dir.filePath(QStringLiteral("py"))},
+                           QStringLiteral("127.0.0.1"), port, &why))
             m_pythonPort = port;
     }
     if (m_pythonPort == 0)
         qWarning("python3 -m http.server did not start: %s", qPrintable(why));
 }
 
-// Starts the server and waits until its port answers, or until it exits.
-bool TestNginx::startServer(QProcess &process, const QString &program, const QStringList &arguments,
-                            quint16 port, QString *why)
-{
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start();
-    if (!process.waitForStarted(10000)) {
-        *why = program + QStringLiteral(": ") + process.errorString();
-        return false;
-    }
-    const QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired()) {
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, port);
-        if (probe.waitForConnected(500))
-            return true;
-        // Waiting for the child's exit doubles as the pause between probes.
-        if (process.state() == QProcess::NotRunning || process.waitForFinished(100)) {
-            *why = program + QStringLiteral(" exited: ") + QString::fromLocal8Bit(process.readAll());
-            return false;
-        }
-    }
-    *why = program + QStringLiteral(" did not answer on port ") + QString::number(port);
-    process.kill();
-    process.waitForFinished(5000);
-    return false;
-}
-
 void TestNginx::cleanupTestCase()
 {
-    for (QProcess *p : {&m_nginx, &m_python}) {
-        if (p->state() == QProcess::NotRunning)
-            continue;
-        p->terminate();
-        if (!p->waitForFinished(5000)) {
-            p->kill();
-            p->waitForFinished(5000);
-        }
-    }
+    m_nginx.stop();
+    m_python.stop();
 }
 
 TestNginx::Result TestNginx::download(quint16 port, const QString &path, const QString &savePath,

@@ -318,9 +318,7 @@ void TestRedirect::follow()
     FileService files;
     Clock clock;
     Winsock winsock;
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("SSL_CERT_FILE"), m_certificates.filePath(QStringLiteral("ca.pem")));
-    winsock.setEnvironment(environment);
+    winsock.setEnvironment(TlsSite::trusting(m_certificates.path()));
     Transfer transfer(files, clock, winsock);
     QSignalSpy failed(&transfer, &Transfer::failed);
     QSignalSpy redirected(&transfer, &Transfer::redirected);

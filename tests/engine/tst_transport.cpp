@@ -153,15 +153,11 @@ void TestTransport::initTestCase()
     // Past what a connection holds unfetched, so that the held bytes fill and drain over TLS too.
     m_content = TestFiles::pattern(3 * 1024 * 1024 + 4321, 7);
     QVERIFY(writeFile(root + QStringLiteral("/file.bin"), m_content));
-    m_certificates = m_dir.filePath(QStringLiteral("certs"));
+    if (const QString missing = TlsSite::whyNoNginx(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
     QString why;
-    QVERIFY2(TlsSite::makeCertificates(m_certificates, &why), qPrintable(why));
-    if (!m_site.start(m_dir.filePath(QStringLiteral("nginx")), m_certificates, root, QStringLiteral("127.0.0.1"), 0,
-                      &why)) {
-        if (!QFileInfo(QStringLiteral("/usr/sbin/nginx")).isExecutable())
-            QSKIP(qPrintable(why));
-        QFAIL(qPrintable(why));
-    }
+    QVERIFY2(m_site.startWithOwnCertificates(m_dir.path(), root, &why), qPrintable(why));
+    m_certificates = m_site.certificates();
 
     QRandomGenerator *random = QRandomGenerator::global();
     const QString address = QStringLiteral("127.%1.%2.%3")
@@ -188,7 +184,7 @@ void TestTransport::initTestCase()
 
 QProcessEnvironment TestTransport::trusting() const
 {
-    return environment({QStringLiteral("SSL_CERT_FILE=") + m_certificates + QStringLiteral("/ca.pem")});
+    return TlsSite::trusting(m_certificates);
 }
 
 TestTransport::Outcome TestTransport::run(const QProcessEnvironment &env, Winsock::Scheme scheme,

@@ -54,22 +54,16 @@ void TestSecureFaults::initTestCase()
     const QString root = m_dir.filePath(QStringLiteral("www"));
     QVERIFY(QDir().mkpath(root));
     QVERIFY(writeFile(root + QStringLiteral("/file.bin"), pattern(200000, 3)));
-    m_certificates = m_dir.filePath(QStringLiteral("certs"));
+    if (const QString missing = TlsSite::whyNoNginx(); !missing.isEmpty())
+        QSKIP(qPrintable(missing));
     QString why;
-    QVERIFY2(TlsSite::makeCertificates(m_certificates, &why), qPrintable(why));
-    if (!m_site.start(m_dir.filePath(QStringLiteral("nginx")), m_certificates, root, QStringLiteral("127.0.0.1"), 0,
-                      &why)) {
-        if (!QFileInfo(QStringLiteral("/usr/sbin/nginx")).isExecutable())
-            QSKIP(qPrintable(why));
-        QFAIL(qPrintable(why));
-    }
+    QVERIFY2(m_site.startWithOwnCertificates(m_dir.path(), root, &why), qPrintable(why));
+    m_certificates = m_site.certificates();
 }
 
 QProcessEnvironment TestSecureFaults::trusting() const
 {
-    QProcessEnvironment env;
-    env.insert(QStringLiteral("SSL_CERT_FILE"), m_certificates + QStringLiteral("/ca.pem"));
-    return env;
+    return TlsSite::trusting(m_certificates);
 }
 
 void TestSecureFaults::startDownload(Main &main, const QString &url, const QString &path)
