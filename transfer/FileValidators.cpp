@@ -57,7 +57,12 @@ FileValidators FileValidators::fromHeader(const QByteArray &header)
 
 QByteArray FileValidators::ifRange() const
 {
-    return hasStrongEtag() ? etag : lastModified;
+    // A client that has an entity tag must not validate by date (RFC 9110, 13.1.5): a server
+    // weakens its tag when the file changed within the second (Apache does), and then the date
+    // is no strong validator either, and answers it with the whole file.
+    if (hasStrongEtag())
+        return etag;
+    return etag.isEmpty() ? lastModified : QByteArray();
 }
 
 bool FileValidators::confirmedBy(const FileValidators &answer) const

@@ -22,7 +22,8 @@ struct FileValidators
     bool hasStrongEtag() const { return !etag.isEmpty() && !isWeak(etag); }
     bool isEmpty() const { return etag.isEmpty() && lastModified.isEmpty(); }
     // The value of a continuation's If-Range line: the strong ETag, else the Last-Modified
-    // date, else empty for no line at all (a weak tag cannot validate a range).
+    // date where there is no ETag at all, else empty for no line (a weak tag cannot validate a
+    // range, nor a date beside it).
     QByteArray ifRange() const;
     // Whether an answer (a 206) shows a file other than the one these validators were kept
     // for: its ETag differs from the kept one, or where either has no ETag, its Last-Modified

@@ -25,8 +25,8 @@ void TestFileValidators::fromHeader_data()
     const QByteArray date = "Tue, 22 Dec 2026 06:00:00 GMT";
     QTest::newRow("strong ETag and date") << "ETag: \"abc\"\r\nLast-Modified: " + date
                                           << QByteArray("\"abc\"") << date << QByteArray("\"abc\"");
-    QTest::newRow("weak ETag: the date validates")
-        << "ETag: W/\"abc\"\r\nLast-Modified: " + date << QByteArray("W/\"abc\"") << date << date;
+    QTest::newRow("weak ETag: the date beside it validates nothing either")
+        << "ETag: W/\"abc\"\r\nLast-Modified: " + date << QByteArray("W/\"abc\"") << date << QByteArray();
     QTest::newRow("weak ETag alone validates nothing")
         << QByteArray("etag:W/\"abc\"") << QByteArray("W/\"abc\"") << QByteArray() << QByteArray();
     QTest::newRow("date alone") << "last-modified:   " + date << QByteArray() << date << date;

@@ -145,7 +145,9 @@ void TestTransfer::requestBytes_data()
     add("from 512, strong ETag kept", "/a/b.bin", true, true, 512, "/a/b.bin",
         "Range: bytes=512-\r\nIf-Range: \"5f3a-1c\"\r\n", {.etag = "\"5f3a-1c\"", .lastModified = date});
     add("from 512, weak ETag and date kept", "/a/b.bin", true, true, 512, "/a/b.bin",
-        "Range: bytes=512-\r\nIf-Range: " + date + "\r\n", {.weakEtag = "W/\"5f3a\"", .lastModified = date});
+        "Range: bytes=512-\r\n", {.weakEtag = "W/\"5f3a\"", .lastModified = date});
+    add("from 512, date alone kept", "/a/b.bin", true, true, 512, "/a/b.bin",
+        "Range: bytes=512-\r\nIf-Range: " + date + "\r\n", {.lastModified = date});
     add("from 512, weak ETag alone kept", "/a/b.bin", true, true, 512, "/a/b.bin",
         "Range: bytes=512-\r\n", {.weakEtag = "W/\"5f3a\""});
     add("from 512, kept for another URL", "/a/b.bin", true, true, 512, "/a/b.bin",

@@ -346,7 +346,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             file.attributes.lastModified = keptDate;
         if (!priorTotalKnown)
             file.attributes.completeLength = priorTotal;
-        ifRange = (flags & 8) ? keptStrongEtag : (flags & 16) ? keptDate : QByteArray();
+        // A date validates only where no ETag was kept at all.
+        ifRange = (flags & 8) ? keptStrongEtag : (flags & 16) && !(flags & 32) ? keptDate : QByteArray();
     }
     if (flags & 64)
         file.free = priorTotal - run.resumeOffset;
