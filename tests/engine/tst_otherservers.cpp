@@ -1,0 +1,269 @@
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "common/ServerProcess.h"
+#include "common/TestFiles.h"
+#include "platform/FileService.h"
+#include "platform/Winsock.h"
+#include "transfer/Transfer.h"
+
+// Downloads from Apache and lighttpd, started here from configurations of their own on free
+// loopback ports: each answers ranges, If-Range and redirects in its own way (lighttpd grants no
+// range to an HTTP/1.0 request, though it sends validators).
+class TestOtherServers : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void download_data();
+    void download();
+
+private:
+    bool startApache(QString *why);
+    bool startLighttpd(QString *why);
+
+    QTemporaryDir m_dir;
+    QByteArray m_content;
+    ServerProcess m_apache;
+    ServerProcess m_lighttpd;
+    quint16 m_apachePort = 0;
+    quint16 m_lighttpdPort = 0;
+    QString m_apacheMissing;
+    QString m_lighttpdMissing;
+};
+
+namespace {
+
+const QString Apache = QStringLiteral("/usr/sbin/apache2");
+const QString Lighttpd = QStringLiteral("/usr/sbin/lighttpd");
+const QString ApacheModules = QStringLiteral("/usr/lib/apache2/modules");
+
+enum class Start { New, ResumeAfterRun };
+// When the file changed last: Apache weakens its ETag for a file changed within the second.
+enum class Published { LongAgo, JustNow };
+enum class Outcome { Identical, RefusedUntouched };
+
+constexpr qint64 FileSize = 4 * 1024 * 1024 + 321;
+constexpr qint64 KeptPart = 1234567;
+
+struct Result
+{
+    bool completed = false;
+    bool changed = false;
+    Transfer::Failure::Kind failure = Transfer::Failure::Connection;
+    QString reason;  // empty: no failure
+};
+
+Result fetch(const QString &url, const QString &path, Transfer::Mode mode)
+{
+    FileService files;
+    Clock clock;
+    Winsock winsock;
+    Transfer transfer(files, clock, winsock);
+    Result result;
+    QObject::connect(&transfer, &Transfer::serverFileChanged, &transfer, [&] {
+        result.changed = true;
+        transfer.stop();
+    }, Qt::QueuedConnection);
+    QObject::connect(&transfer, &Transfer::failed, &transfer, [&](const Transfer::Failure &f) {
+        result.failure = f.kind;
+        result.reason = f.reason.isEmpty() ? QStringLiteral("failed") : f.reason;
+    });
+    if (!transfer.start(url, path, mode)) {
+        result.reason = QStringLiteral("refused to start");
+        return result;
+    }
+    const bool ended = QTest::qWaitFor([&] {
+        return transfer.state() == Transfer::State::Completed || !result.reason.isEmpty() || result.changed;
+    }, 60000);
+    result.completed = transfer.state() == Transfer::State::Completed;
+    if (!ended)
+        result.reason = QStringLiteral("no end after a minute");
+    return result;
+}
+
+}
+
+Q_DECLARE_METATYPE(Start)
+Q_DECLARE_METATYPE(Published)
+Q_DECLARE_METATYPE(Outcome)
+
+void TestOtherServers::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("www/old")));
+    m_content = QByteArray(FileSize, '\0');
+    QRandomGenerator(20261222).fillRange(reinterpret_cast<quint32 *>(m_content.data()), FileSize / 4);
+    QVERIFY(TestFiles::writeFile(m_dir.filePath(QStringLiteral("www/big.bin")), m_content));
+    // Started as root, Apache serves as nobody: the site must be open to it, and the test's
+    // folders above it traversable, up to the temporary folder and no further.
+    for (const QString &path : {m_dir.path(), m_dir.filePath(QStringLiteral("www")),
+                                m_dir.filePath(QStringLiteral("www/old"))})
+        QFile::setPermissions(path, QFileDevice::Permissions(0x7755));
+    QFile::setPermissions(m_dir.filePath(QStringLiteral("www/big.bin")), QFileDevice::Permissions(0x6444));
+    const QString temp = QDir(QDir::tempPath()).canonicalPath();
+    QDir up(QDir(m_dir.path()).canonicalPath());
+    while (up.path().startsWith(temp + QLatin1Char('/')) && up.cdUp() && up.path() != temp)
+        QFile::setPermissions(up.path(), QFile::permissions(up.path()) | QFileDevice::ExeOther);
+
+    QString why;
+    if (!QFileInfo(Apache).isExecutable())
+        m_apacheMissing = QStringLiteral("apache2 is not installed at ") + Apache + QStringLiteral(" (Debian package apache2)");
+    else
+        QVERIFY2(startApache(&why), qPrintable(why));
+    if (!QFileInfo(Lighttpd).isExecutable())
+        m_lighttpdMissing = QStringLiteral("lighttpd is not installed at ") + Lighttpd + QStringLiteral(" (Debian package lighttpd)");
+    else
+        QVERIFY2(startLighttpd(&why), qPrintable(why));
+}
+
+bool TestOtherServers::startApache(QString *why)
+{
+    const QString dir = m_dir.filePath(QStringLiteral("apache"));
+    QDir().mkpath(dir + QStringLiteral("/run"));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const quint16 port = ServerProcess::freePort();
+        QString conf = QStringLiteral(
+            "ServerRoot %1\n"
+            "Listen 127.0.0.1:%2\n"
+            "ServerName 127.0.0.1\n"
+            "PidFile %1/apache.pid\n"
+            "DefaultRuntimeDir %1/run\n"
+            "ErrorLog %1/error.log\n"
+            "User nobody\n"
+            "Group nogroup\n"
+            "LoadModule mpm_event_module %3/mod_mpm_event.so\n"
+            "LoadModule authz_core_module %3/mod_authz_core.so\n"
+            "LoadModule mime_module %3/mod_mime.so\n"
+            "LoadModule alias_module %3/mod_alias.so\n"
+            "TypesConfig /dev/null\n"
+            "AddType application/octet-stream .bin\n"
+            "DocumentRoot %4\n"
+            "<Directory %4>\n"
+            "  Require all granted\n"
+            "</Directory>\n"
+            // A "latest" link to a place that moved again.
+            "Redirect 302 /latest http://127.0.0.1:%2/old/big.bin\n"
+            "Redirect 301 /old/big.bin /big.bin\n")
+                           .arg(dir)
+                           .arg(port)
+                           .arg(ApacheModules, m_dir.filePath(QStringLiteral("www")));
+        if (!TestFiles::writeFile(dir + QStringLiteral("/apache.conf"), conf.toUtf8())) {
+            *why = QStringLiteral("cannot write the configuration of Apache");
+            return false;
+        }
+        if (m_apache.start(Apache, {QStringLiteral("-D"), QStringLiteral("FOREGROUND"), QStringLiteral("-f"),
+                                    dir + QStringLiteral("/apache.conf")},
+                           QStringLiteral("127.0.0.1"), port, why)) {
+            m_apachePort = port;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TestOtherServers::startLighttpd(QString *why)
+{
+    const QString dir = m_dir.filePath(QStringLiteral("lighttpd"));
+    QDir().mkpath(dir);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const quint16 port = ServerProcess::freePort();
+        const QString conf = QStringLiteral(
+            "server.document-root = \"%1\"\n"
+            "server.bind = \"127.0.0.1\"\n"
+            "server.port = %2\n"
+            "server.errorlog = \"%3/error.log\"\n"
+            "mimetype.assign = ( \"\" => \"application/octet-stream\" )\n")
+                                 .arg(m_dir.filePath(QStringLiteral("www")))
+                                 .arg(port)
+                                 .arg(dir);
+        if (!TestFiles::writeFile(dir + QStringLiteral("/lighttpd.conf"), conf.toUtf8())) {
+            *why = QStringLiteral("cannot write the configuration of lighttpd");
+            return false;
+        }
+        if (m_lighttpd.start(Lighttpd, {QStringLiteral("-D"), QStringLiteral("-f"), dir + QStringLiteral("/lighttpd.conf")},
+                             QStringLiteral("127.0.0.1"), port, why)) {
+            m_lighttpdPort = port;
+            return true;
+        }
+    }
+    return false;
+}
+
+void TestOtherServers::download_data()
+{
+    QTest::addColumn<bool>("apache");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<Start>("start");
+    QTest::addColumn<Published>("published");
+    QTest::addColumn<Outcome>("outcome");
+
+    const Published old = Published::LongAgo;
+    QTest::newRow("Apache, whole") << true << "/big.bin" << Start::New << old << Outcome::Identical;
+    // The part keeps Apache's validators: the continuation carries If-Range, which Apache grants.
+    QTest::newRow("Apache, resumed after a run")
+        << true << "/big.bin" << Start::ResumeAfterRun << old << Outcome::Identical;
+    // A weak ETag and a date of the same second validate no range: Apache answers such an
+    // If-Range with the whole file.
+    QTest::newRow("Apache, resumed after a run, the file published within the second")
+        << true << "/big.bin" << Start::ResumeAfterRun << Published::JustNow << Outcome::Identical;
+    QTest::newRow("Apache, redirected twice to the file")
+        << true << "/latest" << Start::New << old << Outcome::Identical;
+    QTest::newRow("Apache, resumed through the redirects")
+        << true << "/latest" << Start::ResumeAfterRun << old << Outcome::Identical;
+    QTest::newRow("lighttpd, whole") << false << "/big.bin" << Start::New << old << Outcome::Identical;
+    // The same file whole, with the validators sent: no range granted, and nothing changed.
+    QTest::newRow("lighttpd, resumed after a run")
+        << false << "/big.bin" << Start::ResumeAfterRun << old << Outcome::RefusedUntouched;
+}
+
+void TestOtherServers::download()
+{
+    QFETCH(bool, apache);
+    QFETCH(QString, path);
+    QFETCH(Start, start);
+    QFETCH(Published, published);
+    QFETCH(Outcome, outcome);
+    if (apache && !m_apacheMissing.isEmpty())
+        QSKIP(qPrintable(m_apacheMissing));
+    if (!apache && !m_lighttpdMissing.isEmpty())
+        QSKIP(qPrintable(m_lighttpdMissing));
+
+    const QString url = QStringLiteral("http://127.0.0.1:%1%2").arg(apache ? m_apachePort : m_lighttpdPort).arg(path);
+    const QString out = m_dir.filePath(QStringLiteral("out-%1.bin").arg(QTest::currentDataTag()));
+    QFile source(m_dir.filePath(QStringLiteral("www/big.bin")));
+    QVERIFY(source.open(QIODevice::ReadWrite));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QVERIFY(source.setFileTime(published == Published::JustNow ? now : now.addDays(-2),
+                               QFileDevice::FileModificationTime));
+    source.close();
+    if (start == Start::ResumeAfterRun) {
+        // An earlier run stored the start of the file, with what it keeps of the server's answer.
+        const Result first = fetch(url, out, Transfer::Mode::New);
+        QVERIFY2(first.completed, qPrintable(first.reason));
+        QVERIFY(QFile::resize(out, KeptPart));
+    }
+    const QByteArray before = TestFiles::readFile(out);
+
+    const Result r = fetch(url, out, start == Start::New ? Transfer::Mode::New : Transfer::Mode::Resume);
+    QVERIFY(!r.changed);
+    switch (outcome) {
+    case Outcome::Identical:
+        QVERIFY2(r.completed && r.reason.isEmpty(), qPrintable(r.reason));
+        QVERIFY(TestFiles::readFile(out) == m_content);
+        break;
+    case Outcome::RefusedUntouched:
+        QVERIFY(!r.completed);
+        QCOMPARE(r.failure, Transfer::Failure::ResumeRefused);
+        QVERIFY(TestFiles::readFile(out) == before);
+        break;
+    }
+}
+
+QTEST_GUILESS_MAIN(TestOtherServers)
+#include "tst_otherservers.moc"
