@@ -23,8 +23,8 @@ class TestNginx : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
-    void wholeFileIdentical();
-    void continuationEndsIdentical();
+    void downloadEndsIdentical_data();
+    void downloadEndsIdentical();
     void serverIgnoringRangesLeavesFileUnchanged();
     void resumeAfterTheSourceWasReplaced_data();
     void resumeAfterTheSourceWasReplaced();
@@ -181,23 +181,25 @@ TestNginx::Result TestNginx::download(quint16 port, const QString &path, const Q
     return result;
 }
 
-void TestNginx::wholeFileIdentical()
+void TestNginx::downloadEndsIdentical_data()
 {
-    const QString out = m_dir.filePath(QStringLiteral("whole.bin"));
-    const Result r = download(m_nginxPort, QStringLiteral("/big.bin"), out, false);
-    QVERIFY2(r.failure.isEmpty(), qPrintable(r.failure));
-    QVERIFY(r.finished);
-    QCOMPARE(QFileInfo(out).size(), FileSize);
-    QCOMPARE(sha256(out), m_sourceHash);
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<qint64>("existing");  // bytes of the source already in the file, continued
+    QTest::newRow("whole file") << "whole.bin" << qint64(-1);
+    QTest::newRow("continuation") << "continued.bin" << qint64(7654321);
 }
 
-void TestNginx::continuationEndsIdentical()
+void TestNginx::downloadEndsIdentical()
 {
-    const QString out = m_dir.filePath(QStringLiteral("continued.bin"));
-    QFile source(m_source);
-    QVERIFY(source.open(QIODevice::ReadOnly));
-    QVERIFY(writeFile(out, source.read(7654321)));
-    const Result r = download(m_nginxPort, QStringLiteral("/big.bin"), out, true);
+    QFETCH(QString, name);
+    QFETCH(qint64, existing);
+    const QString out = m_dir.filePath(name);
+    if (existing >= 0) {
+        QFile source(m_source);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QVERIFY(writeFile(out, source.read(existing)));
+    }
+    const Result r = download(m_nginxPort, QStringLiteral("/big.bin"), out, existing >= 0);
     QVERIFY2(r.failure.isEmpty(), qPrintable(r.failure));
     QVERIFY(r.finished);
     QCOMPARE(QFileInfo(out).size(), FileSize);

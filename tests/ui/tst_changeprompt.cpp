@@ -18,6 +18,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/FreeSpace.h"
 #include "progress/SizeTexts.h"
+#include "ui/support_mainwindow.h"
 
 using namespace TestFiles;
 
@@ -84,11 +85,9 @@ void TestChangePrompt::cleanup()
 
 void TestChangePrompt::download(Main &main, const QString &url, const QString &path, bool resume)
 {
-    main.Text1->setText(url);
-    QTest::mouseClick(main.Command1, Qt::LeftButton);
-    QVERIFY(main.saveDialog());
-    main.saveDialog()->FilePath->setText(path);
-    QTest::mouseClick(main.saveDialog()->Command1, Qt::LeftButton);
+    MainWindowDriver::startDownload(main, url, path);
+    if (QTest::currentTestFailed())
+        return;
     if (resume) {
         QVERIFY(main.saveDialog() && main.saveDialog()->prompt());
         QTest::mouseClick(main.saveDialog()->prompt()->Command2, Qt::LeftButton);

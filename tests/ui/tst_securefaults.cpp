@@ -20,6 +20,7 @@
 #include "dialogs/frmExist.h"
 #include "dialogs/frmSave.h"
 #include "platform/gui/CommandButton.h"
+#include "ui/support_mainwindow.h"
 
 using namespace TestFiles;
 
@@ -68,11 +69,7 @@ QProcessEnvironment TestSecureFaults::trusting() const
 
 void TestSecureFaults::startDownload(Main &main, const QString &url, const QString &path)
 {
-    main.Text1->setText(url);
-    QTest::mouseClick(main.Command1, Qt::LeftButton);
-    QVERIFY(main.saveDialog());
-    main.saveDialog()->FilePath->setText(path);
-    QTest::mouseClick(main.saveDialog()->Command1, Qt::LeftButton);
+    MainWindowDriver::startDownload(main, url, path);
     if (main.saveDialog() && main.saveDialog()->prompt())
         QTest::mouseClick(main.saveDialog()->prompt()->Command2, Qt::LeftButton);  // Resume
 }
