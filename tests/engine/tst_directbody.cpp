@@ -110,7 +110,11 @@ void TestDirectBody::sameFileEitherWay()
     const ScriptedServer::Reply reply = ScriptedServer::cut(answer, {cut, cut + 100000}, 30);
 
     FileService direct;
-    const Outcome moved = download(direct, reply, existing);
+    Outcome moved = download(direct, reply, existing);
+    // A machine too busy to read for the pauses between the pieces gets them all in one read,
+    // and then nothing is left to move.
+    for (int again = 0; again < 3 && moved.moves == 0; ++again)
+        moved = download(direct, reply, existing);
     PlainFiles plainFiles;
     const Outcome plain = download(plainFiles, reply, existing);
 
