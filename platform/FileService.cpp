@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -74,6 +75,25 @@ bool FileService::remove(const QString &path, QString *error)
         return false;
     }
     return true;
+}
+
+bool FileService::canReplace(const QString &path, QString *error)
+{
+    // The conditions under which unlink(2) fails, checked without unlinking. lstat as unlink
+    // sees the path: a link is replaced itself, not what it points to.
+    struct stat st;
+    int reason = 0;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        reason = errno;
+    else if (S_ISDIR(st.st_mode))
+        reason = EISDIR;
+    else if (::faccessat(AT_FDCWD, QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                         W_OK | X_OK, AT_EACCESS) != 0)
+        reason = errno;
+    if (reason == 0)
+        return true;
+    *error = QString::fromLocal8Bit(std::strerror(reason));
+    return false;
 }
 
 FileAttributes::Outcome FileService::keep(const QString &path, const KeptAttributes &kept)

@@ -22,6 +22,10 @@ public:
     // The file's length in bytes, or -1 when it cannot be measured (no such file, a folder).
     virtual qint64 length(const QString &path);
     virtual bool remove(const QString &path, QString *error);
+    // Whether another file could take the path's place as remove() would make room for it: the
+    // file is there and is no folder, and its folder may be written. Touches nothing; on false
+    // *error holds the reason deleting it would give.
+    virtual bool canReplace(const QString &path, QString *error);
     // Whether a connection may put the body into the file itself, past writeAt: true for the
     // files on disk that this service writes.
     virtual bool allowsDirectWrites() const { return true; }

@@ -37,6 +37,18 @@ QString OutputFile::createBeside(const QString &path, const QString &url,
     return beside;
 }
 
+bool OutputFile::createReplacing(const QString &path, const QString &url,
+                                 const FileValidators &validators, QString *error)
+{
+    const QString beside = createBeside(path, url, validators, error);
+    if (beside.isEmpty())
+        return false;
+    if (replace(beside, path, error))
+        return true;
+    discard(beside);
+    return false;
+}
+
 bool OutputFile::replace(const QString &beside, const QString &path, QString *error)
 {
     return m_files.replace(beside, path, error);

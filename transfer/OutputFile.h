@@ -29,6 +29,10 @@ public:
     // or empty with *error.
     QString createBeside(const QString &path, const QString &url, const FileValidators &validators,
                          QString *error);
+    // Makes the file as create() does, in the place of the one at the path: made beside it and
+    // put in its place in one step, so that the old file stays whole until the new one is there.
+    bool createReplacing(const QString &path, const QString &url, const FileValidators &validators,
+                         QString *error);
     // Puts the file made by createBeside() in the place of the one at path.
     bool replace(const QString &beside, const QString &path, QString *error);
     void discard(const QString &beside);

@@ -58,8 +58,9 @@ bool Transfer::start(const QString &url, const QString &path, Mode mode)
     next.Resuming = mode == Mode::Resume;
     // Checked before anything changes: a refused choice leaves the transfer as it was.
     if (mode == Mode::Overwrite) {
+        // The old file stays until the new one has an accepted header to take its place.
         QString error;
-        if (!m_files.remove(path, &error)) {
+        if (!m_files.canReplace(path, &error)) {
             emit failed(Failure{Failure::CannotOverwrite, next.HostName, path, error});
             return false;
         }
@@ -78,6 +79,7 @@ bool Transfer::start(const QString &url, const QString &path, Mode mode)
     m_kept = mode == Mode::Resume ? m_output.kept(path, next.FullURL) : FileValidators();
     m_target = next;
     m_hop = next;
+    m_replaceFile = mode == Mode::Overwrite;
     m_counters.ReceivedPos = 1;
     connectToHost();
     return true;
@@ -201,6 +203,10 @@ QString Transfer::writePath() const
 // write with its own reason.
 bool Transfer::enoughSpace(qint64 needed)
 {
+    // The file being replaced gives its room back before the first byte is written: only what
+    // the new one takes beyond that comes out of the free space.
+    if (m_replaceFile && !m_target.Resuming)
+        needed -= std::max<qint64>(m_files.length(m_target.SavePath), 0);
     const qint64 available = m_output.freeSpace(m_target.SavePath);
     if (available < 0 || needed <= available)
         return true;
@@ -417,10 +423,14 @@ void Transfer::writeBody()
             body.truncate(room);
     }
     QString error;
-    if (std::exchange(m_createFile, false)
-        && !m_output.create(m_target.SavePath, m_target.FullURL, m_kept, &error)) {
-        fail(Failure::WriteFailed, error);
-        return;
+    if (std::exchange(m_createFile, false)) {
+        const bool made = std::exchange(m_replaceFile, false)
+            ? m_output.createReplacing(m_target.SavePath, m_target.FullURL, m_kept, &error)
+            : m_output.create(m_target.SavePath, m_target.FullURL, m_kept, &error);
+        if (!made) {
+            fail(Failure::WriteFailed, error);
+            return;
+        }
     }
     if (!body.isEmpty()) {
         if (!m_output.write(writePath(), stored(), body, &error)) {

@@ -33,7 +33,7 @@ public:
     // What start() does with a file already at the path.
     enum class Mode {
         New,        // the file is new (none is expected there)
-        Overwrite,  // deletes the file first
+        Overwrite,  // replaces the file, which stays as it is until the new one's header is accepted
         Resume,     // continues the file from its length
     };
     Q_ENUM(Mode)
@@ -46,7 +46,7 @@ public:
             ResumeRefused,   // a continuation the server did not grant; the file as it was
             WriteFailed,     // the file could not be written; what was written stays
             Cut,             // a body without length cut off before its proven end; what was written stays
-            CannotOverwrite, // start(Overwrite): the file could not be deleted; nothing started
+            CannotOverwrite, // start(Overwrite): the file could not be replaced; nothing started
             CannotResume,    // start(Resume): the file could not be measured; nothing started
             CannotContinue,  // continueDownload(): the file is gone; still paused
             ChangedOnServer, // a continuation answered from another version of the file; the file as it was
@@ -65,7 +65,7 @@ public:
 
     // Downloads the URL into the path. An active transfer ends first, so that none of its bytes
     // reach the new file. False, with failed() emitted and nothing changed, when Overwrite
-    // cannot delete the file or Resume cannot measure it.
+    // finds a file that could not be replaced or Resume cannot measure it.
     bool start(const QString &url, const QString &path, Mode mode);
     // Closes the connection and keeps the file for continueDownload(). Does nothing (false)
     // unless connecting or receiving with a known length not yet reached.
@@ -154,6 +154,7 @@ private:
     QByteArray m_headerBuffer;  // the bytes of a header still without its end
     bool m_headerDone = false;
     bool m_createFile = false;  // a new file's header was accepted and the file not made yet
+    bool m_replaceFile = false;  // the new file is to take the place of the one at the path
     QString m_cutReason;  // the end being handled is a cut, not a close that proves the body whole
     bool m_live = false;  // a response is being received; closing the connection ends it
     bool m_moving = false;  // the connection puts the body into the file itself

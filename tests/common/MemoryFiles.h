@@ -53,6 +53,13 @@ public:
         *error = QStringLiteral("No such file or directory");
         return false;
     }
+    bool canReplace(const QString &path, QString *error) override
+    {
+        if (files.contains(path) || sizes.contains(path))
+            return true;
+        *error = QStringLiteral("No such file or directory");
+        return false;
+    }
     FileAttributes::Outcome keep(const QString &path, const KeptAttributes &kept) override
     {
         if (!keepsAttributes)

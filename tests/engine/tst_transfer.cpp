@@ -74,6 +74,8 @@ private slots:
     void refusedStartChangesNothing();
     void connectionCut_data();
     void connectionCut();
+    void overwriteKeepsFileUntilAccepted_data();
+    void overwriteKeepsFileUntilAccepted();
 };
 
 void TestTransfer::urlSplit_data()
@@ -570,6 +572,80 @@ void TestTransfer::connectionCut()
         connection.closeByPeer();
     QCOMPARE(events.said, said);
     QCOMPARE(files.files.value(QStringLiteral("f")), stored);
+}
+
+void TestTransfer::overwriteKeepsFileUntilAccepted_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("then");  // "close" by the server, "stop", "error" of the connection, or ""
+    QTest::addColumn<qint64>("freeBytes");  // what the file system says is free; -1: it cannot say
+    QTest::addColumn<State>("state");
+    QTest::addColumn<QByteArray>("file");  // empty: the old file, untouched
+
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nETag: \"new\"\r\nContent-Length: 10\r\n\r\n";
+    QTest::newRow("error status") << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nno!")
+                                  << "close" << qint64(-1) << State::Failed << QByteArray();
+    QTest::newRow("refused redirect")
+        << QByteArray("HTTP/1.1 302 Found\r\nLocation: /a\r\nLocation: /b\r\n\r\n") << "" << qint64(-1)
+        << State::Failed << QByteArray();
+    QTest::newRow("header without end") << QByteArray("HTTP/1.1 200 OK\r\nContent-") << "close" << qint64(-1)
+                                        << State::Failed << QByteArray();
+    QTest::newRow("connection refused") << QByteArray() << "error" << qint64(-1) << State::Failed << QByteArray();
+    QTest::newRow("stopped while connecting") << QByteArray() << "stop" << qint64(-1) << State::Idle
+                                              << QByteArray();
+    // The old file's 20 bytes are free again once the new file has taken its place.
+    QTest::newRow("too big even in the old file's room")
+        << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 26\r\n\r\n") << "" << qint64(5) << State::Failed
+        << QByteArray();
+    QTest::newRow("fits in the old file's room") << ok + "0123456789" << "" << qint64(5) << State::Completed
+                                                 << QByteArray("0123456789");
+    QTest::newRow("whole new file") << ok + "0123456789" << "" << qint64(-1) << State::Completed
+                                    << QByteArray("0123456789");
+    // Cut after its header, the new file stays to be continued.
+    QTest::newRow("cut after the header") << ok + "0123" << "close" << qint64(-1) << State::Receiving
+                                          << QByteArray("0123");
+    QTest::newRow("stopped after the header") << ok + "0123" << "stop" << qint64(-1) << State::Idle
+                                              << QByteArray("0123");
+}
+
+// Overwrite leaves the old file as it is, attributes and all, until an answer's header is
+// accepted; from then on the file is the new one.
+void TestTransfer::overwriteKeepsFileUntilAccepted()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, then);
+    QFETCH(qint64, freeBytes);
+    QFETCH(State, state);
+    QFETCH(QByteArray, file);
+    MemoryFiles files;
+    if (freeBytes >= 0)
+        files.freeBytes = freeBytes;
+    ManualClock clock;
+    FakeConnection connection;
+    Transfer transfer(files, clock, connection);
+    const QString url = QStringLiteral("http://h/f.bin"), path = QStringLiteral("f.bin");
+    const QByteArray old = "the old file's bytes";
+    files.files[path] = old;
+    KeptAttributes oldAttributes;
+    oldAttributes.originUrl = QStringLiteral("http://old/f.bin");
+    oldAttributes.etag = "\"old\"";
+    files.attributes[path] = oldAttributes;
+
+    QVERIFY(transfer.start(url, path, Transfer::Mode::Overwrite));
+    QCOMPARE(files.files.value(path), old);
+    connection.deliver(answer);
+    if (then == QLatin1String("close"))
+        connection.closeByPeer();
+    else if (then == QLatin1String("stop"))
+        transfer.stop();
+    else if (then == QLatin1String("error"))
+        emit connection.Error(QStringLiteral("Connection refused"));
+
+    QCOMPARE(transfer.state(), state);
+    QCOMPARE(files.files.value(path), file.isEmpty() ? old : file);
+    QCOMPARE(files.attributes.value(path).etag, file.isEmpty() ? oldAttributes.etag : QByteArray("\"new\""));
+    // No file is left beside it.
+    QCOMPARE(files.files.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestTransfer)

@@ -333,8 +333,16 @@ void TestDialogs::promptCannotAct_data()
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("needle");
 
-    QTest::newRow("overwrite, file gone") << "Command1" << "gone" << "cannot be overwritten";
-    QTest::newRow("overwrite, read-only folder") << "Command1" << "read-only" << "cannot be overwritten";
+    // The reasons deleting the file gives, though nothing is deleted before the new file is there.
+    QTest::newRow("overwrite, file gone")
+        << "Command1" << "gone"
+        << "cannot be overwritten: deleting it failed (No such file or directory). Nothing was downloaded.";
+    QTest::newRow("overwrite, read-only folder")
+        << "Command1" << "read-only"
+        << "cannot be overwritten: deleting it failed (Permission denied). Nothing was downloaded.";
+    QTest::newRow("overwrite, now a folder")
+        << "Command1" << "folder"
+        << "cannot be overwritten: deleting it failed (Is a directory). Nothing was downloaded.";
     QTest::newRow("resume, file gone") << "Command2" << "gone" << "it no longer exists";
     QTest::newRow("resume, now a folder") << "Command2" << "folder" << "it is a folder";
 }

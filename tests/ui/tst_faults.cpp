@@ -130,8 +130,13 @@ private slots:
     void fiftyPausesEndIdentical();
 
 private:
-    // The same for a path that exists, answering the file-exists prompt with Resume.
-    void resumeDownload(Main &main, const QString &url, const QString &path);
+    // The same for a path that exists, answering the file-exists prompt with the button
+    // ("Command1" Overwrite, "Command2" Resume).
+    void downloadOver(Main &main, const QString &url, const QString &path, const QString &button);
+    void resumeDownload(Main &main, const QString &url, const QString &path)
+    {
+        downloadOver(main, url, path, QStringLiteral("Command2"));
+    }
     // Pause, or Continue when paused.
     void pressPause(Main &main) { QTest::mouseClick(main.Command2, Qt::LeftButton); }
     // A good download to a fresh file completes byte for byte, without a message.
@@ -155,12 +160,12 @@ void TestFaults::cleanup()
     m_dir = nullptr;
 }
 
-void TestFaults::resumeDownload(Main &main, const QString &url, const QString &path)
+void TestFaults::downloadOver(Main &main, const QString &url, const QString &path, const QString &button)
 {
     QVERIFY(QFile::exists(path));
     startDownload(main, url, path);
     QVERIFY(main.saveDialog() && main.saveDialog()->prompt());
-    QTest::mouseClick(main.saveDialog()->prompt()->Command2, Qt::LeftButton);
+    QTest::mouseClick(main.saveDialog()->prompt()->findChild<CommandButton *>(button), Qt::LeftButton);
 }
 
 void TestFaults::expectUsable(Main &main, ScriptedServer &server)
@@ -362,7 +367,7 @@ void TestFaults::fileHoldsContentLengthBytes()
 void TestFaults::garbageAnswerWritesNothing_data()
 {
     QTest::addColumn<Reply>("reply");
-    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QString>("button");  // the file-exists prompt's answer; empty: a new file
     QTest::addColumn<QString>("needle");
 
     QByteArray endless = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n";
@@ -373,25 +378,28 @@ void TestFaults::garbageAnswerWritesNothing_data()
     QByteArray randomWithEnd = pattern(2000, 5);
     randomWithEnd.insert(900, "\r\n\r\n");
 
-    for (bool existing : {false, true}) {
-        const char *file = existing ? "existing file" : "new file";
+    const std::pair<const char *, QString> choices[] = {
+        {"new file", QString()}, {"existing file", QStringLiteral("Command2")},
+        {"overwritten file", QStringLiteral("Command1")}};
+    for (const auto &[file, button] : choices) {
         QTest::addRow("%s: 1 MiB header without end", file)
-            << ScriptedServer::whole(endless, End::StayOpen) << existing << "no end to its header";
+            << ScriptedServer::whole(endless, End::StayOpen) << button << "no end to its header";
         QTest::addRow("%s: random bytes", file)
-            << ScriptedServer::cut(random, {1000, 70000}, 10, End::StayOpen) << existing
+            << ScriptedServer::cut(random, {1000, 70000}, 10, End::StayOpen) << button
             << "no end to its header";
         QTest::addRow("%s: random bytes, then close", file)
-            << ScriptedServer::whole(random.left(4000)) << existing << "without a complete answer";
+            << ScriptedServer::whole(random.left(4000)) << button << "without a complete answer";
         QTest::addRow("%s: random bytes with a blank line", file)
-            << ScriptedServer::whole(randomWithEnd, End::StayOpen) << existing << "not an HTTP response";
+            << ScriptedServer::whole(randomWithEnd, End::StayOpen) << button << "not an HTTP response";
     }
 }
 
 void TestFaults::garbageAnswerWritesNothing()
 {
     QFETCH(Reply, reply);
-    QFETCH(bool, existing);
+    QFETCH(QString, button);
     QFETCH(QString, needle);
+    const bool existing = !button.isEmpty();
     ScriptedServer server;
     QVERIFY(server.start());
     server.setReply(reply);
@@ -402,7 +410,7 @@ void TestFaults::garbageAnswerWritesNothing()
     const QByteArray before = pattern(3000, 6);
     if (existing) {
         QVERIFY(writeFile(path, before));
-        resumeDownload(main, url, path);
+        downloadOver(main, url, path, button);
     } else {
         startDownload(main, url, path);
     }
@@ -428,15 +436,22 @@ void TestFaults::silentServerCanBeStopped_data()
     QTest::addColumn<Reply>("reply");
     QTest::addColumn<bool>("accepting");
     QTest::addColumn<int>("bodyBytes");
+    QTest::addColumn<bool>("overwriting");  // an existing file, answered with Overwrite
 
     const QByteArray body = pattern(40000, 7);
     const QByteArray header = header200(body.size());
-    QTest::newRow("never accepted") << Reply{} << false << 0;
-    QTest::newRow("accepts and says nothing") << Reply{{}, End::StayOpen} << true << 0;
+    QTest::newRow("never accepted") << Reply{} << false << 0 << false;
+    QTest::newRow("accepts and says nothing") << Reply{{}, End::StayOpen} << true << 0 << false;
     QTest::newRow("half a header")
-        << ScriptedServer::whole(header.left(30), End::StayOpen) << true << 0;
+        << ScriptedServer::whole(header.left(30), End::StayOpen) << true << 0 << false;
     QTest::newRow("part of the body")
-        << ScriptedServer::whole(header + body.left(5000), End::StayOpen) << true << 5000;
+        << ScriptedServer::whole(header + body.left(5000), End::StayOpen) << true << 5000 << false;
+    // The old file stays until a header is accepted, and is the new part from then on.
+    QTest::newRow("overwriting: never accepted") << Reply{} << false << 0 << true;
+    QTest::newRow("overwriting: half a header")
+        << ScriptedServer::whole(header.left(30), End::StayOpen) << true << 0 << true;
+    QTest::newRow("overwriting: part of the body")
+        << ScriptedServer::whole(header + body.left(5000), End::StayOpen) << true << 5000 << true;
 }
 
 void TestFaults::silentServerCanBeStopped()
@@ -444,6 +459,7 @@ void TestFaults::silentServerCanBeStopped()
     QFETCH(Reply, reply);
     QFETCH(bool, accepting);
     QFETCH(int, bodyBytes);
+    QFETCH(bool, overwriting);
     const QByteArray body = pattern(40000, 7);
     ScriptedServer server;
     QVERIFY(server.start());
@@ -453,7 +469,13 @@ void TestFaults::silentServerCanBeStopped()
     Main main(m_services->services());
     main.show();
     const QString path = m_dir->filePath(QStringLiteral("quiet.bin"));
-    startDownload(main, server.url(QStringLiteral("/quiet.bin")), path);
+    const QByteArray old = pattern(60000, 8);
+    if (overwriting) {
+        QVERIFY(writeFile(path, old));
+        downloadOver(main, server.url(QStringLiteral("/quiet.bin")), path, QStringLiteral("Command1"));
+    } else {
+        startDownload(main, server.url(QStringLiteral("/quiet.bin")), path);
+    }
     // The kernel completes the connection whether or not the server takes it.
     QTRY_COMPARE_WITH_TIMEOUT(m_services->winsock.State(), int(Winsock::sckConnected), Timeout);
     if (accepting)
@@ -468,6 +490,8 @@ void TestFaults::silentServerCanBeStopped()
     QVERIFY(main.Command1->isEnabled());
     if (bodyBytes > 0)
         QCOMPARE(readFile(path), body.left(bodyBytes));
+    else if (overwriting)
+        QCOMPARE(readFile(path), old);
     else
         QVERIFY(!QFile::exists(path));
     m_services->messages.log.clear();
@@ -478,31 +502,44 @@ void TestFaults::silentServerCanBeStopped()
 void TestFaults::connectionFailureIsReported_data()
 {
     QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("overwriting");  // an existing file, answered with Overwrite
 
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
     const QString refusing = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
     closed.close();
-    QTest::newRow("refused") << refusing;
-    QTest::newRow("unknown host") << QStringLiteral("fetchmere-test.invalid");
+    QTest::newRow("refused") << refusing << false;
+    QTest::newRow("unknown host") << QStringLiteral("fetchmere-test.invalid") << false;
+    QTest::newRow("refused, overwriting") << refusing << true;
 }
 
 void TestFaults::connectionFailureIsReported()
 {
     QFETCH(QString, host);
+    QFETCH(bool, overwriting);
     ScriptedServer server;
     QVERIFY(server.start());
     Main main(m_services->services());
     main.show();
     const QString path = m_dir->filePath(QStringLiteral("nowhere.bin"));
-    startDownload(main, QStringLiteral("http://") + host + QStringLiteral("/nowhere.bin"), path);
+    const QString url = QStringLiteral("http://") + host + QStringLiteral("/nowhere.bin");
+    const QByteArray old = pattern(2000, 9);
+    if (overwriting) {
+        QVERIFY(writeFile(path, old));
+        downloadOver(main, url, path, QStringLiteral("Command1"));
+    } else {
+        startDownload(main, url, path);
+    }
     // Long enough for a slow resolver and for the socket's own connect timeout.
     QTRY_COMPARE_WITH_TIMEOUT(m_services->messages.log.size(), 1, 40000);
     QCOMPARE(m_services->messages.log[0].title, QStringLiteral("Connection Failed"));
     QVERIFY2(m_services->messages.log[0].text.contains(host), qPrintable(m_services->messages.log[0].text));
     QCOMPARE(m_services->winsock.State(), 0);
     QVERIFY(main.Command1->isEnabled());
-    QVERIFY(!QFile::exists(path));
+    if (overwriting)
+        QCOMPARE(readFile(path), old);
+    else
+        QVERIFY(!QFile::exists(path));
     expectUsable(main, server);
 }
 
