@@ -7,7 +7,8 @@
 //             server never closes it); what the continued file keeps from an earlier run:
 //             8 a strong ETag, 16 a Last-Modified date, 32 a weak ETag; 64 the file system
 //             reports its free space; 128 a new version on the server is downloaded again
-//             (else the part is kept: stop)
+//             (else the part is kept: stop). A new transfer with 8 overwrites an existing
+//             file of ResumeOffset bytes (at most 4096).
 //   [1..5]    ResumeOffset, 40-bit little-endian (also kept, unused, by a new transfer)
 //   [6..9]    the earlier connection's TotalSize minus ResumeOffset, little-endian; without
 //             flag 2, the complete length kept with the file less ResumeOffset; with flag 64,
@@ -142,6 +143,7 @@ class MemoryFile : public FileService
 {
 public:
     std::function<void(qint64 offset, QByteArrayView bytes)> beforeWrite;
+    std::function<void()> beforeReplace = [] {};
     int failingWrite = 0;
     int writes = 0;
     bool exists = false;
@@ -193,6 +195,14 @@ public:
         return path == savePath && exists ? size() : -1;
     }
 
+    bool canReplace(const QString &path, QString *error) override
+    {
+        if (path == savePath && exists)
+            return true;
+        *error = QStringLiteral("No such file or directory");
+        return false;
+    }
+
     bool remove(const QString &path, QString *error) override
     {
         if (path == besidePath && besideExists) {
@@ -229,6 +239,7 @@ public:
     bool replace(const QString &from, const QString &to, QString *) override
     {
         require(from == besidePath && besideExists && to == savePath, "another file replaced");
+        beforeReplace();
         exists = true;
         origin = 0;
         data = std::exchange(beside, QByteArray());
@@ -266,6 +277,7 @@ private:
 struct Run
 {
     bool continuation = false;
+    bool overwrite = false;  // a new transfer in the place of an existing file
     qint64 resumeOffset = 0;
     QList<QByteArray> answers;  // the responses of successive connections
     int connection = 0;     // the one being answered
@@ -295,6 +307,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int flags = int(in.take(1));
     Run run;
     run.continuation = flags & 1;
+    run.overwrite = !run.continuation && (flags & 8);
     const bool priorTotalKnown = flags & 2;
     const bool staysOpen = flags & 4;
     const bool downloadAgain = flags & 128;
@@ -332,6 +345,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         file.data.resize(qsizetype(run.resumeOffset - file.origin));
         for (qsizetype i = 0; i < file.data.size(); ++i)
             file.data[i] = existingByte(file.origin + i);
+    } else if (run.overwrite) {
+        file.exists = true;
+        file.data.resize(qsizetype(std::min<qint64>(run.resumeOffset, 4096)));
+        for (qsizetype i = 0; i < file.data.size(); ++i)
+            file.data[i] = existingByte(i);
     }
     run.existing = file.data;
     run.nextOffset = run.continuation ? run.resumeOffset : 0;
@@ -356,8 +374,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FakeConnection connection;
     Transfer transfer(file, clock, connection);
     file.beforeWrite = [](qint64, QByteArrayView) { violation("write before the response"); };
+    file.beforeReplace = [] { violation("file replaced before the response"); };
     if (!transfer.start(downloadUrl, savePath,
-                        run.continuation ? Transfer::Mode::Resume : Transfer::Mode::New))
+                        run.continuation ? Transfer::Mode::Resume
+                        : run.overwrite  ? Transfer::Mode::Overwrite
+                                         : Transfer::Mode::New))
         violation("start refused");
     require(transfer.target().ResumeOffset == (run.continuation ? run.resumeOffset : 0),
             "ResumeOffset is not the file's length", transfer.target().ResumeOffset, run.resumeOffset);
@@ -394,10 +415,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         run.written += bytes.size();
         run.nextOffset += bytes.size();
     };
+    // An overwritten file stays whole until the final answer's header is accepted.
+    file.beforeReplace = [&] {
+        require(run.accepted && !run.ended && !run.closed, "file replaced before its header was accepted");
+        if (run.overwrite)
+            require(file.writes == 0 && file.data == run.existing,
+                    "the overwritten file changed before it was replaced");
+    };
 
     auto unchanged = [&] {
         require(file.writes == 0, "a refused response wrote", file.writes);
-        require(file.exists == run.continuation, "a refused response created or removed the file");
+        require(file.exists == (run.continuation || run.overwrite),
+                "a refused response created or removed the file");
         require(file.data == run.existing, "a refused response changed the file");
     };
     auto ending = [&](const char *what) {
@@ -410,7 +439,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(header == run.hopHeaders + run.stream.first(run.headerSize),
                 "HeaderText is not the headers of the redirects and the header");
         if (file.free && counters.SizeKnown) {
-            const qint64 base = run.continuation && !transfer.newVersionWaiting() ? run.resumeOffset : 0;
+            // What is there already, or the room the overwritten file gives back.
+            const qint64 base = run.continuation && !transfer.newVersionWaiting() ? run.resumeOffset
+                                : run.overwrite                                  ? run.existing.size()
+                                                                                 : 0;
             require(counters.TotalSize - base <= *file.free, "accepted more than the free space",
                     counters.TotalSize - base, *file.free);
         }
@@ -524,7 +556,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(run.connection < 20, "more than 20 redirects followed");
         require(!run.accepted && !run.ended && !run.closed, "redirect followed after the end");
         require(run.headerEnd >= 0 && run.fed >= run.headerEnd, "redirect followed before its header ended");
-        require(file.writes == 0 && file.exists == run.continuation && file.data == run.existing,
+        require(file.writes == 0 && file.exists == (run.continuation || run.overwrite)
+                    && file.data == run.existing,
                 "the file changed before the final answer");
         requireRequest(connection.sent.last(), run.continuation, run.resumeOffset, ifRange);
         run.hopHeaders += run.stream.first(run.headerSize) + "\r\n\r\n";
@@ -587,10 +620,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(run.peerClosed == 1, "the end of the response went unreported");
         require(transfer.state() == Transfer::State::Receiving, "a cut-off body is not left to continue");
     }
-    // The file is the existing part and what followed it, or the new version from its start,
-    // never a mix.
+    // The file is the existing part and what followed it, or the new version (or the file that
+    // overwrote it) from its start, never a mix.
     if (file.replaced)
-        require(run.newVersion && file.origin == 0 && file.data.size() <= run.written
+        require((run.newVersion || run.overwrite) && file.origin == 0 && file.data.size() <= run.written
                     && (run.failed || file.data.size() == run.written)
                     && file.data == QByteArrayView(run.stream).sliced(run.headerEnd, file.data.size()),
                 "the file is not the new version from its start");
