@@ -509,7 +509,13 @@ void Winsock::onError()
         return;
     }
     if (m_tls && code == QAbstractSocket::SslHandshakeFailedError) {
-        fail(tr("The secure connection failed: %1").arg(reason));
+        // OpenSSL's words for a first answer that is no TLS record: what answers there speaks
+        // plain text, most often http (an https URL typed for a plain server).
+        if (reason.contains(QLatin1String("wrong version number")))
+            fail(tr("The secure connection failed: the server did not answer in TLS. It may serve "
+                    "only plain http on that port."));
+        else
+            fail(tr("The secure connection failed: %1").arg(reason));
         return;
     }
     if (!m_route.direct && (m_phase == Phase::Connecting || m_phase == Phase::Tunnelling)) {

@@ -537,7 +537,8 @@ void TestTransport::downloads_data()
     row("self-signed, file kept", "https://localhost:{self-signed}/file.bin", 1000000, "self-signed");
     row("wrong name, file kept", "https://localhost:{wrong-name}/file.bin", 1000000, "for another name");
     // The scheme decides: an https URL is never fetched in plain text, whatever answers there.
-    row("plain server behind https", "https://localhost:{plain}/file.bin", -1, "The secure connection failed");
+    row("plain server behind https", "https://localhost:{plain}/file.bin", -1,
+        "The secure connection failed: the server did not answer in TLS. It may serve only plain http");
     row("http through squid", "http://fetch.test:{proxied-plain}/file.bin", -1, "complete");
     row("continuation through squid", "http://fetch.test:{proxied-plain}/file.bin", 2000000, "complete");
     row("https through squid", "https://fetch.test/file.bin", -1, "complete");
