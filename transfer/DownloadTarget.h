@@ -8,7 +8,7 @@ namespace ummmmm {
 struct DownloadTarget
 {
     QString HostName;   // host part of the URL, port included ("h:8081")
-    QString FullURL;    // the URL as typed, sent as the request target
+    QString FullURL;    // the URL asked for (TypedUrl's reading, or a redirect's), sent as the request target
     bool Resuming = false;  // the current connection continues an existing file
     QString SavePath;
     QString FileName;   // last path segment of the URL

@@ -8,13 +8,14 @@
 
 class FileService;
 
-// The file a download fills. create() is the one place where a downloaded file comes to exist:
-// a new download's file is made when its header has been accepted, also for an empty body, and
-// every later write goes into a file that is already there (one that has gone since is not
-// made again with a hole where its start was). The validators of the answer that begins the
-// file are kept with it (its extended attributes, where the file system has them) from before
-// its first byte, so that a continuation in a later run can tell whether the server still has
-// the same file.
+// The file a download fills. create() and createBeside() (which createReplacing() uses) are the
+// only places where a downloaded file comes to exist: a new download's file is made when its
+// header has been accepted, also for an empty body (a file overwritten, or a new version of it, is
+// made beside it and takes its place), and every later write goes into a file that is already
+// there (one that has gone since is not made again with a hole where its start was). The
+// validators of the answer that begins the file are kept with it (its extended attributes, where
+// the file system has them) from before its first byte, so that a continuation in a later run can
+// tell whether the server still has the same file.
 class OutputFile
 {
 public:
