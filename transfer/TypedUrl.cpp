@@ -37,6 +37,32 @@ QString schemeOf(const QString &text)
     return scheme;
 }
 
+// The text after the port's ":" (null when none is given, empty for "host:"); an authority with
+// user information is left to the host split, which refuses it as it always has.
+QString portOf(QStringView authority)
+{
+    if (authority.contains(QLatin1Char('@')))
+        return {};
+    const qsizetype bracket = authority.lastIndexOf(QLatin1Char(']'));
+    const qsizetype colon = authority.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0 || colon < bracket || (bracket < 0 && authority.startsWith(QLatin1Char('['))))
+        return {};
+    return authority.sliced(colon + 1).toString();
+}
+
+bool isPort(const QString &text)
+{
+    if (text.isEmpty())
+        return true;  // "host:" means the scheme's port
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    bool ok = false;
+    const uint value = text.toUInt(&ok);
+    return ok && value >= 1 && value <= 65535;
+}
+
 bool isAscii(QStringView text)
 {
     for (QChar c : text) {
@@ -76,6 +102,12 @@ Reading Read(const QString &typed)
     const QStringView authority = QStringView(url).sliced(start, end - start);
     if (authority.isEmpty()) {
         reading.refusal = tr("The URL \"%1\" names no host.").arg(typed);
+        return reading;
+    }
+    if (const QString port = portOf(authority); !port.isNull() && !isPort(port)) {
+        reading.refusal = tr("The URL \"%1\" names the port \"%2\", which cannot be: a port is a number "
+                             "from 1 to 65535.")
+                              .arg(typed, port);
         return reading;
     }
     if (isAscii(authority)) {

@@ -64,6 +64,12 @@ void TestTypedUrl::read_data()
     refused("http without slashes", "http:h/x", "names no host");
     refused("empty host", "http:///x", "names no host");
     refused("only the scheme", "https://", "names no host");
+    refused("port 0", "http://h:0/x", "names the port \"0\", which cannot be");
+    refused("port past 65535", "http://127.0.0.1:99999/x", "names the port \"99999\", which cannot be");
+    refused("port that is no number", "https://h:8o8o/x", "names the port \"8o8o\"");
+    refused("port past 65535, no scheme, IPv6", "[::1]:70000/x", "names the port \"70000\"");
+    kept("empty port", "http://h:/x");
+    kept("highest port", "http://h:65535/x");
     refused("only a fragment after the scheme", "http://#x", "names no host");
     refused("host that is no IDNA name", QString::fromUtf8("http://\u00fc..de/x"),
             "is not one that can be looked up");
