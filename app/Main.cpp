@@ -259,8 +259,9 @@ void Main::Command1_Click()
     m_timers.restartClock();
     // The box keeps what was typed; the transfer gets the URL it stands for.
     m_url = reading.requestUrl;
+    // The fragment is not part of the file's name: it is never asked for.
     ummmmm::DownloadTarget proposed;
-    proposed.StartUpdate(url);
+    proposed.StartUpdate(url.left(url.indexOf(QLatin1Char('#'))));
     if (!m_save) {
         m_save = new frmSave(proposed.FileName, m_services.files, m_services.messages, this);
         connect(m_save, &frmSave::chosen, this, &Main::onSaveChosen);

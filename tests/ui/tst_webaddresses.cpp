@@ -91,6 +91,8 @@ void TestWebAddresses::typedUrl_data()
     QTest::newRow("Unicode host, no scheme") << QString::fromUtf8("\u4f8b\u3048.jp/x") << false
         << "xn--r8jz45g.jp" << 80 << QByteArray("http://xn--r8jz45g.jp/x") << QByteArray("xn--r8jz45g.jp")
         << "x";
+    QTest::newRow("fragment") << "http://h.example/pub/f.tar.gz#sha256=ab/cd" << false << "h.example" << 80
+        << QByteArray("http://h.example/pub/f.tar.gz") << QByteArray("h.example") << "f.tar.gz";
 }
 
 // What the socket layer is told and what the server is asked; the box keeps what was typed.
