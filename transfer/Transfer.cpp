@@ -33,12 +33,15 @@ Transfer::Transfer(FileService &files, Clock &clock, Connection &connection, QOb
 {
     connect(&m_connection, &Connection::Connected, this, &Transfer::onConnected);
     connect(&m_connection, &Connection::DataArrival, this, &Transfer::onDataArrival);
-    connect(&m_connection, &Connection::PeerClosed, this, &Transfer::onPeerClosed);
+    connect(&m_connection, &Connection::PeerClosed, this, [this] { endOfConnection(); });
     connect(&m_connection, &Connection::MovedToFile, this, &Transfer::onMovedToFile);
     connect(&m_connection, &Connection::FileFailed, this, [this](const QString &reason) {
         fail(Failure::WriteFailed, reason);
     });
-    connect(&m_connection, &Connection::ConnectionCut, this, &Transfer::onConnectionCut);
+    // A connection cut without the end that proves its bytes whole (TLS without its close): a
+    // body of announced length is counted whole or short as after any close; one without a
+    // length is no completion, whatever arrived.
+    connect(&m_connection, &Connection::ConnectionCut, this, &Transfer::endOfConnection);
     connect(&m_connection, &Connection::Error, this, [this](const QString &reason) {
         if (m_live)
             fail(Failure::Connection, reason);
@@ -450,9 +453,7 @@ void Transfer::writeBody()
         m_moving = m_connection.MoveToFile(m_target.SavePath, stored(), room);
     }
     emit progressed();
-    // The engine, not a timer, decides that the last announced byte ends the download.
-    if (m_live && m_state == State::Receiving && allStored())
-        complete();
+    completeIfAllStored();
 }
 
 void Transfer::onMovedToFile(qint64 bytes)
@@ -462,8 +463,7 @@ void Transfer::onMovedToFile(qint64 bytes)
     m_counters.ReceivedPos += bytes;
     updateSpeed();
     emit progressed();
-    if (m_live && m_state == State::Receiving && allStored())
-        complete();
+    completeIfAllStored();
 }
 
 // The answer to a continuation that carried If-Range is the whole new version. It gathers in a
@@ -503,6 +503,12 @@ bool Transfer::allStored() const
     return m_counters.SizeKnown && stored() >= m_counters.TotalSize;
 }
 
+void Transfer::completeIfAllStored()
+{
+    if (m_live && m_state == State::Receiving && allStored())
+        complete();
+}
+
 void Transfer::updateSpeed()
 {
     const double elapsed = m_clock.seconds() - m_counters.StartTime;
@@ -515,7 +521,7 @@ void Transfer::updateSpeed()
     m_counters.Speed = tens / 100;
 }
 
-void Transfer::onPeerClosed()
+void Transfer::endOfConnection(const QString &cutReason)
 {
     const unsigned connection = m_connections;
     if (m_connection.bytesAvailable() > 0)
@@ -529,8 +535,8 @@ void Transfer::onPeerClosed()
     }
     // Without a Content-Length, the close is what ends the body.
     if (!m_counters.SizeKnown) {
-        if (!m_cutReason.isEmpty()) {
-            fail(Failure::Cut, m_cutReason);
+        if (!cutReason.isEmpty()) {
+            fail(Failure::Cut, cutReason);
             return;
         }
         m_counters.TotalSize = stored();
@@ -538,16 +544,5 @@ void Transfer::onPeerClosed()
     }
     emit peerClosed();
     // A close before the last byte leaves the download to be paused and continued.
-    if (m_live && m_state == State::Receiving && allStored())
-        complete();
-}
-
-// A connection cut without the end that proves its bytes whole (TLS without its close): a body of
-// announced length is counted whole or short as after any close; one without a length is no
-// completion, whatever arrived.
-void Transfer::onConnectionCut(const QString &reason)
-{
-    m_cutReason = reason;
-    onPeerClosed();
-    m_cutReason.clear();
+    completeIfAllStored();
 }

@@ -125,14 +125,16 @@ private:
     void complete();
     void onConnected();
     void onDataArrival();
-    void onPeerClosed();
+    // cutReason: the end is a cut, not a close that proves the body whole.
+    void endOfConnection(const QString &cutReason = QString());
     void onMovedToFile(qint64 bytes);
-    void onConnectionCut(const QString &reason);
     void handleChunk();
     bool handleHeader();
     void writeBody();
     void updateSpeed();
     bool allStored() const;
+    // The engine, not a timer, decides that the last announced byte ends the download.
+    void completeIfAllStored();
     bool enoughSpace(qint64 needed);
     bool acceptNewVersion(const QByteArray &header, qint64 totalSize, bool sizeKnown,
                           const FileValidators &validators);
@@ -155,7 +157,6 @@ private:
     bool m_headerDone = false;
     bool m_createFile = false;  // a new file's header was accepted and the file not made yet
     bool m_replaceFile = false;  // the new file is to take the place of the one at the path
-    QString m_cutReason;  // the end being handled is a cut, not a close that proves the body whole
     bool m_live = false;  // a response is being received; closing the connection ends it
     bool m_moving = false;  // the connection puts the body into the file itself
     // What tells the file's version on the server: sent back in If-Range, checked in a 206.
