@@ -12,8 +12,6 @@
 #include "common/ScriptedServer.h"
 #include "common/TestFiles.h"
 #include "common/TestServices.h"
-#include "dialogs/frmExist.h"
-#include "dialogs/frmSave.h"
 #include "platform/gui/CommandButton.h"
 #include "platform/FileAttributes.h"
 #include "platform/FreeSpace.h"
@@ -63,7 +61,6 @@ private slots:
     void notEnoughSpace();
 
 private:
-    void download(Main &main, const QString &url, const QString &path, bool resume);
     // A part of the old version left by an earlier run, with what that run kept.
     QString earlierPart(const QString &url, const QByteArray &part);
 
@@ -81,17 +78,6 @@ void TestChangePrompt::cleanup()
 {
     m_services.reset();
     m_dir.reset();
-}
-
-void TestChangePrompt::download(Main &main, const QString &url, const QString &path, bool resume)
-{
-    MainWindowDriver::startDownload(main, url, path);
-    if (QTest::currentTestFailed())
-        return;
-    if (resume) {
-        QVERIFY(main.saveDialog() && main.saveDialog()->prompt());
-        QTest::mouseClick(main.saveDialog()->prompt()->Command2, Qt::LeftButton);
-    }
 }
 
 QString TestChangePrompt::earlierPart(const QString &url, const QByteArray &part)
@@ -130,7 +116,7 @@ void TestChangePrompt::serverFileChanged()
     QByteArray whileAsked;
     m_services->messages.acceptQuestions = downloadAgain;
     m_services->messages.whileAsked = [&] { whileAsked = readFile(path); };
-    download(main, url, path, true);
+    MainWindowDriver::resumeDownload(main, url, path);
     QTRY_COMPARE_WITH_TIMEOUT(m_services->messages.questions.size(), 1, Timeout);
     const Messages::Question &q = m_services->messages.questions.first();
     QVERIFY2(q.text.startsWith(QStringLiteral("The file on the server has changed since this download started")),
@@ -169,7 +155,7 @@ void TestChangePrompt::partialAnswerOfAnotherVersion()
     QVERIFY(!path.isEmpty());
     Main main(m_services->services());
     main.show();
-    download(main, url, path, true);
+    MainWindowDriver::resumeDownload(main, url, path);
     QTRY_COMPARE_WITH_TIMEOUT(m_services->messages.log.size(), 1, Timeout);
     QCOMPARE(m_services->messages.log[0].title, QStringLiteral("File Changed on Server"));
     QVERIFY(m_services->messages.questions.isEmpty());
@@ -214,7 +200,10 @@ void TestChangePrompt::notEnoughSpace()
     server.setResponder(ScriptedServer::fileResponder(body));
     Main main(m_services->services());
     main.show();
-    download(main, server.url(QStringLiteral("/big.bin")), path, resume);
+    if (resume)
+        MainWindowDriver::resumeDownload(main, server.url(QStringLiteral("/big.bin")), path);
+    else
+        MainWindowDriver::startDownload(main, server.url(QStringLiteral("/big.bin")), path);
     QTRY_COMPARE_WITH_TIMEOUT(m_services->messages.log.size(), 1, Timeout);
     const Messages::Message &m = m_services->messages.log[0];
     QCOMPARE(m.title, QStringLiteral("Not Enough Space"));

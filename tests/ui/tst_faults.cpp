@@ -22,8 +22,6 @@
 #include "common/TestFiles.h"
 #include "common/TestServices.h"
 #include "ui/support_mainwindow.h"
-#include "dialogs/frmExist.h"
-#include "dialogs/frmSave.h"
 #include "platform/gui/CommandButton.h"
 #include "platform/gui/Messages.h"
 #include "progress/PictureBox.h"
@@ -35,6 +33,8 @@ using Step = ScriptedServer::Step;
 Q_DECLARE_METATYPE(ScriptedServer::Reply)
 
 using namespace TestFiles;
+using MainWindowDriver::downloadOver;
+using MainWindowDriver::resumeDownload;
 using MainWindowDriver::startDownload;
 
 namespace {
@@ -130,13 +130,6 @@ private slots:
     void fiftyPausesEndIdentical();
 
 private:
-    // The same for a path that exists, answering the file-exists prompt with the button
-    // ("Command1" Overwrite, "Command2" Resume).
-    void downloadOver(Main &main, const QString &url, const QString &path, const QString &button);
-    void resumeDownload(Main &main, const QString &url, const QString &path)
-    {
-        downloadOver(main, url, path, QStringLiteral("Command2"));
-    }
     // Pause, or Continue when paused.
     void pressPause(Main &main) { QTest::mouseClick(main.Command2, Qt::LeftButton); }
     // A good download to a fresh file completes byte for byte, without a message.
@@ -158,14 +151,6 @@ void TestFaults::cleanup()
     m_services.reset();
     delete m_dir;
     m_dir = nullptr;
-}
-
-void TestFaults::downloadOver(Main &main, const QString &url, const QString &path, const QString &button)
-{
-    QVERIFY(QFile::exists(path));
-    startDownload(main, url, path);
-    QVERIFY(main.saveDialog() && main.saveDialog()->prompt());
-    QTest::mouseClick(main.saveDialog()->prompt()->findChild<CommandButton *>(button), Qt::LeftButton);
 }
 
 void TestFaults::expectUsable(Main &main, ScriptedServer &server)

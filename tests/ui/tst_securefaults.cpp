@@ -17,12 +17,12 @@
 #include "common/TestFiles.h"
 #include "common/TestServices.h"
 #include "common/TlsSite.h"
-#include "dialogs/frmExist.h"
-#include "dialogs/frmSave.h"
 #include "platform/gui/CommandButton.h"
 #include "ui/support_mainwindow.h"
 
 using namespace TestFiles;
+using MainWindowDriver::resumeDownload;
+using MainWindowDriver::startDownload;
 
 class TestSecureFaults : public QObject
 {
@@ -35,7 +35,6 @@ private slots:
     void cutWithoutTlsCloseIsNoCompletion();
 
 private:
-    void startDownload(Main &main, const QString &url, const QString &path);
     QProcessEnvironment trusting() const;
 
     QTemporaryDir m_dir;
@@ -67,13 +66,6 @@ QProcessEnvironment TestSecureFaults::trusting() const
     return TlsSite::trusting(m_certificates);
 }
 
-void TestSecureFaults::startDownload(Main &main, const QString &url, const QString &path)
-{
-    MainWindowDriver::startDownload(main, url, path);
-    if (main.saveDialog() && main.saveDialog()->prompt())
-        QTest::mouseClick(main.saveDialog()->prompt()->Command2, Qt::LeftButton);  // Resume
-}
-
 void TestSecureFaults::refusedSecureConnection_data()
 {
     QTest::addColumn<QString>("certificate");
@@ -99,7 +91,11 @@ void TestSecureFaults::refusedSecureConnection()
     if (existingFile)
         QVERIFY(writeFile(path, before));
     const QString host = QStringLiteral("localhost:%1").arg(m_site.port(certificate));
-    startDownload(main, QStringLiteral("https://%1/file.bin").arg(host), path);
+    const QString url = QStringLiteral("https://%1/file.bin").arg(host);
+    if (existingFile)
+        resumeDownload(main, url, path);
+    else
+        startDownload(main, url, path);
     QTRY_COMPARE_WITH_TIMEOUT(services.messages.log.size(), 1, Timeout);
     const Messages::Message message = services.messages.log.first();
     QCOMPARE(message.title, QStringLiteral("Connection Failed"));
