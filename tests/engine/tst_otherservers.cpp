@@ -238,8 +238,11 @@ void TestOtherServers::download()
     const QString out = m_dir.filePath(QStringLiteral("out-%1.bin").arg(QTest::currentDataTag()));
     QFile source(m_dir.filePath(QStringLiteral("www/big.bin")));
     QVERIFY(source.open(QIODevice::ReadWrite));
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    QVERIFY(source.setFileTime(published == Published::JustNow ? now : now.addDays(-2),
+    // One date for every row published long ago: a date that moved from row to row could cross
+    // a second between two rows, and lighttpd, whose ETag holds the second, answers from its stat
+    // cache with the earlier row's ETag for a moment.
+    const QDateTime longAgo(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    QVERIFY(source.setFileTime(published == Published::JustNow ? QDateTime::currentDateTimeUtc() : longAgo,
                                QFileDevice::FileModificationTime));
     source.close();
     if (start == Start::ResumeAfterRun) {
