@@ -13,13 +13,6 @@ QString tr(const char *text)
     return QCoreApplication::translate("TlsConfiguration", text);
 }
 
-// The system's certificates are read once: they are needed only when extra ones join them.
-const QList<QSslCertificate> &systemCertificates()
-{
-    static const QList<QSslCertificate> certificates = QSslConfiguration::systemCaCertificates();
-    return certificates;
-}
-
 QString reasonFor(QSslError::SslError error)
 {
     switch (error) {
@@ -60,6 +53,22 @@ QString reasonFor(QSslError::SslError error)
 }
 
 // Certificates of a PEM file, or of every file in a folder; a name that gives none is a problem.
+// The chain ends at no certificate this connection trusts; whatever else was checked.
+bool isAnchorMissing(QSslError::SslError error)
+{
+    switch (error) {
+    case QSslError::SelfSignedCertificate:
+    case QSslError::SelfSignedCertificateInChain:
+    case QSslError::UnableToGetIssuerCertificate:
+    case QSslError::UnableToGetLocalIssuerCertificate:
+    case QSslError::UnableToVerifyFirstCertificate:
+    case QSslError::CertificateUntrusted:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool addFrom(const QString &variable, const QString &path, bool folder, QList<QSslCertificate> *into,
              QString *problem)
 {
@@ -81,27 +90,49 @@ bool addFrom(const QString &variable, const QString &path, bool folder, QList<QS
 
 }
 
-QSslConfiguration TlsConfiguration::forEnvironment(const QProcessEnvironment &environment, QString *problem)
+TlsConfiguration::TlsConfiguration(const QProcessEnvironment &environment)
+    : m_configuration(QSslConfiguration::defaultConfiguration())
 {
-    problem->clear();
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setProtocol(QSsl::TlsV1_2OrLater);
-    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    QList<QSslCertificate> extra;
+    m_configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    m_configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    QList<QSslCertificate> named;
     const QString file = environment.value(QStringLiteral("SSL_CERT_FILE"));
-    if (!file.isEmpty() && !addFrom(QStringLiteral("SSL_CERT_FILE"), file, false, &extra, problem))
-        return configuration;
+    if (!file.isEmpty() && !addFrom(QStringLiteral("SSL_CERT_FILE"), file, false, &named, &m_problem))
+        return;
     // A list of folders, as OpenSSL reads it.
     const QStringList folders =
         environment.value(QStringLiteral("SSL_CERT_DIR")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
     for (const QString &folder : folders) {
-        if (!addFrom(QStringLiteral("SSL_CERT_DIR"), folder, true, &extra, problem))
-            return configuration;
+        if (!addFrom(QStringLiteral("SSL_CERT_DIR"), folder, true, &named, &m_problem))
+            return;
     }
-    // Naming certificates replaces the system's on-demand loading: the system's join them here.
-    if (!extra.isEmpty())
-        configuration.setCaCertificates(systemCertificates() + extra);
-    return configuration;
+    if (!named.isEmpty()) {
+        m_configuration.setCaCertificates(named);
+        m_named = true;
+    }
+}
+
+QList<QSslError> TlsConfiguration::verdict(const QList<QSslError> &handshakeErrors,
+                                           const QList<QSslCertificate> &chain, const QString &host) const
+{
+    QList<QSslError> remaining;
+    bool anchorMissing = false;
+    for (const QSslError &error : handshakeErrors) {
+        if (isAnchorMissing(error.error()))
+            anchorMissing = true;
+        else
+            remaining << error;
+    }
+    // Without named certificates the handshake already looked in the system's store; so it did
+    // where the named ones anchor the chain.
+    if (!m_named || !anchorMissing)
+        return handshakeErrors;
+    // Everything else about the chain was checked by the handshake (dates, name, purpose,
+    // signatures): what it could not find is a trusted root, which the system's store may have.
+    if (chain.isEmpty())
+        return handshakeErrors;
+    remaining += QSslCertificate::verify(chain, host);
+    return remaining;
 }
 
 QString TlsConfiguration::describe(const QList<QSslError> &errors)

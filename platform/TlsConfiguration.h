@@ -2,19 +2,39 @@
 
 #include <QList>
 #include <QProcessEnvironment>
+#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslError>
 #include <QString>
 
 // What a secure connection accepts: TLS 1.2 or later, the server's chain and name verified
 // against the system's trust store plus the certificates named by SSL_CERT_FILE and
-// SSL_CERT_DIR (the OpenSSL and curl convention). Nothing here lets an error be ignored.
+// SSL_CERT_DIR (the OpenSSL and curl convention).
+//
+// The system's store is looked up by OpenSSL on demand, one certificate per chain; reading all
+// of it through Qt costs more than a gigabyte's decryption. Named certificates replace that
+// lookup in Qt, so a connection first trusts them alone, and a chain they do not anchor is then
+// verified against the system's store (see verdict).
 class TlsConfiguration
 {
 public:
-    // Empty *problem when the configuration can be used; otherwise it says why not.
-    static QSslConfiguration forEnvironment(const QProcessEnvironment &environment, QString *problem);
+    explicit TlsConfiguration(const QProcessEnvironment &environment);
+
+    // Empty when the configuration can be used; otherwise it says why not.
+    QString problem() const { return m_problem; }
+    QSslConfiguration sslConfiguration() const { return m_configuration; }
+
+    // What is wrong with the server's chain, from the errors its handshake found: empty means
+    // that it is accepted. Errors are only ever set aside when certificates were named and the
+    // system's store verifies the chain and the name in full.
+    QList<QSslError> verdict(const QList<QSslError> &handshakeErrors, const QList<QSslCertificate> &chain,
+                             const QString &host) const;
 
     // The reason a certificate was not accepted, in words ("the certificate has expired").
     static QString describe(const QList<QSslError> &errors);
+
+private:
+    QSslConfiguration m_configuration;
+    QString m_problem;
+    bool m_named = false;  // certificates were named, and Qt trusts only them
 };

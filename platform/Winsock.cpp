@@ -187,20 +187,23 @@ void Winsock::Connect(Scheme scheme, const QString &host, quint16 port)
             failSoon(tr("Secure connections are not available: the TLS library could not be loaded."));
             return;
         }
-        QString problem;
-        const QSslConfiguration configuration = TlsConfiguration::forEnvironment(env, &problem);
-        if (!problem.isEmpty()) {
-            failSoon(problem);
+        m_trust.emplace(env);
+        if (!m_trust->problem().isEmpty()) {
+            failSoon(m_trust->problem());
             return;
         }
         auto *ssl = new QSslSocket(this);
-        ssl->setSslConfiguration(configuration);
+        ssl->setSslConfiguration(m_trust->sslConfiguration());
         // The name verified and sent as SNI is the server's, also through a proxy's tunnel.
         ssl->setPeerVerifyName(host);
         // The decrypted bytes wait in the socket; bounded like the held bytes.
         ssl->setReadBufferSize(ReadBufferBytes);
         connect(ssl, &QSslSocket::encrypted, this, &Winsock::onEncrypted);
-        connect(ssl, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) { m_sslErrors = errors; });
+        connect(ssl, &QSslSocket::sslErrors, this, [this, ssl](const QList<QSslError> &errors) {
+            m_sslErrors = m_trust->verdict(errors, ssl->peerCertificateChain(), m_host);
+            if (m_sslErrors.isEmpty())
+                ssl->ignoreSslErrors(errors);
+        });
         // The server's close_notify: the end that proves nothing was cut off.
         connect(ssl, &QSslSocket::alertReceived, this, [this](QSsl::AlertLevel, QSsl::AlertType type) {
             if (type == QSsl::AlertType::CloseNotify && m_phase == Phase::Open)

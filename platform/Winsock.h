@@ -11,6 +11,7 @@
 #include "platform/Connection.h"
 #include "platform/ProxyFromEnvironment.h"
 #include "platform/SocketSplice.h"
+#include "platform/TlsConfiguration.h"
 
 class QTcpSocket;
 class QTimer;
@@ -82,6 +83,7 @@ private:
     ProxyRoute m_route;
     Phase m_phase = Phase::Connecting;
     QByteArray m_tunnelReply;  // the proxy's answer to CONNECT, until its blank line
+    std::optional<TlsConfiguration> m_trust;  // what the TLS connection accepts
     QList<QSslError> m_sslErrors;
     bool m_authorizationDue = false;  // the next request to the proxy gets Proxy-Authorization
     bool m_proxyStatusDue = false;  // the proxy's status line is looked at before the bytes go on
