@@ -17,6 +17,7 @@
 #include <QTreeView>
 
 #include "dialogs/FileHelpers.h"
+#include "dialogs/FolderIcons.h"
 #include "dialogs/frmExist.h"
 #include "platform/gui/CommandButton.h"
 #include "platform/gui/Messages.h"
@@ -63,7 +64,8 @@ frmSave::frmSave(const QString &fileName, FileService &files, Messages &messages
                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_files(files),
       m_messages(messages),
-      m_fileName(fileName)
+      m_fileName(fileName),
+      m_icons(new FolderIcons)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Save File To...."));
@@ -90,6 +92,7 @@ frmSave::frmSave(const QString &fileName, FileService &files, Messages &messages
     Twips::place(Drive1, 120, 360, 3615, 315);
 
     m_folders = new QFileSystemModel(this);
+    m_folders->setIconProvider(m_icons);
     m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     m_folders->setReadOnly(true);
     m_tree = new FolderTreeFilter(this);
@@ -152,7 +155,12 @@ frmSave::frmSave(const QString &fileName, FileService &files, Messages &messages
     Load();
 }
 
-frmSave::~frmSave() = default;
+frmSave::~frmSave()
+{
+    // The model, a child, still asks for icons until it is gone.
+    delete m_folders;
+    delete m_icons;
+}
 
 // The mounted volumes that can hold a file, the root first.
 void frmSave::fillDrives()

@@ -7,6 +7,7 @@
 #include "transfer/Transfer.h"
 
 class CommandButton;
+class FolderIcons;
 class FolderTreeFilter;
 class QComboBox;
 class QFileSystemModel;
@@ -83,6 +84,7 @@ private:
     Messages &m_messages;
     QString m_fileName;
     QString m_savePath;
+    FolderIcons *m_icons;  // deleted after the model that asks it for icons
     QFileSystemModel *m_folders;
     FolderTreeFilter *m_tree;
     QString m_volume;  // root path of the drive list's volume

@@ -1,7 +1,11 @@
+#include <QAbstractFileIconProvider>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -81,6 +85,7 @@ private slots:
     void promptCannotAct_data();
     void promptCannotAct();
     void folderAndFilePicks();
+    void folderTreeIcons();
     void focusAndTabOrder_data();
     void focusAndTabOrder();
     void keys_data();
@@ -461,6 +466,54 @@ void TestDialogs::folderAndFilePicks()
     QVERIFY(rig.open(url));
     QCOMPARE(readFile(subPath + QStringLiteral("/inner.txt")), QByteArray("i"));
     QVERIFY(m_services->messages.log.isEmpty());
+}
+
+void TestDialogs::folderTreeIcons()
+{
+    // An icon theme of the test's own that has icons for folders, drives and a file's kind.
+    QTemporaryDir themes;
+    QVERIFY(themes.isValid());
+    const QString theme = themes.path() + QStringLiteral("/fixture");
+    QVERIFY(QDir().mkpath(theme + QStringLiteral("/16x16/places")));
+    QVERIFY(QDir().mkpath(theme + QStringLiteral("/16x16/devices")));
+    QVERIFY(QDir().mkpath(theme + QStringLiteral("/16x16/mimetypes")));
+    QVERIFY(writeFile(theme + QStringLiteral("/index.theme"),
+                      "[Icon Theme]\nName=fixture\nDirectories=16x16/places,16x16/devices,16x16/mimetypes\n"
+                      "[16x16/places]\nSize=16\nType=Fixed\n[16x16/devices]\nSize=16\nType=Fixed\n"
+                      "[16x16/mimetypes]\nSize=16\nType=Fixed\n"));
+    QImage square(16, 16, QImage::Format_ARGB32);
+    square.fill(Qt::darkYellow);
+    for (const char *name : {"places/folder", "devices/drive-harddisk", "mimetypes/text-plain"})
+        QVERIFY(square.save(theme + QStringLiteral("/16x16/%1.png").arg(QLatin1String(name))));
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    const auto restore = qScopeGuard([&] {
+        QIcon::setThemeSearchPaths(searchPaths);
+        QIcon::setThemeName(themeName);
+    });
+    QIcon::setThemeSearchPaths({themes.path()});
+    QIcon::setThemeName(QStringLiteral("fixture"));
+
+    QVERIFY(QDir(m_path).mkdir(QStringLiteral("sub")));
+    QVERIFY(writeFile(m_path + QStringLiteral("/notes.txt"), "n"));
+    Rig rig(*m_services);
+    frmSave *save = rig.open(QStringLiteral("http://127.0.0.1:1/setup.exe"));
+    QModelIndex sub;
+    QTRY_VERIFY_WITH_TIMEOUT((sub = save->Dir1->model()->index(0, 0, save->Dir1->currentIndex())).isValid(), 5000);
+
+    // Every row from the volume's root down to the sandbox's folder shows the theme's icon, as
+    // a folder view of the desktop does.
+    const QAbstractFileIconProvider desktop;
+    QStringList rows;
+    for (QModelIndex row = sub; row.isValid(); row = row.parent()) {
+        const QString path = row.data(QFileSystemModel::FilePathRole).toString();
+        const QIcon expected = desktop.icon(QFileInfo(path));
+        QVERIFY2(!expected.isNull(), qPrintable(path));
+        QCOMPARE(qvariant_cast<QIcon>(row.data(Qt::DecorationRole)).name(), expected.name());
+        rows += path;
+    }
+    QCOMPARE(rows.first(), m_path + QStringLiteral("/sub"));
+    QVERIFY(rows.contains(m_path));
 }
 
 void TestDialogs::focusAndTabOrder_data()
