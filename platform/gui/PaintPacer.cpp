@@ -9,11 +9,15 @@ PaintPacer::PaintPacer(QWidget *window)
     , m_window(window)
 {
     m_deferred.setSingleShot(true);
-    // Never early, so that the request it sends is let through.
     m_deferred.setTimerType(Qt::PreciseTimer);
     connect(&m_deferred, &QTimer::timeout, this, [this] {
+        // Let through unasked: the frame's rest has passed, though the milliseconds read since
+        // the paint may still say it has not, and holding it back again would turn the loop
+        // with zero timeouts until they do.
+        m_releasing = true;
         QEvent request(QEvent::UpdateRequest);
         QCoreApplication::sendEvent(m_window, &request);
+        m_releasing = false;
     });
     window->installEventFilter(this);
 }
@@ -27,7 +31,7 @@ bool PaintPacer::eventFilter(QObject *watched, QEvent *event)
     // Read once: a second reading may have passed the frame, and a negative interval would
     // start no timer and drop the held-back repaint.
     const qint64 sincePaint = m_sincePaint.isValid() ? m_sincePaint.elapsed() : FrameMs + 1;
-    if (sincePaint <= FrameMs) {
+    if (!m_releasing && sincePaint <= FrameMs) {
         if (!m_deferred.isActive())
             m_deferred.start(int(FrameMs - sincePaint));
         return true;

@@ -24,4 +24,5 @@ private:
     QWidget *m_window;
     QElapsedTimer m_sincePaint;
     QTimer m_deferred;
+    bool m_releasing = false;  // the deferred request is being sent
 };

@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTest>
 
@@ -9,6 +10,7 @@ class TestPaintPacer : public QObject
     Q_OBJECT
 private slots:
     void lastChangeIsPainted();
+    void heldBackRepaintIsReleasedOnce();
 };
 
 namespace {
@@ -53,6 +55,46 @@ void TestPaintPacer::lastChangeIsPainted()
         QCoreApplication::processEvents();
     }
     QTRY_COMPARE(log.painted.value(log.painted.size() - 1), QStringLiteral("50"));
+}
+
+// Counts the window's update requests, the ones the pacer holds back included.
+class RequestCount : public QObject
+{
+public:
+    int requests = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::UpdateRequest)
+            ++requests;
+        return false;
+    }
+};
+
+// The request the pacer sends at the end of a frame is let through: held back again, it was sent
+// again and again with no wait while the milliseconds since the paint still read the frame's.
+void TestPaintPacer::heldBackRepaintIsReleasedOnce()
+{
+    QWidget window;
+    auto *label = new QLabel(QStringLiteral("0"), &window);
+    label->resize(100, 20);
+    new PaintPacer(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    PaintLog log(label);
+    RequestCount count;  // installed after the pacer, so it sees what the pacer holds back
+    window.installEventFilter(&count);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 1; clock.elapsed() < 200; ++i) {
+        label->setText(QString::number(i));
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY(!log.painted.isEmpty());
+    // Each repaint: the window's own request, held back, and the one sent at the frame's end.
+    QVERIFY2(count.requests <= 2 * log.painted.size() + 2,
+             qPrintable(QStringLiteral("%1 requests for %2 repaints").arg(count.requests).arg(log.painted.size())));
 }
 
 QTEST_MAIN(TestPaintPacer)
