@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/Main.h"
 #include "app/SystemServices.h"
+#include "platform/gui/SocketImages.h"
 
 namespace {
 
@@ -32,7 +33,9 @@ int main(int argc, char *argv[])
         return line.exitCode();
     }
 
+    SocketImages::choose();
     QApplication app(argc, argv);
+    SocketImages::forget();
     // Read after Qt has taken its own options (-platform, -style...) out of the list.
     const CommandLine line = CommandLine::parse(QCoreApplication::arguments());
     if (line.action() != CommandLine::Action::Start) {

@@ -39,6 +39,7 @@
 #include "dialogs/frmSave.h"
 #include "platform/gui/CommandButton.h"
 #include "platform/gui/Messages.h"
+#include "platform/gui/SocketImages.h"
 
 namespace {
 
@@ -172,7 +173,10 @@ protected:
 
 int main(int argc, char *argv[])
 {
+    // As the program itself does.
+    SocketImages::choose();
     QApplication app(argc, argv);
+    SocketImages::forget();
     QApplication::setApplicationName(QStringLiteral("Fetchmere"));
 
     QStringList args = app.arguments().mid(1);
