@@ -52,7 +52,6 @@ QString reasonFor(QSslError::SslError error)
     }
 }
 
-// Certificates of a PEM file, or of every file in a folder; a name that gives none is a problem.
 // The chain ends at no certificate this connection trusts; whatever else was checked.
 bool isAnchorMissing(QSslError::SslError error)
 {
@@ -69,6 +68,7 @@ bool isAnchorMissing(QSslError::SslError error)
     }
 }
 
+// Certificates of a PEM file, or of every file in a folder; a name that gives none is a problem.
 bool addFrom(const QString &variable, const QString &path, bool folder, QList<QSslCertificate> *into,
              QString *problem)
 {

@@ -38,25 +38,6 @@ private:
     QLabel *m_label;
 };
 
-}
-
-void TestPaintPacer::lastChangeIsPainted()
-{
-    QWidget window;
-    auto *label = new QLabel(QStringLiteral("0"), &window);
-    label->resize(100, 20);
-    new PaintPacer(&window);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    PaintLog log(label);
-    // Changes far closer together than a frame, each with a turn of the event loop between.
-    for (int i = 1; i <= 50; ++i) {
-        label->setText(QString::number(i));
-        QCoreApplication::processEvents();
-    }
-    QTRY_COMPARE(log.painted.value(log.painted.size() - 1), QStringLiteral("50"));
-}
-
 // Counts the window's update requests, the ones the pacer holds back included.
 class RequestCount : public QObject
 {
@@ -72,23 +53,46 @@ protected:
     }
 };
 
+// A shown window with one label, its repaints paced.
+struct PacedWindow {
+    PacedWindow()
+    {
+        label->resize(100, 20);
+        new PaintPacer(&window);
+        window.show();
+    }
+    QWidget window;
+    QLabel *label = new QLabel(QStringLiteral("0"), &window);
+};
+
+}
+
+void TestPaintPacer::lastChangeIsPainted()
+{
+    PacedWindow paced;
+    QVERIFY(QTest::qWaitForWindowExposed(&paced.window));
+    PaintLog log(paced.label);
+    // Changes far closer together than a frame, each with a turn of the event loop between.
+    for (int i = 1; i <= 50; ++i) {
+        paced.label->setText(QString::number(i));
+        QCoreApplication::processEvents();
+    }
+    QTRY_COMPARE(log.painted.value(log.painted.size() - 1), QStringLiteral("50"));
+}
+
 // The request the pacer sends at the end of a frame is let through: held back again, it was sent
 // again and again with no wait while the milliseconds since the paint still read the frame's.
 void TestPaintPacer::heldBackRepaintIsReleasedOnce()
 {
-    QWidget window;
-    auto *label = new QLabel(QStringLiteral("0"), &window);
-    label->resize(100, 20);
-    new PaintPacer(&window);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    PaintLog log(label);
+    PacedWindow paced;
+    QVERIFY(QTest::qWaitForWindowExposed(&paced.window));
+    PaintLog log(paced.label);
     RequestCount count;  // installed after the pacer, so it sees what the pacer holds back
-    window.installEventFilter(&count);
+    paced.window.installEventFilter(&count);
     QElapsedTimer clock;
     clock.start();
     for (int i = 1; clock.elapsed() < 200; ++i) {
-        label->setText(QString::number(i));
+        paced.label->setText(QString::number(i));
         QCoreApplication::processEvents();
     }
     QTRY_VERIFY(!log.painted.isEmpty());
