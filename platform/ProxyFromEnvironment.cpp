@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 QString tr(const char *text)
@@ -48,6 +50,20 @@ QString canonicalName(QString host)
     return host;
 }
 
+// The setting as a message may quote it: without "user:password@", which would otherwise reach
+// message boxes and notification histories. Everything up to the last '@' goes, since a password
+// may hold '/' or '@' itself.
+QString withoutUserInformation(const QString &value)
+{
+    qsizetype start = value.indexOf(QLatin1String("://"));
+    const bool hasScheme = start > 0 && std::all_of(value.begin(), value.begin() + start, [](QChar c) {
+        return c.isLetterOrNumber() || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('.');
+    });
+    start = hasScheme ? start + 3 : 0;
+    const qsizetype at = value.lastIndexOf(QLatin1Char('@'));
+    return at < start ? value : value.left(start) + value.mid(at + 1);
+}
+
 // Reads one proxy URL, "[http://][user[:password]@]host[:port][/]"; anything else is refused whole.
 ProxyRoute parseProxy(const QString &variable, const QString &value)
 {
@@ -62,22 +78,23 @@ ProxyRoute parseProxy(const QString &variable, const QString &value)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.isSpace())
             return refuse(tr("it holds blanks or control characters"));
     }
+    const QString shown = withoutUserInformation(value);
     QString text = value;
     if (!text.contains(QLatin1String("://")))
         text.prepend(QLatin1String("http://"));
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
-        return refuse(tr("\"%1\" is not a proxy address").arg(value));
+        return refuse(tr("\"%1\" is not a proxy address").arg(shown));
     if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
         return refuse(tr("only http:// proxies are supported, not %1://").arg(url.scheme()));
     if (!(url.path().isEmpty() || url.path() == QLatin1String("/")) || url.hasQuery() || url.hasFragment())
-        return refuse(tr("\"%1\" holds more than a host and a port").arg(value));
+        return refuse(tr("\"%1\" holds more than a host and a port").arg(shown));
     route.host = url.host(QUrl::EncodeUnicode);
     if (route.host.isEmpty())
-        return refuse(tr("\"%1\" names no host").arg(value));
+        return refuse(tr("\"%1\" names no host").arg(shown));
     const int port = url.port(DefaultProxyPort);
     if (port < 1 || port > 65535)
-        return refuse(tr("\"%1\" names no usable port").arg(value));
+        return refuse(tr("\"%1\" names no usable port").arg(shown));
     route.port = quint16(port);
     if (!url.userName().isEmpty() || !url.password().isEmpty()) {
         const QByteArray credentials = url.userName(QUrl::FullyDecoded).toUtf8() + ':'

@@ -103,6 +103,27 @@ void TestProxyFromEnvironment::route_data()
     row("no_proxy entry unreadable", with("no_proxy=a.test,exa mple!.org"), false, h, 80, "refused: no_proxy");
     row("no_proxy bad range", with("no_proxy=10.0.0.0/33"), false, h, 80, "refused: no_proxy \"10.0.0.0/33\"");
     row("no_proxy bad even after a match", with("no_proxy=*,b@d"), false, h, 80, "refused: no_proxy");
+    // A refusal quotes the address without its user information: messages reach notification
+    // histories, which must not keep a password.
+    row("password, port too large", {"http_proxy=http://alice:s3cret@p:65536"}, false, h, 80,
+        "refused: http_proxy \"http://p:65536\"");
+    row("password, port not a number", {"http_proxy=http://alice:s3cret@p:31x8"}, false, h, 80,
+        "refused: http_proxy \"http://p:31x8\"");
+    row("password, no host", {"http_proxy=http://alice:s3cret@:3128"}, false, h, 80,
+        "refused: http_proxy \"http://:3128\"");
+    row("password, a path", {"http_proxy=http://alice:s3cret@p:1/path"}, false, h, 80,
+        "refused: http_proxy \"http://p:1/path\"");
+    row("password, without scheme", {"all_proxy=alice:s3cret@p:0"}, false, h, 80, "refused: all_proxy \"p:0\"");
+    row("password holding a slash", {"http_proxy=http://alice:s3cret/x@p:1"}, false, h, 80,
+        "refused: http_proxy \"http://p:1\"");
+    row("password holding @", {"http_proxy=http://alice:s3cret@x@p:0"}, false, h, 80,
+        "refused: http_proxy \"http://p:0\"");
+    row("password badly encoded", {"http_proxy=http://alice:s3cret%zz@p:1"}, false, h, 80,
+        "refused: http_proxy \"http://p:1\"");
+    row("password, socks", {"https_proxy=socks5://alice:s3cret@p:1080"}, true, h, 443,
+        "refused: https_proxy only http://");
+    row("password, control characters", {"http_proxy=http://alice:s3cret@p:1\r\nX: y"}, false, h, 80,
+        "refused: http_proxy blanks");
     row("bad setting unused", {"https_proxy=socks5://p:1080"}, false, h, 80, "direct");
     row("bad setting, loopback", {"http_proxy=http://:1"}, false, "127.0.0.1", 80, "direct");
 }
@@ -122,6 +143,8 @@ void TestProxyFromEnvironment::route()
         env.insert(entry.left(eq), entry.mid(eq + 1));
     }
     const ProxyRoute route = ProxyFromEnvironment(env).routeFor(https, host, quint16(port));
+    for (const char *secret : {"alice", "s3cret"})
+        QVERIFY2(!route.error.contains(QLatin1String(secret)), qPrintable(route.error));
     if (expected == QLatin1String("direct")) {
         QVERIFY2(route.direct && !route.refused(), qPrintable(route.error + route.name()));
     } else if (expected.startsWith(QLatin1String("refused: "))) {

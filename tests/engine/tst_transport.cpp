@@ -477,8 +477,8 @@ void TestTransport::scriptedProxy()
     QVERIFY(o.bytes.isEmpty());
     QVERIFY2(o.error.contains(words), qPrintable(o.error));
     QVERIFY2(o.error.contains(proxy.hostName()), qPrintable(o.error));
-    if (credentials.isEmpty() || words.contains(QStringLiteral("accept")))
-        QVERIFY(!o.error.contains(QStringLiteral("s3cret")));
+    for (const char *secret : {"alice", "s3cret"})
+        QVERIFY2(!o.error.contains(QLatin1String(secret)), qPrintable(o.error));
 }
 
 void TestTransport::proxySettingProblems_data()
