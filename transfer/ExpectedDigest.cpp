@@ -1,0 +1,226 @@
+#include "transfer/ExpectedDigest.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+
+#include "transfer/Response.h"
+
+namespace {
+
+using Algorithm = Digest::Algorithm;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ExpectedDigest", text);
+}
+
+// Names as links and command lines write them: lower case, with or without the dash.
+std::optional<Algorithm> algorithmNamed(QByteArray name)
+{
+    name = name.toLower();
+    name.replace('-', "");
+    if (name == "md5")
+        return Algorithm::Md5;
+    if (name == "sha1")
+        return Algorithm::Sha1;
+    if (name == "sha256")
+        return Algorithm::Sha256;
+    if (name == "sha384")
+        return Algorithm::Sha384;
+    if (name == "sha512")
+        return Algorithm::Sha512;
+    return std::nullopt;
+}
+
+// A name that reads as a digest algorithm's, known or not: "sha3-256", "blake2b", "md4".
+bool looksLikeAlgorithm(const QByteArray &name)
+{
+    const QByteArray lower = name.toLower();
+    if (!(lower.startsWith("sha") || lower.startsWith("md") || lower.startsWith("blake")))
+        return false;
+    for (char c : lower) {
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+            return false;
+    }
+    return true;
+}
+
+bool isHex(const QByteArray &text)
+{
+    for (char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+// "name=HEX" as a link or a command line gives it; where says which, for the messages.
+ExpectedDigest::Parsed fromHexPair(const QByteArray &pair, const QString &where)
+{
+    ExpectedDigest::Parsed parsed;
+    const qsizetype equals = pair.indexOf('=');
+    const QByteArray name = pair.left(equals);
+    const QByteArray value = equals < 0 ? QByteArray() : pair.mid(equals + 1);
+    const std::optional<Algorithm> algorithm = algorithmNamed(name);
+    if (!algorithm) {
+        parsed.error = tr("%1 names the digest algorithm \"%2\", which cannot be checked; "
+                          "sha256, sha512, sha384, sha1 and md5 can.")
+                           .arg(where, QString::fromUtf8(name).left(40));
+        return parsed;
+    }
+    if (value.size() != 2 * Digest::size(*algorithm) || !isHex(value)) {
+        parsed.error = tr("%1 gives a %2 digest that is not %3 hexadecimal digits.")
+                           .arg(where, Digest::name(*algorithm))
+                           .arg(2 * Digest::size(*algorithm));
+        return parsed;
+    }
+    parsed.digest = Digest{*algorithm, QByteArray::fromHex(value)};
+    return parsed;
+}
+
+std::optional<QByteArray> base64Value(QByteArrayView text)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(text.toByteArray(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    return decoded.decoded;
+}
+
+// The members of a comma-separated list "name=value;params, ..." of every line of the field.
+QList<std::pair<QByteArray, QByteArray>> members(const QByteArray &header, QByteArrayView field)
+{
+    QList<std::pair<QByteArray, QByteArray>> found;
+    for (const QByteArray &line : Response::FieldValues(header, field)) {
+        for (const QByteArray &member : line.split(',')) {
+            QByteArray item = member.trimmed();
+            if (const qsizetype params = item.indexOf(';'); params >= 0)
+                item.truncate(params);
+            const qsizetype equals = item.indexOf('=');
+            if (equals <= 0)
+                continue;
+            found.append({item.left(equals).trimmed().toLower(), item.mid(equals + 1).trimmed()});
+        }
+    }
+    return found;
+}
+
+// The first of the members that names a computable algorithm with a readable value, in the
+// order of preference (SHA-256 first: it is computed anyway).
+std::optional<Digest> firstUsable(const QList<std::pair<QByteArray, QByteArray>> &found,
+                                  const QList<std::pair<QByteArray, Algorithm>> &accepted,
+                                  bool structuredBytes)
+{
+    for (const auto &[name, algorithm] : accepted) {
+        for (const auto &[memberName, value] : found) {
+            if (memberName != name)
+                continue;
+            QByteArrayView text = value;
+            if (structuredBytes) {
+                // An RFC 8941 byte sequence: ":BASE64:".
+                if (text.size() < 2 || !text.startsWith(':') || !text.endsWith(':'))
+                    continue;
+                text = text.sliced(1, text.size() - 2);
+            }
+            const std::optional<QByteArray> bytes = base64Value(text);
+            if (bytes && bytes->size() == Digest::size(algorithm))
+                return Digest{algorithm, *bytes};
+        }
+    }
+    return std::nullopt;
+}
+
+}
+
+QString Digest::name(Algorithm algorithm)
+{
+    switch (algorithm) {
+    case Algorithm::Md5: return QStringLiteral("MD5");
+    case Algorithm::Sha1: return QStringLiteral("SHA-1");
+    case Algorithm::Sha256: return QStringLiteral("SHA-256");
+    case Algorithm::Sha384: return QStringLiteral("SHA-384");
+    case Algorithm::Sha512: return QStringLiteral("SHA-512");
+    }
+    return {};
+}
+
+int Digest::size(Algorithm algorithm)
+{
+    switch (algorithm) {
+    case Algorithm::Md5: return 16;
+    case Algorithm::Sha1: return 20;
+    case Algorithm::Sha256: return 32;
+    case Algorithm::Sha384: return 48;
+    case Algorithm::Sha512: return 64;
+    }
+    return 0;
+}
+
+namespace ExpectedDigest {
+
+Parsed fromUrl(const QString &url)
+{
+    const qsizetype hash = url.indexOf(QLatin1Char('#'));
+    if (hash < 0)
+        return {};
+    const QByteArray fragment = QUrl::fromPercentEncoding(url.mid(hash + 1).toUtf8()).toUtf8();
+    const qsizetype equals = fragment.indexOf('=');
+    // "#page=3" or "#top" is a place in the file, not a digest.
+    if (equals <= 0 || !looksLikeAlgorithm(fragment.left(equals)))
+        return {};
+    return fromHexPair(fragment, tr("The link"));
+}
+
+Parsed fromCommandLine(const QString &value)
+{
+    return fromHexPair(value.trimmed().toUtf8(), tr("--checksum"));
+}
+
+std::optional<Digest> fromHeader(const QByteArray &header)
+{
+    const auto status = Response::ParseStatus(header);
+    if (!status || (status->code != 200 && status->code != 206))
+        return std::nullopt;
+    // RFC 9530's registry: sha-256 and sha-512 are the active ones.
+    const std::optional<Digest> representation = firstUsable(
+        members(header, "Repr-Digest:"),
+        {{"sha-256", Algorithm::Sha256}, {"sha-512", Algorithm::Sha512}}, true);
+    if (representation || status->code != 200)
+        return representation;
+    // RFC 3230's instance digest, names without regard to case; "SHA" is SHA-1 (RFC 3230, 5843).
+    return firstUsable(members(header, "Digest:"),
+                       {{"sha-256", Algorithm::Sha256},
+                        {"sha-512", Algorithm::Sha512},
+                        {"sha", Algorithm::Sha1},
+                        {"md5", Algorithm::Md5}},
+                       false);
+}
+
+Combined combine(const QList<Digest> &digests, const QStringList &names)
+{
+    Combined combined;
+    QStringList givenBy;
+    for (qsizetype i = 0; i < digests.size(); ++i) {
+        const Digest &digest = digests.at(i);
+        const QString name = names.value(i);
+        qsizetype same = -1;
+        for (qsizetype j = 0; j < combined.digests.size(); ++j) {
+            if (combined.digests.at(j).algorithm == digest.algorithm)
+                same = j;
+        }
+        if (same < 0) {
+            combined.digests.append(digest);
+            givenBy.append(name);
+        } else if (combined.digests.at(same).value != digest.value) {
+            combined.error = tr("%1 gives the %2 digest %3, but %4 gives %5.")
+                                 .arg(givenBy.at(same), digest.name(),
+                                      QString::fromLatin1(combined.digests.at(same).hex()), name,
+                                      QString::fromLatin1(digest.hex()));
+            combined.digests.clear();
+            return combined;
+        }
+    }
+    return combined;
+}
+
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// A digest of a whole file in one of the algorithms that the program can compute.
+struct Digest
+{
+    enum class Algorithm { Md5, Sha1, Sha256, Sha384, Sha512 };
+    Algorithm algorithm = Algorithm::Sha256;
+    QByteArray value;  // the raw bytes
+
+    // "SHA-256", as the user reads it.
+    static QString name(Algorithm algorithm);
+    // The length of a value in bytes.
+    static int size(Algorithm algorithm);
+    QString name() const { return name(algorithm); }
+    QByteArray hex() const { return value.toHex(); }
+    bool operator==(const Digest &) const = default;
+};
+
+// What the file is expected to hash to, as the link, the server and the command line say. Each
+// source is read on its own; combine() puts them together and finds the ones that disagree.
+namespace ExpectedDigest {
+
+// A source read: a digest, nothing (the source gives none), or a refusal with its reason.
+struct Parsed
+{
+    std::optional<Digest> digest;
+    QString error;  // not empty: the source is refused
+};
+
+// The link's fragment as package indexes write it: "#sha256=HEX", also sha512, sha384, sha1
+// and md5. A fragment that names no digest gives nothing; one that names an algorithm that
+// cannot be computed, or holds a value that is not its hex, is refused.
+Parsed fromUrl(const QString &url);
+// "sha-256=HEX" (also "sha256=HEX"), as given to --checksum; refused as the fragment is.
+Parsed fromCommandLine(const QString &value);
+// The digest of the whole file an answer gives: its Repr-Digest (RFC 9530) for a 200 or a
+// 206, whose digest is the whole representation's, or the older Digest (RFC 3230) for a 200.
+// Algorithms that cannot be computed and values that cannot be read are passed over: the
+// answer is no worse than one without them.
+std::optional<Digest> fromHeader(const QByteArray &header);
+
+// The digests of the sources together, one per algorithm; refused when two of the same
+// algorithm differ (names says who gave each, in the order given).
+struct Combined
+{
+    QList<Digest> digests;
+    QString error;
+};
+Combined combine(const QList<Digest> &digests, const QStringList &names);
+
+}
