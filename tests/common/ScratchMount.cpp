@@ -91,7 +91,8 @@ ScratchMount::ScratchMount(Kind kind, qint64 sizeBytes)
             mkfs = QStandardPaths::findExecutable(QStringLiteral("mkfs.vfat"),
                                                   {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
         if (mkfs.isEmpty()) {
-            m_why = QStringLiteral("mkfs.vfat (dosfstools) is not installed");
+            m_why = QStringLiteral("mkfs.vfat (Debian package dosfstools) is not installed");
+            m_toolMissing = true;
             return;
         }
         if (!run(mkfs, {QStringLiteral("-n"), QStringLiteral("FETCHMERE"), image}))
@@ -102,7 +103,8 @@ ScratchMount::ScratchMount(Kind kind, qint64 sizeBytes)
         }
         const QString loopWhy = m_why;
         if (QStandardPaths::findExecutable(QStringLiteral("fusefat")).isEmpty()) {
-            m_why = loopWhy + QStringLiteral("; fusefat is not installed");
+            m_why = loopWhy + QStringLiteral("; fusefat (Debian package fusefat) is not installed");
+            m_toolMissing = true;
             return;
         }
         // -f keeps the daemon in the foreground, a child of the test that ends with it.

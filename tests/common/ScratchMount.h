@@ -25,6 +25,8 @@ public:
 
     bool mounted() const { return m_mounted; }
     QString why() const { return m_why; }
+    // Not mounted because a program the test set-up installs (mkfs.vfat, fusefat) is missing.
+    bool toolMissing() const { return m_toolMissing; }
     QString path() const { return m_dir.filePath(QStringLiteral("mnt")); }
     QString filePath(const QString &name) const { return path() + QLatin1Char('/') + name; }
 
@@ -34,5 +36,6 @@ private:
     QTemporaryDir m_dir;
     QProcess m_fuse;  // the fusefat daemon, when that is how the image is mounted
     bool m_mounted = false;
+    bool m_toolMissing = false;
     QString m_why;
 };

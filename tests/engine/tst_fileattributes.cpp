@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/MissingPeer.h"
 #include "common/ScratchMount.h"
 #include "common/TestFiles.h"
 #include "platform/FileAttributes.h"
@@ -77,19 +78,19 @@ void TestFileAttributes::keptWithTheFile()
     QCOMPARE(rawAttribute(path, FileAttributes::CompleteLengthName), QByteArray("5000000000"));
     QVERIFY(rawAttribute(path, FileAttributes::WeakEtagName).isNull());
 
-    // What file managers and other tools see.
-    if (!QStandardPaths::findExecutable(QStringLiteral("getfattr")).isEmpty()) {
-        QProcess getfattr;
-        getfattr.start(QStringLiteral("getfattr"), {QStringLiteral("--only-values"), QStringLiteral("-n"),
-                                                    QStringLiteral("user.xdg.origin.url"), path});
-        QVERIFY(getfattr.waitForFinished());
-        QCOMPARE(getfattr.readAllStandardOutput(), QByteArray("http://h.example/f.bin"));
-    }
-
     KeptAttributes expected = kept;
     expected.originUrl = QStringLiteral("http://h.example/f.bin");
     QCOMPARE(FileAttributes::read(path), expected);
     QCOMPARE(TestFiles::readFile(path), QByteArray("abc"));
+
+    // What file managers and other tools see.
+    if (QStandardPaths::findExecutable(QStringLiteral("getfattr")).isEmpty())
+        SKIP_WITHOUT_PEER(QStringLiteral("getfattr (Debian package attr) is not installed"));
+    QProcess getfattr;
+    getfattr.start(QStringLiteral("getfattr"), {QStringLiteral("--only-values"), QStringLiteral("-n"),
+                                                QStringLiteral("user.xdg.origin.url"), path});
+    QVERIFY(getfattr.waitForFinished());
+    QCOMPARE(getfattr.readAllStandardOutput(), QByteArray("http://h.example/f.bin"));
 }
 
 void TestFileAttributes::newRecordReplacesTheOld()
@@ -124,6 +125,8 @@ void TestFileAttributes::fileSystemWithoutAttributes()
 {
     QFETCH(ScratchMount::Kind, kind);
     ScratchMount mount(kind, 8 * 1024 * 1024);
+    if (mount.toolMissing())
+        SKIP_WITHOUT_PEER(mount.why());
     if (!mount.mounted())
         QSKIP(qPrintable(QStringLiteral("cannot mount the file system here: ") + mount.why()));
     const QString path = mount.filePath(QStringLiteral("f.bin"));

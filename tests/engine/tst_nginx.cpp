@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/MissingPeer.h"
 #include "common/ScratchMount.h"
 #include "common/ServerProcess.h"
 #include "common/TestFiles.h"
@@ -48,6 +49,7 @@ private:
     ServerProcess m_python;
     quint16 m_nginxPort = 0;
     quint16 m_pythonPort = 0;
+    QString m_pythonMissing;
 };
 
 using TestFiles::writeFile;
@@ -78,7 +80,7 @@ QByteArray sha256(const QString &path)
 void TestNginx::initTestCase()
 {
     if (const QString missing = TlsSite::whyNoNginx(); !missing.isEmpty())
-        QSKIP(qPrintable(missing));
+        SKIP_WITHOUT_PEER(missing);
     QVERIFY(m_dir.isValid());
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("www")));
 
@@ -106,8 +108,10 @@ void TestNginx::initTestCase()
     QString python = QStringLiteral("/usr/bin/python3");
     if (!QFileInfo(python).isExecutable())
         python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (python.isEmpty())
-        return;  // its test skips
+    if (python.isEmpty()) {
+        m_pythonMissing = QStringLiteral("python3 is not installed (Debian package python3)");
+        return;
+    }
     for (int attempt = 0; attempt < 3 && m_pythonPort == 0; ++attempt) {
         const quint16 port = ServerProcess::freePort();
         // http.server takes the absolute-form target for a path: "/http:/127.0.0.1:port/big.bin".
@@ -123,7 +127,7 @@ void TestNginx::initTestCase()
             m_pythonPort = port;
     }
     if (m_pythonPort == 0)
-        qWarning("python3 -m http.server did not start: %s", qPrintable(why));
+        m_pythonMissing = QStringLiteral("python3 -m http.server did not start: ") + why;
 }
 
 void TestNginx::cleanupTestCase()
@@ -209,7 +213,7 @@ void TestNginx::downloadEndsIdentical()
 void TestNginx::serverIgnoringRangesLeavesFileUnchanged()
 {
     if (m_pythonPort == 0)
-        QSKIP("python3 -m http.server is not available");
+        SKIP_WITHOUT_PEER(m_pythonMissing);
     const QString out = m_dir.filePath(QStringLiteral("partial.bin"));
     QFile source(m_source);
     QVERIFY(source.open(QIODevice::ReadOnly));

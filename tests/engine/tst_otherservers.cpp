@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/MissingPeer.h"
 #include "common/ServerProcess.h"
 #include "common/TestFiles.h"
 #include "platform/FileService.h"
@@ -230,9 +231,9 @@ void TestOtherServers::download()
     QFETCH(Published, published);
     QFETCH(Outcome, outcome);
     if (apache && !m_apacheMissing.isEmpty())
-        QSKIP(qPrintable(m_apacheMissing));
+        SKIP_WITHOUT_PEER(m_apacheMissing);
     if (!apache && !m_lighttpdMissing.isEmpty())
-        QSKIP(qPrintable(m_lighttpdMissing));
+        SKIP_WITHOUT_PEER(m_lighttpdMissing);
 
     const QString url = QStringLiteral("http://127.0.0.1:%1%2").arg(apache ? m_apachePort : m_lighttpdPort).arg(path);
     const QString out = m_dir.filePath(QStringLiteral("out-%1.bin").arg(QTest::currentDataTag()));

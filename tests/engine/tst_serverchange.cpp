@@ -8,6 +8,7 @@
 #include "common/FakeConnection.h"
 #include "common/ManualClock.h"
 #include "common/MemoryFiles.h"
+#include "common/MissingPeer.h"
 #include "common/ScratchMount.h"
 #include "common/ScriptedServer.h"
 #include "common/TestFiles.h"
@@ -218,6 +219,8 @@ void TestServerChange::keptAfterCompletion()
     QString folder = dir.path();
     if (vfat) {
         mount = std::make_unique<ScratchMount>(ScratchMount::Kind::Vfat, 8 * 1024 * 1024);
+        if (mount->toolMissing())
+            SKIP_WITHOUT_PEER(mount->why());
         if (!mount->mounted())
             QSKIP(qPrintable(QStringLiteral("cannot mount a vfat image here: ") + mount->why()));
         folder = mount->path();
@@ -226,7 +229,7 @@ void TestServerChange::keptAfterCompletion()
     }
     const QString getfattr = QStandardPaths::findExecutable(QStringLiteral("getfattr"));
     if (getfattr.isEmpty())
-        QSKIP("getfattr (Debian package attr) is not installed");
+        SKIP_WITHOUT_PEER(QStringLiteral("getfattr (Debian package attr) is not installed"));
 
     const QByteArray content = TestFiles::pattern(FileSize, 5);
     ScriptedServer server;

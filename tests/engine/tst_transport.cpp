@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/MissingPeer.h"
 #include "common/ScriptedServer.h"
 #include "common/SquidProxy.h"
 #include "common/TestFiles.h"
@@ -73,7 +74,7 @@ private:
     TlsSite m_proxiedSite;
     QString m_proxiedSkip;
     SquidProxy m_squid;
-    QString m_squidSkip;
+    QString m_squidMissing;
 };
 
 using TestFiles::writeFile;
@@ -157,7 +158,7 @@ void TestTransport::initTestCase()
     m_content = TestFiles::pattern(3 * 1024 * 1024 + 4321, 7);
     QVERIFY(writeFile(root + QStringLiteral("/file.bin"), m_content));
     if (const QString missing = TlsSite::whyNoNginx(); !missing.isEmpty())
-        QSKIP(qPrintable(missing));
+        SKIP_WITHOUT_PEER(missing);
     QString why;
     QVERIFY2(m_site.startWithOwnCertificates(m_dir.path(), root, &why), qPrintable(why));
     m_certificates = m_site.certificates();
@@ -179,10 +180,10 @@ void TestTransport::initTestCase()
     }
     const QString proxiedAddress = m_proxiedSkip.isEmpty() ? address : QStringLiteral("127.0.0.1");
     if (!QFileInfo(SquidProxy::program()).isExecutable())
-        m_squidSkip = QStringLiteral("squid is not installed");
+        m_squidMissing = QStringLiteral("squid is not installed at %1 (Debian package squid)").arg(SquidProxy::program());
     else if (!m_squid.start(m_dir.filePath(QStringLiteral("squid")), proxiedAddress + QStringLiteral(" fetch.test\n"),
-                            &m_squidSkip))
-        QFAIL(qPrintable(m_squidSkip));
+                            &why))
+        QFAIL(qPrintable(why));
 }
 
 QProcessEnvironment TestTransport::trusting() const
@@ -377,8 +378,8 @@ void TestTransport::throughSquid()
     QFETCH(bool, https);
     QFETCH(bool, viaTunnel);
     QFETCH(QString, logged);
-    if (!m_squidSkip.isEmpty())
-        QSKIP(qPrintable(m_squidSkip));
+    if (!m_squidMissing.isEmpty())
+        SKIP_WITHOUT_PEER(m_squidMissing);
     if (viaTunnel && !m_proxiedSkip.isEmpty())
         QSKIP(qPrintable(m_proxiedSkip));
     const TlsSite &site = m_proxiedSkip.isEmpty() ? m_proxiedSite : m_site;
@@ -600,8 +601,8 @@ void TestTransport::downloads()
     QFETCH(qint64, existing);
     QFETCH(QString, expected);
     const bool proxied = url.contains(QLatin1String("fetch.test"));
-    if (proxied && !m_squidSkip.isEmpty())
-        QSKIP(qPrintable(m_squidSkip));
+    if (proxied && !m_squidMissing.isEmpty())
+        SKIP_WITHOUT_PEER(m_squidMissing);
     if (url.startsWith(QLatin1String("https://fetch.test/")) && !m_proxiedSkip.isEmpty())
         QSKIP(qPrintable(m_proxiedSkip));
     const TlsSite &proxiedSite = m_proxiedSkip.isEmpty() ? m_proxiedSite : m_site;

@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "app/Main.h"
+#include "common/MissingPeer.h"
 #include "common/ScriptedServer.h"
 #include "common/TestFiles.h"
 #include "common/TestServices.h"
@@ -55,7 +56,7 @@ void TestSecureFaults::initTestCase()
     QVERIFY(QDir().mkpath(root));
     QVERIFY(writeFile(root + QStringLiteral("/file.bin"), pattern(200000, 3)));
     if (const QString missing = TlsSite::whyNoNginx(); !missing.isEmpty())
-        QSKIP(qPrintable(missing));
+        SKIP_WITHOUT_PEER(missing);
     QString why;
     QVERIFY2(m_site.startWithOwnCertificates(m_dir.path(), root, &why), qPrintable(why));
     m_certificates = m_site.certificates();
