@@ -400,6 +400,12 @@ void Main::onFailed(const Transfer::Failure &failure)
                           .arg(failure.path),
                       tr("File Changed on Server"));
         break;
+    case Transfer::Failure::FileAppeared:
+        reportFailure(tr("A file named \"%1\" was made by another program or window after this download "
+                         "was started. It was left as it is, and nothing was downloaded into it.")
+                          .arg(failure.path),
+                      tr("File Already Exists"));
+        break;
     case Transfer::Failure::NotEnoughSpace:
         reportFailure(tr("There is not enough free space for \"%1\": it needs %2, and %3 is free. "
                          "Nothing was written.")

@@ -49,10 +49,11 @@ public:
 signals:
     void Connected();
     void DataArrival(qint64 bytesTotal);
-    // The connection ended as a connection ends; the bytes held stay readable.
+    // The peer ended the connection in order (a TCP close read as such, and for TLS its
+    // close_notify); the bytes held stay readable.
     void PeerClosed();
-    // A TLS connection ended without the TLS close that proves nothing was cut off, or broke:
-    // whatever arrived may be short. The bytes held stay readable, as after PeerClosed; a body
+    // The connection broke after it was open (a reset, an error), or a TLS connection ended
+    // without the TLS close that proves nothing was cut off: whatever arrived may be short. The bytes held stay readable, as after PeerClosed; a body
     // whose length was announced and has fully arrived is still whole.
     void ConnectionCut(const QString &reason);
     // Bytes that MoveToFile put into the file; raised in place of DataArrival.

@@ -47,14 +47,22 @@ bool FileService::writeAt(const QString &path, qint64 offset, QByteArrayView byt
     return true;
 }
 
-bool FileService::create(const QString &path, QString *error)
+FileService::Creation FileService::create(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) {
-        *error = file.errorString();
-        return false;
+    // Exclusive: the path was found free when it was chosen, maybe minutes ago, and another
+    // window or program may have put a file there since.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        ::close(fd);
+        return Creation::Made;
     }
-    return true;
+    int reason = errno;
+    // A folder of the name is no file that appeared, and cannot be written either.
+    struct stat st;
+    if (reason == EEXIST && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        reason = EISDIR;
+    *error = QString::fromLocal8Bit(std::strerror(reason));
+    return reason == EEXIST ? Creation::AlreadyThere : Creation::Failed;
 }
 
 qint64 FileService::length(const QString &path)

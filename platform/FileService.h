@@ -16,9 +16,10 @@ public:
     // Writes the bytes at the 0-based offset of an existing file, extending it as needed. On
     // failure returns false and puts a readable reason into *error.
     virtual bool writeAt(const QString &path, qint64 offset, QByteArrayView bytes, QString *error);
-    // Opens the file for writing and closes it again: a missing file is created empty, an
-    // existing one is left as it is.
-    virtual bool create(const QString &path, QString *error);
+    enum class Creation { Made, AlreadyThere, Failed };
+    // Makes a new empty file at the path. A file already there, whoever put it there, is left
+    // exactly as it is (AlreadyThere); on Failed *error holds the reason.
+    virtual Creation create(const QString &path, QString *error);
     // The file's length in bytes, or -1 when it cannot be measured (no such file, a folder).
     virtual qint64 length(const QString &path);
     virtual bool remove(const QString &path, QString *error);

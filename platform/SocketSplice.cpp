@@ -68,8 +68,9 @@ SocketSplice::Result SocketSplice::move(int socket, const QByteArray &fileName, 
         return result;
     }
     if (taken < 0) {
-        // Nothing has arrived; anything else is a broken connection, which ends like a close.
-        result.ended = errno != EAGAIN;
+        // Nothing has arrived; anything else is a broken connection, which is no proper end.
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            result.connectionError = errno;
         return result;
     }
     const int file = ::open(fileName.constData(), O_WRONLY | O_CLOEXEC);

@@ -20,7 +20,8 @@ public:
     struct Result
     {
         qint64 moved = 0;        // bytes that are now in the file
-        bool ended = false;      // the peer closed or the connection broke: nothing more comes
+        bool ended = false;      // the peer closed in order: nothing more comes
+        int connectionError = 0; // errno of a connection that broke; nothing more comes
         int fileError = 0;       // errno of a failed open or write of the file; 0 for none
     };
 

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -377,17 +378,31 @@ void Winsock::pull()
             return;
         }
     } else {
-        // At least one byte is asked for, so that the close of the connection is read as its end.
+        // Read from the descriptor itself: the socket's own read takes a reset for the peer's
+        // close, and only an orderly close ends a body that has no length. At least one byte is
+        // asked for, so that the close is read as its end.
         const qint64 wanted = qBound(qint64(1), m_socket->bytesAvailable(), room);
         m_pending.resize(held + wanted);
-        got = m_socket->read(m_pending.data() + held, wanted);
-        m_pending.resize(held + qMax(got, qint64(0)));
-        if (got < 0) {
-            // The peer closed or the connection broke; unbuffered reads say so only here. Either
-            // ends like a close, and the bytes held stay readable.
+        ssize_t n;
+        do {
+            n = ::recv(int(m_socket->socketDescriptor()), m_pending.data() + held, size_t(wanted), 0);
+        } while (n < 0 && errno == EINTR);
+        const int reason = errno;
+        m_pending.resize(held + qMax(n, ssize_t(0)));
+        // The socket, read past, would still believe its bytes unread and stop reporting new ones.
+        char none;
+        m_socket->read(&none, 0);
+        if (n == 0) {
+            // The bytes held stay readable after the end.
             endOpen();
             return;
         }
+        if (n < 0) {
+            if (reason != EAGAIN && reason != EWOULDBLOCK)
+                cutOpen(QString::fromLocal8Bit(std::strerror(reason)));
+            return;
+        }
+        got = n;
     }
     if (got <= 0)
         return;
@@ -436,6 +451,10 @@ void Winsock::moveToFile()
         emit FileFailed(QString::fromLocal8Bit(std::strerror(r.fileError)));
         return;
     }
+    if (r.connectionError != 0) {
+        cutOpen(QString::fromLocal8Bit(std::strerror(r.connectionError)));
+        return;
+    }
     m_moveOffset += r.moved;
     m_moveLeft -= r.moved;
     if (m_moveLeft <= 0)
@@ -445,6 +464,15 @@ void Winsock::moveToFile()
     // A handler may have closed the connection.
     if (r.ended && m_socket == socket && m_state == sckConnected)
         endOpen();
+}
+
+void Winsock::cutOpen(const QString &why)
+{
+    m_state = sckClosing;
+    m_connectTimer->stop();
+    m_socket->disconnect(this);
+    emit ConnectionCut(tr("The connection to %1 broke off (%2), so what arrived may be incomplete.")
+                           .arg(m_host, why));
 }
 
 void Winsock::endOpen()
@@ -479,8 +507,8 @@ void Winsock::onDisconnected()
         pull();
         return;
     }
-    m_state = sckClosing;
-    emit PeerClosed();
+    // The orderly close is read in pull(); a connection gone without it proves nothing whole.
+    cutOpen(tr("closed without its end being read"));
 }
 
 void Winsock::onError()
@@ -492,16 +520,13 @@ void Winsock::onError()
     }
     const QString reason = m_socket->errorString();
     if (m_phase == Phase::Open) {
-        // A broken connection ends like a closed one; the bytes already read stay readable.
+        // A broken connection is cut off; the bytes already read stay readable.
         if (m_tls) {
             m_peerGone = true;
             pull();
             return;
         }
-        m_state = sckClosing;
-        m_connectTimer->stop();
-        m_socket->disconnect(this);
-        emit PeerClosed();
+        cutOpen(reason);
         return;
     }
     if (m_tls && !m_sslErrors.isEmpty()) {

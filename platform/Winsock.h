@@ -68,6 +68,8 @@ private:
     void failSoon(const QString &reason);
     // Ends an open connection: PeerClosed, or ConnectionCut for a TLS connection without its close.
     void endOpen();
+    // Ends an open plain connection that broke: ConnectionCut, with why in words.
+    void cutOpen(const QString &why);
     void dropSocket();
     // Reads what has arrived into the held bytes and raises DataArrival.
     void pull();

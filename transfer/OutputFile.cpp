@@ -19,13 +19,13 @@ void OutputFile::keep(const QString &path, const QString &url, const FileValidat
     m_files.keep(path, kept);
 }
 
-bool OutputFile::create(const QString &path, const QString &url, const FileValidators &validators,
-                        QString *error)
+FileService::Creation OutputFile::create(const QString &path, const QString &url,
+                                         const FileValidators &validators, QString *error)
 {
-    if (!m_files.create(path, error))
-        return false;
-    keep(path, url, validators);
-    return true;
+    const FileService::Creation made = m_files.create(path, error);
+    if (made == FileService::Creation::Made)
+        keep(path, url, validators);
+    return made;
 }
 
 QString OutputFile::createBeside(const QString &path, const QString &url,

@@ -4,9 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "platform/FileService.h"
 #include "transfer/FileValidators.h"
-
-class FileService;
 
 // The file a download fills. create() and createBeside() (which createReplacing() uses) are the
 // only places where a downloaded file comes to exist: a new download's file is made when its
@@ -21,10 +20,11 @@ class OutputFile
 public:
     explicit OutputFile(FileService &files);
 
-    // Makes the file empty at the path, leaving one that is already there as it is, and keeps
-    // the URL (without credentials, query and fragment) and the validators with it.
-    bool create(const QString &path, const QString &url, const FileValidators &validators,
-                QString *error);
+    // Makes a new empty file at the path and keeps the URL (without credentials, query and
+    // fragment) and the validators with it. A file already there is left exactly as it is,
+    // attributes and all (AlreadyThere).
+    FileService::Creation create(const QString &path, const QString &url,
+                                 const FileValidators &validators, QString *error);
     // Makes a file of its own beside the path, kept with the URL and validators as create()
     // does: where a new version of the file gathers until it takes the path's place. Its path,
     // or empty with *error.

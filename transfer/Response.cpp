@@ -230,12 +230,21 @@ Verdict Evaluate(const QByteArray &header, bool resuming, qint64 resumeOffset, q
             v.kind = Verdict::ResumeRefused;
             return v;
         }
-        if (rangeField
-            && (!rangeValid || range.first != resumeOffset
-                || (knownTotal > 0 && range.complete >= 0 && range.complete != knownTotal))) {
+        // Only a range that starts at the first missing byte, says where it ends, agrees with
+        // its own length and belongs to a file of the kept length can continue the file: anything
+        // else would be appended to bytes it does not follow, or taken for a rest it is not.
+        if (!rangeValid || range.first != resumeOffset || range.last < 0
+            || (length && *length != range.last - range.first + 1)
+            || (knownTotal > 0 && range.complete >= 0 && range.complete != knownTotal)
+            || (knownTotal > 0 && range.last >= knownTotal)) {
             v.kind = Verdict::ResumeRefused;
             return v;
         }
+    } else if (status->code == 206) {
+        // A part nobody asked for is no file.
+        v.message = QCoreApplication::translate("Response", "The server answered with a part of the file that was not asked for: %1")
+                        .arg(statusLine);
+        return v;
     } else if (status->code < 200 || status->code > 299) {
         v.message = QCoreApplication::translate("Response", "The server answered: %1").arg(statusLine);
         return v;
@@ -247,14 +256,15 @@ Verdict Evaluate(const QByteArray &header, bool resuming, qint64 resumeOffset, q
     }
     v.kind = Verdict::Accept;
     if (resuming) {
-        if (length && *length <= std::numeric_limits<qint64>::max() - resumeOffset)
-            v.totalSize = resumeOffset + *length;
-        else if (rangeValid && range.complete >= 0)
-            v.totalSize = range.complete;
-        else if (rangeValid && range.last >= 0)
-            v.totalSize = range.last + 1;
+        // The range's own end is where this answer stops; the complete length, where the file
+        // does. A range that ends before it leaves the rest to a later continuation.
+        v.bodyEnd = range.last + 1;
+        v.totalSize = range.complete >= 0 ? range.complete
+                      : knownTotal > 0    ? knownTotal
+                                          : range.last + 1;
     } else {
         v.totalSize = length;
+        v.bodyEnd = length;
     }
     return v;
 }

@@ -69,6 +69,9 @@ struct Verdict
     };
     Kind kind = ServerError;
     std::optional<qint64> totalSize;  // the final file length, where the header tells it
+    // The file's length once this answer's body is stored, where the header tells it: short of
+    // totalSize for a range that ends before the file does.
+    std::optional<qint64> bodyEnd;
     QString message;                  // for ServerError: what to tell the user
 };
 

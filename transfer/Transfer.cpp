@@ -253,6 +253,7 @@ void Transfer::connectToHop(const QString &url)
     m_headerDone = false;
     m_createFile = false;
     m_moving = false;
+    m_answerEnd = -1;
     m_live = true;
     ++m_connections;
     // Each hop is asked as the download's own URL would be: the same split, the same request
@@ -384,6 +385,7 @@ bool Transfer::handleHeader()
         m_counters.ReceivedPos = m_target.ResumeOffset + 1;
     m_counters.SizeKnown = verdict.totalSize.has_value();
     m_counters.TotalSize = verdict.totalSize.value_or(m_target.Resuming ? m_target.ResumeOffset : 0);
+    m_answerEnd = verdict.bodyEnd.value_or(-1);
     setState(State::Receiving);
     emit headerReceived(m_counters.HeaderText);
     // A handler of headerReceived may have ended the transfer.
@@ -417,20 +419,25 @@ bool Transfer::handleRedirect(const QByteArray &header)
 void Transfer::writeBody()
 {
     QByteArrayView body = m_counters.ChunkData;
-    if (m_counters.SizeKnown) {
-        // Bytes past the announced length are not part of the file.
-        const qint64 room = m_counters.TotalSize - stored();
-        if (room <= 0)
-            body = {};
-        else if (body.size() > room)
-            body.truncate(room);
-    }
+    // Bytes past the announced length are not part of the file.
+    if (const qint64 room = roomInAnswer(); room <= 0)
+        body = {};
+    else if (body.size() > room)
+        body.truncate(room);
     QString error;
     if (std::exchange(m_createFile, false)) {
-        const bool made = std::exchange(m_replaceFile, false)
-            ? m_output.createReplacing(m_target.SavePath, m_target.FullURL, m_kept, &error)
-            : m_output.create(m_target.SavePath, m_target.FullURL, m_kept, &error);
-        if (!made) {
+        FileService::Creation made = FileService::Creation::Made;
+        if (std::exchange(m_replaceFile, false)) {
+            if (!m_output.createReplacing(m_target.SavePath, m_target.FullURL, m_kept, &error))
+                made = FileService::Creation::Failed;
+        } else {
+            made = m_output.create(m_target.SavePath, m_target.FullURL, m_kept, &error);
+        }
+        if (made == FileService::Creation::AlreadyThere) {
+            fail(Failure::FileAppeared, tr("A file of this name has appeared since the download was started."));
+            return;
+        }
+        if (made == FileService::Creation::Failed) {
             fail(Failure::WriteFailed, error);
             return;
         }
@@ -448,9 +455,7 @@ void Transfer::writeBody()
     // version waits beside the file: the moves would miss the file once it takes its place.
     if (!m_moving && m_live && m_state == State::Receiving && !allStored() && !newVersionWaiting()
         && m_files.allowsDirectWrites()) {
-        const qint64 room = m_counters.SizeKnown ? m_counters.TotalSize - stored()
-                                                 : std::numeric_limits<qint64>::max();
-        m_moving = m_connection.MoveToFile(m_target.SavePath, stored(), room);
+        m_moving = m_connection.MoveToFile(m_target.SavePath, stored(), roomInAnswer());
     }
     emit progressed();
     completeIfAllStored();
@@ -496,6 +501,16 @@ bool Transfer::acceptNewVersion(const QByteArray &header, qint64 totalSize, bool
     if (m_live && m_state == State::Receiving)
         emit serverFileChanged();
     return m_live && m_state == State::Receiving;
+}
+
+qint64 Transfer::roomInAnswer() const
+{
+    qint64 end = std::numeric_limits<qint64>::max();
+    if (m_counters.SizeKnown)
+        end = m_counters.TotalSize;
+    if (m_answerEnd >= 0)
+        end = std::min(end, m_answerEnd);
+    return end - stored();
 }
 
 bool Transfer::allStored() const

@@ -51,6 +51,7 @@ public:
             CannotContinue,  // continueDownload(): the file is gone; still paused
             ChangedOnServer, // a continuation answered from another version of the file; the file as it was
             NotEnoughSpace,  // the rest of the file does not fit on its file system; nothing written
+            FileAppeared,    // a new file's path was taken by another file meanwhile; that file as it was
         };
         Kind kind = Connection;
         QString host;    // HostName of the target
@@ -132,6 +133,9 @@ private:
     bool handleHeader();
     void writeBody();
     void updateSpeed();
+    // The bytes this answer may still add: up to the announced length, and for a range up to
+    // its end.
+    qint64 roomInAnswer() const;
     bool allStored() const;
     // The engine, not a timer, decides that the last announced byte ends the download.
     void completeIfAllStored();
@@ -159,6 +163,7 @@ private:
     bool m_replaceFile = false;  // the new file is to take the place of the one at the path
     bool m_live = false;  // a response is being received; closing the connection ends it
     bool m_moving = false;  // the connection puts the body into the file itself
+    qint64 m_answerEnd = -1;  // the stored length at which this answer's body ends; -1: unknown
     // What tells the file's version on the server: sent back in If-Range, checked in a 206.
     FileValidators m_kept;
     bool m_sentIfRange = false;  // the current connection's request carried If-Range

@@ -33,10 +33,14 @@ public:
         }
         return true;
     }
-    bool create(const QString &path, QString *) override
+    Creation create(const QString &path, QString *error) override
     {
+        if (files.contains(path)) {
+            *error = QStringLiteral("File exists");
+            return Creation::AlreadyThere;
+        }
         files[path];
-        return true;
+        return Creation::Made;
     }
     qint64 length(const QString &path) override
     {

@@ -18,7 +18,7 @@ namespace {
 
 using End = ScriptedServer::End;
 
-enum class Outcome { Stored, Refused, ServerError, AlreadyComplete, WriteFailed };
+enum class Outcome { Stored, Refused, ServerError, AlreadyComplete, WriteFailed, Cut };
 enum class Place { Folder, MissingFolder, FolderAsFile };
 
 // One answer of the server, and what the output file, the counters and the signals show after it.
@@ -125,6 +125,16 @@ void TestResponse::answer_data()
         {.reply = ok("Content-Type: application/zip\r\n", binary), .cuts = {20, 100, 30000},
          .file = binary, .totalSize = binary.size()});
 
+    // A reset proves nothing whole, whether the bytes came in one piece or moved into the file.
+    // Small enough that the reset drops none of them unsent.
+    const QByteArray beforeReset = bytes(20000, 5);
+    add("no Content-Length: cut by a reset",
+        {.reply = ok("Content-Type: application/zip\r\n", beforeReset), .end = End::Reset,
+         .outcome = Outcome::Cut, .file = beforeReset});
+    add("no Content-Length: cut by a reset after pieces",
+        {.reply = ok("Content-Type: application/zip\r\n", beforeReset), .cuts = {20, 100, 10000},
+         .end = End::Reset, .outcome = Outcome::Cut, .file = beforeReset});
+
     // The transfer stays open for Pause and Continue; nothing is taken as complete.
     add("closed before Content-Length is reached",
         {.reply = ok("Content-Length: 80000\r\n", binary), .cuts = {20, 30000}, .file = binary,
@@ -186,10 +196,42 @@ void TestResponse::answer_data()
         {.existing = head, .resuming = true,
          .reply = "HTTP/1.1 200 OK\nContent-Length: 612\n\n" + head + tail, .outcome = Outcome::Refused,
          .file = head});
+    // A 206 is the rest of the file only where its Content-Range proves it.
     add("continuation answered 206 without Content-Range",
         {.existing = head, .resuming = true,
          .reply = "HTTP/1.1 206 Partial Content\r\nContent-Length: 100\r\n\r\n" + tail,
+         .outcome = Outcome::Refused, .file = head});
+    add("continuation answered 206 whose range ends where its length does not",
+        {.existing = head, .resuming = true,
+         .reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 512-611/612\r\n"
+                  "Content-Length: 10\r\n\r\n" + tail,
+         .outcome = Outcome::Refused, .file = head});
+    add("continuation answered 206 without the range's end",
+        {.existing = head, .resuming = true,
+         .reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes */612\r\n\r\n" + tail,
+         .outcome = Outcome::Refused, .file = head});
+    add("continuation answered 206 past the kept total",
+        {.existing = head, .resuming = true, .knownTotal = 612,
+         .reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 512-700/*\r\n\r\n" + tail,
+         .outcome = Outcome::Refused, .file = head});
+    // The range ends before the file does: what it brings is stored, the rest is still to come.
+    add("continuation answered 206 with a short range",
+        {.existing = head, .resuming = true,
+         .reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 512-599/612\r\n"
+                  "Content-Length: 88\r\n\r\n" + tail,
+         .file = head + tail.first(88), .totalSize = 612});
+    add("continuation answered 206 with a short range, more bytes sent than it holds",
+        {.existing = head, .resuming = true,
+         .reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 512-599/612\r\n\r\n" + tail,
+         .file = head + tail.first(88), .totalSize = 612});
+    add("continuation answered 206 without a complete length",
+        {.existing = head, .resuming = true,
+         .reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 512-611/*\r\n\r\n" + tail,
          .file = head + tail, .totalSize = 612});
+    add("new download answered 206",
+        {.reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-9/20\r\n"
+                  "Content-Length: 10\r\n\r\n" + ten,
+         .outcome = Outcome::ServerError, .message = "not asked for"});
     add("continuation after a pause, same length",
         {.existing = head, .resuming = true, .knownTotal = 612,
          .reply = "HTTP/1.1 206 Partial Content\r\n" + rest + "\r\n" + tail, .file = head + tail,
@@ -251,7 +293,8 @@ void TestResponse::answer()
         path = dir.filePath(QStringLiteral("missing/out.bin"));
     if (c.place == Place::FolderAsFile)
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("out.bin")));
-    if (!c.existing.isNull()) {
+    // With a known total, the earlier connection brings the existing bytes itself.
+    if (!c.existing.isNull() && c.knownTotal == 0) {
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(c.existing);
@@ -303,6 +346,7 @@ void TestResponse::answer()
     case Outcome::ServerError: expected = Transfer::Failure::ServerError; break;
     case Outcome::AlreadyComplete: break;
     case Outcome::WriteFailed: expected = Transfer::Failure::WriteFailed; break;
+    case Outcome::Cut: expected = Transfer::Failure::Cut; break;
     }
     // Stored: complete, or cut off by the close with bytes still to come.
     QTRY_VERIFY_WITH_TIMEOUT(!failures.isEmpty() || completed()
@@ -314,7 +358,8 @@ void TestResponse::answer()
     else
         QCOMPARE(failures, QList<Transfer::Failure::Kind>());
     const bool accepted = c.outcome == Outcome::Stored || c.outcome == Outcome::AlreadyComplete;
-    QCOMPARE(header.size(), accepted || c.outcome == Outcome::WriteFailed ? 1 : 0);
+    const bool written = accepted || c.outcome == Outcome::WriteFailed || c.outcome == Outcome::Cut;
+    QCOMPARE(header.size(), written ? 1 : 0);
     if (c.outcome != Outcome::Stored)
         QCOMPARE(winsock.State(), int(Winsock::sckClosed));
     if (c.outcome == Outcome::AlreadyComplete)
@@ -330,7 +375,7 @@ void TestResponse::answer()
         QCOMPARE(f.readAll(), c.file);
     }
     QCOMPARE(transfer.counters().TotalSize, c.totalSize < 0 ? totalBefore : c.totalSize);
-    QCOMPARE(transfer.counters().ReceivedPos, accepted ? c.file.size() + 1 : posBefore);
+    QCOMPARE(transfer.counters().ReceivedPos, accepted || c.outcome == Outcome::Cut ? c.file.size() + 1 : posBefore);
     if (c.outcome == Outcome::Stored) {
         QVERIFY(transfer.counters().SizeKnown);
         // Every announced byte stored is complete; fewer leave it to be continued.

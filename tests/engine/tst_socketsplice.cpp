@@ -23,7 +23,8 @@ private slots:
     void movesIntoTheFileAt_data();
     void movesIntoTheFileAt();
     void nothingArrivedMovesNothing();
-    void closeEndsIt();
+    void endIsToldApart_data();
+    void endIsToldApart();
     void missingFileIsAnError();
 
 private:
@@ -163,17 +164,38 @@ void TestSocketSplice::nothingArrivedMovesNothing()
     QCOMPARE(TestFiles::readFile(QString::fromLocal8Bit(name())), QByteArray("kept"));
 }
 
-void TestSocketSplice::closeEndsIt()
+void TestSocketSplice::endIsToldApart_data()
 {
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("orderly close") << false;
+    QTest::newRow("reset") << true;
+}
+
+// Only an orderly close is an end; a reset breaks the connection, and the bytes before it stay.
+void TestSocketSplice::endIsToldApart()
+{
+    QFETCH(bool, reset);
     QVERIFY(TestFiles::writeFile(QString::fromLocal8Bit(name()), QByteArray()));
     QVERIFY(send("last"));
-    ::shutdown(m_writer, SHUT_WR);
     SocketSplice splice;
     SocketSplice::Result r = splice.move(m_reader, name(), 0, 1000);
     QCOMPARE(r.moved, qint64(4));
-    r = splice.move(m_reader, name(), 4, 1000);
+    if (reset) {
+        const linger off{1, 0};
+        ::setsockopt(m_writer, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+        ::close(m_writer);
+        m_writer = -1;
+    } else {
+        ::shutdown(m_writer, SHUT_WR);
+    }
+    // The reset is told once: the reads after it see an end.
+    for (int i = 0; i < 500 && !r.ended && r.connectionError == 0; ++i) {
+        QTest::qWait(i == 0 ? 0 : 10);
+        r = splice.move(m_reader, name(), 4, 1000);
+    }
     QCOMPARE(r.moved, qint64(0));
-    QVERIFY(r.ended);
+    QCOMPARE(r.ended, !reset);
+    QCOMPARE(r.connectionError, reset ? ECONNRESET : 0);
     QCOMPARE(TestFiles::readFile(QString::fromLocal8Bit(name())), QByteArray("last"));
 }
 

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QMetaEnum>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -44,6 +45,7 @@ public:
         case Transfer::Failure::CannotContinue: return "CannotContinue";
         case Transfer::Failure::ChangedOnServer: return "ChangedOnServer";
         case Transfer::Failure::NotEnoughSpace: return "NotEnoughSpace";
+        case Transfer::Failure::FileAppeared: return "FileAppeared";
         }
         return "?";
     }
@@ -76,6 +78,8 @@ private slots:
     void connectionCut();
     void overwriteKeepsFileUntilAccepted_data();
     void overwriteKeepsFileUntilAccepted();
+    void fileAppearedMeanwhileIsLeftAlone_data();
+    void fileAppearedMeanwhileIsLeftAlone();
 };
 
 void TestTransfer::urlSplit_data()
@@ -286,10 +290,14 @@ void TestTransfer::speed()
     QByteArray response;
     Transfer::Mode mode = Transfer::Mode::Overwrite;
     if (resumeOffset >= 0) {
+        // Another file than the first download's, which kept its own complete length.
         files.files[path] = QByteArray(resumeOffset, 'o');
+        files.attributes.remove(path);
         mode = Transfer::Mode::Resume;
-        response = "HTTP/1.1 206 Partial Content\r\nContent-Length: " + QByteArray::number(bytes)
-                   + "\r\n\r\n";
+        response = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(resumeOffset)
+                   + "-" + QByteArray::number(resumeOffset + bytes - 1) + "/"
+                   + QByteArray::number(resumeOffset + bytes) + "\r\nContent-Length: "
+                   + QByteArray::number(bytes) + "\r\n\r\n";
     } else {
         response = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(bytes) + "\r\n\r\n";
     }
@@ -646,6 +654,38 @@ void TestTransfer::overwriteKeepsFileUntilAccepted()
     QCOMPARE(files.attributes.value(path).etag, file.isEmpty() ? oldAttributes.etag : QByteArray("\"new\""));
     // No file is left beside it.
     QCOMPARE(files.files.size(), 1);
+}
+
+void TestTransfer::fileAppearedMeanwhileIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("with a body") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nzzzz");
+    QTest::newRow("empty") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+}
+
+// The path was free when it was chosen; a file that another window or program put there before
+// the answer came is no part of this download.
+void TestTransfer::fileAppearedMeanwhileIsLeftAlone()
+{
+    QFETCH(QByteArray, answer);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("f.bin"));
+    FileService files;
+    ManualClock clock;
+    FakeConnection connection;
+    Transfer transfer(files, clock, connection);
+    Events events(transfer);
+    QVERIFY(transfer.start(QStringLiteral("http://h/f.bin"), path, Transfer::Mode::New));
+    QFile other(path);
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("0123456789");
+    other.close();
+    connection.deliver(answer);
+    QCOMPARE(events.said, (QStringList{"state Connecting", "state Receiving", "failed FileAppeared", "state Failed"}));
+    QVERIFY(other.open(QIODevice::ReadOnly));
+    QCOMPARE(other.readAll(), QByteArray("0123456789"));
+    QCOMPARE(files.kept(path).originUrl, QString());
+    QCOMPARE(connection.State(), int(Connection::sckClosed));
 }
 
 QTEST_GUILESS_MAIN(TestTransfer)

@@ -1,3 +1,5 @@
+#include <sys/socket.h>
+
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -19,6 +21,8 @@ private slots:
     void init();
     void cleanup();
     void closeSocketAfterPeerClosed();
+    void resetIsNoEnd_data();
+    void resetIsNoEnd();
     void dataArrivesOnceInOrder_data();
     void dataArrivesOnceInOrder();
     void closedConnectionStaysSilent();
@@ -80,6 +84,54 @@ void TestWinsock::closeSocketAfterPeerClosed()
     QCOMPARE(winsock.State(), int(Winsock::sckClosed));
     transfer.stop();  // closed already: nothing happens
     QCOMPARE(winsock.State(), int(Winsock::sckClosed));
+}
+
+void TestWinsock::resetIsNoEnd_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<Transfer::State>("state");
+    const QByteArray noLength = "HTTP/1.0 200 OK\r\n\r\n";
+    const QByteArray withLength = "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n";
+    QTest::newRow("no length, orderly close") << noLength << false << Transfer::State::Completed;
+    QTest::newRow("no length, reset") << noLength << true << Transfer::State::Failed;
+    QTest::newRow("length not reached, reset") << withLength << true << Transfer::State::Receiving;
+}
+
+// Only the peer's orderly close proves a body without length whole; a reset is a cut.
+void TestWinsock::resetIsNoEnd()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(bool, reset);
+    QFETCH(Transfer::State, state);
+    MemoryFiles files;
+    ManualClock clock;
+    Winsock winsock;
+    Transfer transfer(files, clock, winsock);
+    QSignalSpy closed(&transfer, &Transfer::peerClosed);
+    QSignalSpy failed(&transfer, &Transfer::failed);
+    transfer.start(QStringLiteral("http://127.0.0.1:%1/f").arg(m_server->serverPort()), QStringLiteral("f"),
+                   Transfer::Mode::New);
+    QTcpSocket *peer = acceptPeer();
+    QVERIFY(peer);
+    peer->write(header + "01234");
+    QVERIFY(peer->waitForBytesWritten(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(transfer.stored(), qint64(5), 5000);
+    if (reset) {
+        const linger off{1, 0};
+        ::setsockopt(int(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &off, sizeof off);
+        peer->abort();
+    } else {
+        peer->disconnectFromHost();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!closed.isEmpty() || !failed.isEmpty(), 5000);
+    QCOMPARE(transfer.state(), state);
+    QCOMPARE(files.files.value(QStringLiteral("f")), QByteArray("01234"));
+    if (state == Transfer::State::Failed) {
+        const auto f = failed.first().first().value<Transfer::Failure>();
+        QCOMPARE(f.kind, Transfer::Failure::Cut);
+        QVERIFY2(f.reason.contains(QLatin1String("reset")), qPrintable(f.reason));
+    }
 }
 
 void TestWinsock::dataArrivesOnceInOrder_data()

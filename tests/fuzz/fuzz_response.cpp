@@ -15,7 +15,8 @@
 //             also the free space
 //   [10]      the write that fails (1-based; 0: none fails)
 //   [11]      the piece after which the transfer is stopped (1-based; 0: never)
-//   [12]      milliseconds the clock advances before each piece
+//   [12]      milliseconds the clock advances before each piece (bits 0-6); bit 7: the server
+//             ends the connection with a reset instead of an orderly close
 //   [13]      n, the number of pieces given by length
 //   [14..]    n piece lengths, 16-bit little-endian; the bytes left over after them are
 //             the last piece
@@ -86,6 +87,80 @@ HeaderEnd headerEndOf(const QByteArray &s)
             return HeaderEnd{i > 0 && s[i - 1] == '\r' ? i - 1 : i, after};
     }
     return {};
+}
+
+// What an answer's header proves about the body, read here apart from the engine.
+struct Proof
+{
+    int status = 0;
+    std::optional<qint64> length;  // Content-Length: every value the same whole number
+    bool hasRange = false;         // Content-Range: "bytes first-last/complete" ("*" as -1)
+    qint64 first = -1, last = -1, complete = -1;
+};
+
+// Only blanks surround a field's value; any other byte is part of it.
+QByteArray blanksTrimmed(QByteArray v)
+{
+    while (!v.isEmpty() && (v.front() == ' ' || v.front() == '\t'))
+        v.remove(0, 1);
+    while (!v.isEmpty() && (v.back() == ' ' || v.back() == '\t'))
+        v.chop(1);
+    return v;
+}
+
+std::optional<qint64> wholeNumber(QByteArray v)
+{
+    v = blanksTrimmed(v);
+    if (v.isEmpty() || v.size() > 18)
+        return std::nullopt;
+    for (char c : v)
+        if (c < '0' || c > '9')
+            return std::nullopt;
+    return v.toLongLong();
+}
+
+Proof proofOf(const QByteArray &header)
+{
+    Proof p;
+    if (header.startsWith("HTTP/1.") && header.size() >= 12)
+        p.status = header.mid(9, 3).toInt();
+    bool lengthBad = false;
+    bool rangeSeen = false;
+    for (QByteArray line : header.split('\n').mid(1)) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0)
+            continue;
+        const QByteArray name = line.left(colon).toLower();
+        const QByteArray value = blanksTrimmed(line.mid(colon + 1));
+        if (name == "content-length") {
+            const auto n = wholeNumber(value);
+            if (!n || (p.length && *p.length != *n))
+                lengthBad = true;
+            else
+                p.length = n;
+        } else if (name == "content-range" && !rangeSeen) {
+            rangeSeen = true;
+            const QByteArray lower = value.toLower();
+            const qsizetype dash = lower.indexOf('-'), slash = lower.indexOf('/');
+            if (lower.startsWith("bytes ") && dash > 6 && slash > dash) {
+                const auto f = wholeNumber(lower.mid(6, dash - 6));
+                const auto l = wholeNumber(lower.mid(dash + 1, slash - dash - 1));
+                const QByteArray c = blanksTrimmed(lower.mid(slash + 1));
+                const auto n = wholeNumber(c);
+                if (f && l && (n || c == "*")) {
+                    p.hasRange = true;
+                    p.first = *f;
+                    p.last = *l;
+                    p.complete = n ? *n : -1;
+                }
+            }
+        }
+    }
+    if (lengthBad)
+        p.length.reset();
+    return p;
 }
 
 // The request of a hop: the download's lines for some http or https URL and nothing else; a
@@ -183,11 +258,12 @@ public:
         return true;
     }
 
-    bool create(const QString &path, QString *) override
+    Creation create(const QString &path, QString *) override
     {
         require(path == savePath, "file created at another path");
+        require(!exists, "a new file asked for where one exists");
         exists = true;
-        return true;
+        return Creation::Made;
     }
 
     qint64 length(const QString &path) override
@@ -297,6 +373,7 @@ struct Run
     bool newVersion = false;  // serverFileChanged: the answer is the whole new version
     bool ended = false;     // any signal that ends the response
     int peerClosed = 0;
+    bool endedInOrder = false;  // the server closed the connection as connections close
 };
 
 }
@@ -315,7 +392,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const qint64 priorTotal = run.resumeOffset + qint64(in.take(4));
     const int failingWrite = int(in.take(1));
     const int closeAfter = int(in.take(1));
-    const int stepMs = int(in.take(1));
+    const int endByte = int(in.take(1));
+    const int stepMs = endByte & 0x7f;
+    const bool endsWithReset = endByte & 0x80;
     QList<qint64> lengths(qsizetype(in.take(1)));
     for (qint64 &n : lengths)
         n = qint64(in.take(2));
@@ -492,6 +571,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             run.refused = true;
             unchanged();
             break;
+        case Transfer::Failure::Cut:
+            require(endsWithReset && run.accepted && !proofOf(run.stream.first(run.headerSize)).length,
+                    "a cut reported for a body that needs no close or was not cut");
+            ending("cut after the end");
+            break;
         case Transfer::Failure::WriteFailed:
             require(f.path == savePath, "write failure names another path");
             require(file.writes == failingWrite, "write failure reported without a failing write");
@@ -514,6 +598,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(counters.SizeKnown && file.size() == counters.TotalSize,
                 "complete without all announced bytes stored", file.size(), counters.TotalSize);
         require(connection.State() == Connection::sckClosed, "complete with the connection open");
+        // Complete means the answer proved this length and served these bytes (each write was
+        // checked against the body served): Content-Length, the range's complete length, or for
+        // a body without length the server's orderly close.
+        const Proof proof = proofOf(run.stream.first(run.headerSize));
+        const qint64 served = std::max<qint64>(0, run.fed - run.headerEnd);
+        const qint64 base = run.continuation && !run.newVersion ? run.resumeOffset : 0;
+        require(file.size() == base + run.written, "complete with bytes that were not served");
+        if (proof.status == 416) {
+            require(run.continuation && proof.hasRange == false && run.written == 0
+                        && file.size() == run.resumeOffset,
+                    "a refused range taken as complete for another length");
+        } else if (proof.status == 206) {
+            require(run.continuation && !run.newVersion && proof.hasRange && proof.first == base
+                        && proof.last + 1 == file.size()
+                        && (proof.complete < 0 || proof.complete == file.size()),
+                    "complete from a range that does not end the file", file.size(), proof.last);
+            require(!proof.length || *proof.length == proof.last - proof.first + 1,
+                    "complete from a range whose length disagrees");
+        } else if (proof.length) {
+            require(file.size() == *proof.length && served >= *proof.length,
+                    "complete at another length than announced", file.size(), *proof.length);
+        } else {
+            require(run.endedInOrder, "a body without length complete without an orderly close");
+        }
     });
     QObject::connect(&transfer, &Transfer::peerClosed, [&] {
         require(!run.ended && !run.closed, "close reported after the end");
@@ -603,7 +711,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (!staysOpen) {
         clock.advance(stepMs);
-        connection.closeByPeer();
+        if (endsWithReset) {
+            connection.cutByPeer(QStringLiteral("Connection reset by peer"));
+        } else {
+            run.endedInOrder = true;
+            connection.closeByPeer();
+        }
         check();
     }
 
@@ -614,6 +727,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         qint64 expected = body;
         if (counters.SizeKnown)
             expected = std::max<qint64>(0, std::min(body, counters.TotalSize - base));
+        // A range that ends before the file does brings only its own bytes.
+        const Proof proof = proofOf(run.stream.first(run.headerSize));
+        if (run.continuation && !run.newVersion && proof.status == 206 && proof.hasRange)
+            expected = std::max<qint64>(0, std::min(expected, proof.last + 1 - base));
         require(run.written == expected, "body bytes lost", run.written, expected);
     }
     if (!staysOpen && !run.closed && !run.ended) {
