@@ -5,20 +5,29 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+namespace {
+
+// The context this file's texts are translated in.
+struct Texts
+{
+    Q_DECLARE_TR_FUNCTIONS(CommandLine)
+};
+
+}
+
 CommandLine CommandLine::parse(const QStringList &arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QCoreApplication::translate("CommandLine", "Downloads one file over HTTP and shows its progress."));
+        Texts::tr("Downloads one file over HTTP and shows its progress."));
     // Not addHelpOption(): its --help-all can only be answered by a parser that exits.
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QCoreApplication::translate("CommandLine", "Displays this help."));
+                                  Texts::tr("Displays this help."));
     parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
     parser.addPositionalArgument(
         QStringLiteral("url"),
-        QCoreApplication::translate("CommandLine", "The file to download: put in the URL box, then "
-                                                   "asked where to save it."),
+        Texts::tr("The file to download: put in the URL box, then asked where to save it."),
         QStringLiteral("[url]"));
 
     CommandLine result;
@@ -36,14 +45,12 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         return result;
     }
     const QString program = arguments.isEmpty() ? QString() : arguments.constFirst();
-    const QString tryHelp = QCoreApplication::translate("CommandLine", "Try '%1 --help' for more information.")
-                                .arg(program);
+    const QString tryHelp = Texts::tr("Try '%1 --help' for more information.").arg(program);
     QString reason;
     if (!parsed)
         reason = parser.errorText();
     else if (parser.positionalArguments().size() > 1)
-        reason = QCoreApplication::translate("CommandLine", "Only one URL can be given; %1 were.")
-                     .arg(parser.positionalArguments().size());
+        reason = Texts::tr("Only one URL can be given; %1 were.").arg(parser.positionalArguments().size());
     if (!reason.isEmpty()) {
         result.m_action = Action::Refuse;
         result.m_error = program + QStringLiteral(": ") + reason + QLatin1Char('\n') + tryHelp

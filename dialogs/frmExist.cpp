@@ -126,7 +126,8 @@ void frmExist::Command3_Click()
 // Nothing is connected; the save dialog stays open to choose again.
 void frmExist::refuse(const QString &text)
 {
-    m_messages.show(this, text + tr(" Nothing was downloaded."), QString(), QMessageBox::Warning);
+    m_messages.show(this, tr("%1 Nothing was downloaded.", "%1: why, a whole sentence").arg(text), QString(),
+                    QMessageBox::Warning);
     close();
 }
 

@@ -9,10 +9,11 @@
 
 namespace {
 
-QString tr(const char *text)
+// The context this file's texts are translated in.
+struct Texts
 {
-    return QCoreApplication::translate("ProxyFromEnvironment", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(ProxyFromEnvironment)
+};
 
 // Port of a proxy URL that names none, as curl takes it.
 constexpr quint16 DefaultProxyPort = 1080;
@@ -71,12 +72,12 @@ ProxyRoute parseProxy(const QString &variable, const QString &value)
     route.direct = false;
     route.variable = variable;
     auto refuse = [&](const QString &why) {
-        route.error = tr("The proxy setting %1 cannot be used: %2.").arg(variable, why);
+        route.error = Texts::tr("The proxy setting %1 cannot be used: %2.").arg(variable, why);
         return route;
     };
     for (QChar c : value) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.isSpace())
-            return refuse(tr("it holds blanks or control characters"));
+            return refuse(Texts::tr("it holds blanks or control characters"));
     }
     const QString shown = withoutUserInformation(value);
     QString text = value;
@@ -84,17 +85,17 @@ ProxyRoute parseProxy(const QString &variable, const QString &value)
         text.prepend(QLatin1String("http://"));
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
-        return refuse(tr("\"%1\" is not a proxy address").arg(shown));
+        return refuse(Texts::tr("\"%1\" is not a proxy address").arg(shown));
     if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
-        return refuse(tr("only http:// proxies are supported, not %1://").arg(url.scheme()));
+        return refuse(Texts::tr("only http:// proxies are supported, not %1://").arg(url.scheme()));
     if (!(url.path().isEmpty() || url.path() == QLatin1String("/")) || url.hasQuery() || url.hasFragment())
-        return refuse(tr("\"%1\" holds more than a host and a port").arg(shown));
+        return refuse(Texts::tr("\"%1\" holds more than a host and a port").arg(shown));
     route.host = url.host(QUrl::EncodeUnicode);
     if (route.host.isEmpty())
-        return refuse(tr("\"%1\" names no host").arg(shown));
+        return refuse(Texts::tr("\"%1\" names no host").arg(shown));
     const int port = url.port(DefaultProxyPort);
     if (port < 1 || port > 65535)
-        return refuse(tr("\"%1\" names no usable port").arg(shown));
+        return refuse(Texts::tr("\"%1\" names no usable port").arg(shown));
     route.port = quint16(port);
     if (!url.userName().isEmpty() || !url.password().isEmpty()) {
         const QByteArray credentials = url.userName(QUrl::FullyDecoded).toUtf8() + ':'
@@ -172,7 +173,7 @@ bool ProxyFromEnvironment::bypassed(const QString &host, quint16 port, QString *
             continue;
         }
         auto refuse = [&] {
-            *error = tr("The proxy setting %1 cannot be used: \"%2\" is neither a host, a domain nor an "
+            *error = Texts::tr("The proxy setting %1 cannot be used: \"%2\" is neither a host, a domain nor an "
                         "address range.").arg(variable, raw);
             return false;
         };

@@ -8,23 +8,24 @@
 
 namespace {
 
-QString tr(const char *text)
+// The context this file's texts are translated in.
+struct Texts
 {
-    return QCoreApplication::translate("TlsConfiguration", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(TlsConfiguration)
+};
 
 QString reasonFor(QSslError::SslError error)
 {
     switch (error) {
     case QSslError::CertificateExpired:
-        return tr("the certificate has expired");
+        return Texts::tr("The certificate has expired.");
     case QSslError::CertificateNotYetValid:
-        return tr("the certificate is not valid yet");
+        return Texts::tr("The certificate is not valid yet.");
     case QSslError::HostNameMismatch:
     case QSslError::SubjectIssuerMismatch:
-        return tr("the certificate was issued for another name");
+        return Texts::tr("The certificate was issued for another name.");
     case QSslError::SelfSignedCertificate:
-        return tr("the certificate is self-signed and not trusted");
+        return Texts::tr("The certificate is self-signed and not trusted.");
     case QSslError::SelfSignedCertificateInChain:
     case QSslError::UnableToGetIssuerCertificate:
     case QSslError::UnableToGetLocalIssuerCertificate:
@@ -33,22 +34,23 @@ QString reasonFor(QSslError::SslError error)
     case QSslError::CertificateRejected:
     case QSslError::InvalidCaCertificate:
     case QSslError::PathLengthExceeded:
-        return tr("the certificate is not trusted");
+        return Texts::tr("The certificate is not trusted.");
     case QSslError::CertificateRevoked:
     case QSslError::CertificateBlacklisted:
-        return tr("the certificate has been revoked");
+        return Texts::tr("The certificate has been revoked.");
     case QSslError::NoPeerCertificate:
-        return tr("the server sent no certificate");
+        return Texts::tr("The server sent no certificate.");
     case QSslError::InvalidPurpose:
-        return tr("the certificate is not meant for a web server");
+        return Texts::tr("The certificate is not meant for a web server.");
     case QSslError::CertificateSignatureFailed:
     case QSslError::UnableToDecryptCertificateSignature:
     case QSslError::UnableToDecodeIssuerPublicKey:
     case QSslError::InvalidNotBeforeField:
     case QSslError::InvalidNotAfterField:
-        return tr("the certificate is damaged or forged");
+        return Texts::tr("The certificate is damaged or forged.");
     default:
-        return QSslError(error).errorString();
+        // Qt's own words, translated by Qt, end without a full stop.
+        return Texts::tr("%1.", "a reason Qt gives for refusing a certificate").arg(QSslError(error).errorString());
     }
 }
 
@@ -81,7 +83,7 @@ bool addFrom(const QString &variable, const QString &path, bool folder, QList<QS
         found = QSslCertificate::fromPath(path, QSsl::Pem);
     }
     if (found.isEmpty()) {
-        *problem = tr("%1 names %2, which holds no certificates that can be read.").arg(variable, path);
+        *problem = Texts::tr("%1 names %2, which holds no certificates that can be read.").arg(variable, path);
         return false;
     }
     *into += found;
@@ -144,6 +146,7 @@ QString TlsConfiguration::describe(const QList<QSslError> &errors)
             reasons << reason;
     }
     if (reasons.isEmpty())
-        return tr("the certificate was not accepted");
-    return reasons.join(tr(", and "));
+        return Texts::tr("The certificate was not accepted.");
+    // Each reason is a sentence of its own, so that no translation is glued into another.
+    return reasons.join(QLatin1Char(' '));
 }

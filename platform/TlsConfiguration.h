@@ -30,7 +30,7 @@ public:
     QList<QSslError> verdict(const QList<QSslError> &handshakeErrors, const QList<QSslCertificate> &chain,
                              const QString &host) const;
 
-    // The reason a certificate was not accepted, in words ("the certificate has expired").
+    // Why a certificate was not accepted, in whole sentences ("The certificate has expired.").
     static QString describe(const QList<QSslError> &errors);
 
 private:

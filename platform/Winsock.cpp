@@ -531,9 +531,8 @@ void Winsock::onError()
     }
     if (m_tls && !m_sslErrors.isEmpty()) {
         // The window names the host; the reason says what is wrong with it.
-        QString why = TlsConfiguration::describe(m_sslErrors);
-        why[0] = why.at(0).toUpper();
-        fail(tr("%1, so no secure connection was made.").arg(why));
+        fail(tr("%1 No secure connection was made.", "%1: why, in whole sentences")
+                 .arg(TlsConfiguration::describe(m_sslErrors)));
         return;
     }
     if (m_tls && code == QAbstractSocket::SslHandshakeFailedError) {

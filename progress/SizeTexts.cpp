@@ -9,6 +9,12 @@
 
 namespace {
 
+// The context this file's texts are translated in.
+struct Texts
+{
+    Q_DECLARE_TR_FUNCTIONS(PROBas)
+};
+
 // hundredths as "i.dd", the integer part grouped by thousands when asked.
 QString twoDecimals(qint64 hundredths, bool grouped)
 {
@@ -38,12 +44,12 @@ namespace PROBas {
 QString FormatSize(qint64 size)
 {
     if (size < 1024)
-        return QCoreApplication::translate("PROBas", "%1 Bytes").arg(size);
+        return Texts::tr("%1 Bytes").arg(size);
     // size * 100 and the power-of-two divisor are exact, so std::round sees true halves.
     if (size <= 1024000)
-        return QCoreApplication::translate("PROBas", "%1 KB")
+        return Texts::tr("%1 KB")
             .arg(twoDecimals(qint64(std::round(double(size) * 100.0 / 1024.0)), false));
-    return QCoreApplication::translate("PROBas", "%1 MB")
+    return Texts::tr("%1 MB")
         .arg(twoDecimals(qint64(std::round(double(size) * 100.0 / 1024000.0)), true));
 }
 

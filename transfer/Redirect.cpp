@@ -10,10 +10,11 @@ namespace Redirect {
 
 namespace {
 
-QString tr(const char *text)
+// The context this file's texts are translated in.
+struct Texts
 {
-    return QCoreApplication::translate("Redirect", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(Redirect)
+};
 
 bool isRedirectStatus(int code)
 {
@@ -66,13 +67,13 @@ Decision Decide(const QString &hopUrl, const QByteArray &header, int hopsFollowe
     const QString server = from.adjusted(QUrl::RemoveUserInfo).authority();
     for (const QByteArray &other : locations) {
         if (other != locations.first())
-            return refuse(tr("The server at %1 redirected the download to more than one place. "
+            return refuse(Texts::tr("The server at %1 redirected the download to more than one place. "
                              "It was not followed.").arg(server));
     }
     const QByteArray &location = locations.first();
     for (char c : location) {
         if (uchar(c) <= 0x20 || c == 0x7f)
-            return refuse(tr("The server at %1 redirected the download to an address that holds "
+            return refuse(Texts::tr("The server at %1 redirected the download to an address that holds "
                              "blanks or control characters. It was not followed.").arg(server));
     }
 
@@ -81,23 +82,23 @@ Decision Decide(const QString &hopUrl, const QByteArray &header, int hopsFollowe
     const QString nextText = next.toString(QUrl::FullyEncoded);
     const QString scheme = next.scheme().toLower();
     if (!reference.isValid() || !next.isValid())
-        return refuse(tr("The server at %1 redirected the download to \"%2\", which is not a valid "
+        return refuse(Texts::tr("The server at %1 redirected the download to \"%2\", which is not a valid "
                          "address. It was not followed.")
                           .arg(server, shown(asciiReference(location))));
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return refuse(tr("The server at %1 redirected the download to \"%2\", which is not an http "
+        return refuse(Texts::tr("The server at %1 redirected the download to \"%2\", which is not an http "
                          "or https address. It was not followed.")
                           .arg(server, shown(nextText)));
     if (scheme == QLatin1String("http") && from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0)
-        return refuse(tr("The server at %1 redirected the secure download to the insecure address "
+        return refuse(Texts::tr("The server at %1 redirected the secure download to the insecure address "
                          "\"%2\" (from https to http). It was not followed.")
                           .arg(server, shown(nextText)));
     if (next.host().isEmpty() || !Request::IsValidUrl(nextText))
-        return refuse(tr("The server at %1 redirected the download to \"%2\", which names no host. "
+        return refuse(Texts::tr("The server at %1 redirected the download to \"%2\", which names no host. "
                          "It was not followed.")
                           .arg(server, shown(nextText)));
     if (hopsFollowed >= MaxHops)
-        return refuse(tr("The download was redirected more than %1 times (too many redirects). "
+        return refuse(Texts::tr("The download was redirected more than %1 times (too many redirects). "
                          "The last redirect, from %2 to \"%3\", was not followed.")
                           .arg(MaxHops)
                           .arg(server, shown(nextText)));

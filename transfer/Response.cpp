@@ -6,6 +6,16 @@
 
 namespace {
 
+// The context this file's texts are translated in.
+struct Texts
+{
+    Q_DECLARE_TR_FUNCTIONS(Response)
+};
+
+}
+
+namespace {
+
 bool isBlank(char c)
 {
     return c == ' ' || c == '\t';
@@ -205,7 +215,7 @@ Verdict Evaluate(const QByteArray &header, bool resuming, qint64 resumeOffset, q
     Verdict v;
     const auto status = ParseStatus(header);
     if (!status || status->major != 1) {
-        v.message = QCoreApplication::translate("Response", "The server's answer is not an HTTP response.");
+        v.message = Texts::tr("The server's answer is not an HTTP response.");
         return v;
     }
     const QString statusLine = QString::fromLatin1(status->line);
@@ -246,11 +256,11 @@ Verdict Evaluate(const QByteArray &header, bool resuming, qint64 resumeOffset, q
                         .arg(statusLine);
         return v;
     } else if (status->code < 200 || status->code > 299) {
-        v.message = QCoreApplication::translate("Response", "The server answered: %1").arg(statusLine);
+        v.message = Texts::tr("The server answered: %1").arg(statusLine);
         return v;
     }
     if (hasEncoding(header, "Transfer-Encoding:") || hasEncoding(header, "Content-Encoding:")) {
-        v.message = QCoreApplication::translate("Response", "The server sent the file in an encoding that cannot be stored: %1")
+        v.message = Texts::tr("The server sent the file in an encoding that cannot be stored: %1")
                         .arg(statusLine);
         return v;
     }

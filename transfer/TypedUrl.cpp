@@ -8,10 +8,11 @@ namespace TypedUrl {
 
 namespace {
 
-QString tr(const char *text)
+// The context this file's texts are translated in.
+struct Texts
 {
-    return QCoreApplication::translate("TypedUrl", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(TypedUrl)
+};
 
 bool isWebScheme(const QString &scheme)
 {
@@ -79,7 +80,7 @@ Reading Read(const QString &typed)
     Reading reading;
     const QString scheme = schemeOf(typed);
     if (!scheme.isEmpty() && !isWebScheme(scheme)) {
-        reading.refusal = tr("\"%1:\" addresses cannot be downloaded: only http and https addresses can.")
+        reading.refusal = Texts::tr("\"%1:\" addresses cannot be downloaded: only http and https addresses can.")
                               .arg(scheme.toLower());
         return reading;
     }
@@ -90,7 +91,7 @@ Reading Read(const QString &typed)
         url.truncate(fragment);
     const qsizetype schemeEnd = url.indexOf(QLatin1Char(':'));
     if (QStringView(url).sliced(schemeEnd).left(3) != QLatin1String("://")) {
-        reading.refusal = tr("The URL \"%1\" names no host: a web address starts with http:// or https://.")
+        reading.refusal = Texts::tr("The URL \"%1\" names no host: a web address starts with http:// or https://.")
                               .arg(typed);
         return reading;
     }
@@ -101,11 +102,11 @@ Reading Read(const QString &typed)
         ++end;
     const QStringView authority = QStringView(url).sliced(start, end - start);
     if (authority.isEmpty()) {
-        reading.refusal = tr("The URL \"%1\" names no host.").arg(typed);
+        reading.refusal = Texts::tr("The URL \"%1\" names no host.").arg(typed);
         return reading;
     }
     if (const QString port = portOf(authority); !port.isNull() && !isPort(port)) {
-        reading.refusal = tr("The URL \"%1\" names the port \"%2\", which cannot be: a port is a number "
+        reading.refusal = Texts::tr("The URL \"%1\" names the port \"%2\", which cannot be: a port is a number "
                              "from 1 to 65535.")
                               .arg(typed, port);
         return reading;
@@ -118,7 +119,7 @@ Reading Read(const QString &typed)
     // how the request line would carry those characters anyway.
     const QUrl parsed(url);
     if (!parsed.isValid() || parsed.host(QUrl::FullyEncoded).isEmpty()) {
-        reading.refusal = tr("The host name in \"%1\" is not one that can be looked up.").arg(typed);
+        reading.refusal = Texts::tr("The host name in \"%1\" is not one that can be looked up.").arg(typed);
         return reading;
     }
     reading.requestUrl = parsed.toString(QUrl::FullyEncoded);

@@ -288,9 +288,9 @@ void TestTransport::systemStoreBesideNamed_data()
     QTest::addColumn<QString>("words");  // empty: the download goes through
     QTest::newRow("anchored in the system's store") << "valid" << "localhost" << true << "";
     QTest::newRow("anchored in the system's store, address") << "valid" << "127.0.0.1" << true << "";
-    QTest::newRow("expired") << "expired" << "localhost" << true << "The certificate has expired, so";
-    QTest::newRow("wrong name") << "wrong-name" << "localhost" << true << "The certificate was issued for another name, so";
-    QTest::newRow("anchored nowhere") << "valid" << "localhost" << false << "The certificate is not trusted, so";
+    QTest::newRow("expired") << "expired" << "localhost" << true << "The certificate has expired. No secure connection";
+    QTest::newRow("wrong name") << "wrong-name" << "localhost" << true << "The certificate was issued for another name. No secure connection";
+    QTest::newRow("anchored nowhere") << "valid" << "localhost" << false << "The certificate is not trusted. No secure connection";
 }
 
 // SSL_CERT_FILE names a certificate that anchors nothing here: a chain that the system's store
