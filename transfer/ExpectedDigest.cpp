@@ -9,10 +9,11 @@ namespace {
 
 using Algorithm = Digest::Algorithm;
 
-QString tr(const char *text)
+// The context this file's texts are translated in.
+struct Texts
 {
-    return QCoreApplication::translate("ExpectedDigest", text);
-}
+    Q_DECLARE_TR_FUNCTIONS(ExpectedDigest)
+};
 
 // Names as links and command lines write them: lower case, with or without the dash.
 std::optional<Algorithm> algorithmNamed(QByteArray name)
@@ -63,13 +64,13 @@ ExpectedDigest::Parsed fromHexPair(const QByteArray &pair, const QString &where)
     const QByteArray value = equals < 0 ? QByteArray() : pair.mid(equals + 1);
     const std::optional<Algorithm> algorithm = algorithmNamed(name);
     if (!algorithm) {
-        parsed.error = tr("%1 names the digest algorithm \"%2\", which cannot be checked; "
+        parsed.error = Texts::tr("%1 names the digest algorithm \"%2\", which cannot be checked; "
                           "sha256, sha512, sha384, sha1 and md5 can.")
                            .arg(where, QString::fromUtf8(name).left(40));
         return parsed;
     }
     if (value.size() != 2 * Digest::size(*algorithm) || !isHex(value)) {
-        parsed.error = tr("%1 gives a %2 digest that is not %3 hexadecimal digits.")
+        parsed.error = Texts::tr("%1 gives a %2 digest that is not %3 hexadecimal digits.")
                            .arg(where, Digest::name(*algorithm))
                            .arg(2 * Digest::size(*algorithm));
         return parsed;
@@ -168,12 +169,12 @@ Parsed fromUrl(const QString &url)
     // "#page=3" or "#top" is a place in the file, not a digest.
     if (equals <= 0 || !looksLikeAlgorithm(fragment.left(equals)))
         return {};
-    return fromHexPair(fragment, tr("The link"));
+    return fromHexPair(fragment, Texts::tr("The link"));
 }
 
 Parsed fromCommandLine(const QString &value)
 {
-    return fromHexPair(value.trimmed().toUtf8(), tr("--checksum"));
+    return fromHexPair(value.trimmed().toUtf8(), Texts::tr("--checksum"));
 }
 
 std::optional<Digest> fromHeader(const QByteArray &header)
@@ -212,7 +213,7 @@ Combined combine(const QList<Digest> &digests, const QStringList &names)
             combined.digests.append(digest);
             givenBy.append(name);
         } else if (combined.digests.at(same).value != digest.value) {
-            combined.error = tr("%1 gives the %2 digest %3, but %4 gives %5.")
+            combined.error = Texts::tr("%1 gives the %2 digest %3, but %4 gives %5.")
                                  .arg(givenBy.at(same), digest.name(),
                                       QString::fromLatin1(combined.digests.at(same).hex()), name,
                                       QString::fromLatin1(digest.hex()));
