@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/Main.h"
 #include "app/SystemServices.h"
+#include "app/Translations.h"
 #include "platform/gui/SocketImages.h"
 
 namespace {
@@ -28,6 +29,7 @@ int main(int argc, char *argv[])
     const CommandLine::Action early = CommandLine::parse(argumentsOf(argc, argv)).action();
     if (early == CommandLine::Action::Help || early == CommandLine::Action::Version) {
         QCoreApplication app(argc, argv);
+        Translations::install(app);
         const CommandLine line = CommandLine::parse(QCoreApplication::arguments());
         line.answer();
         return line.exitCode();
@@ -36,6 +38,7 @@ int main(int argc, char *argv[])
     SocketImages::choose();
     QApplication app(argc, argv);
     SocketImages::forget();
+    Translations::install(app);
     // Read after Qt has taken its own options (-platform, -style...) out of the list.
     const CommandLine line = CommandLine::parse(QCoreApplication::arguments());
     if (line.action() != CommandLine::Action::Start) {
