@@ -25,6 +25,12 @@ CommandLine CommandLine::parse(const QStringList &arguments)
                                   Texts::tr("Displays this help."));
     parser.addOption(help);
     const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption checksum(
+        QStringLiteral("checksum"),
+        Texts::tr("The digest the file must have, as sha-256=HEX (also sha-512, sha-384, sha-1, "
+                  "md5): a file that does not match fails."),
+        QStringLiteral("algorithm=hex"));
+    parser.addOption(checksum);
     parser.addPositionalArgument(
         QStringLiteral("url"),
         Texts::tr("The file to download: put in the URL box, then asked where to save it."),
@@ -51,6 +57,13 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         reason = parser.errorText();
     else if (parser.positionalArguments().size() > 1)
         reason = Texts::tr("Only one URL can be given; %1 were.").arg(parser.positionalArguments().size());
+    else if (parser.isSet(checksum) && parser.positionalArguments().isEmpty())
+        reason = Texts::tr("--checksum needs the URL of the file it is for.");
+    ExpectedDigest::Parsed given;
+    if (reason.isEmpty() && parser.isSet(checksum)) {
+        given = ExpectedDigest::fromCommandLine(parser.value(checksum));
+        reason = given.error;
+    }
     if (!reason.isEmpty()) {
         result.m_action = Action::Refuse;
         result.m_error = program + QStringLiteral(": ") + reason + QLatin1Char('\n') + tryHelp
@@ -59,6 +72,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     }
     if (!parser.positionalArguments().isEmpty())
         result.m_url = parser.positionalArguments().constFirst();
+    result.m_checksum = given.digest;
     return result;
 }
 

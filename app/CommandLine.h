@@ -1,7 +1,11 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QStringList>
+
+#include "transfer/ExpectedDigest.h"
 
 // What the program was asked to do on its command line: start (with or without a URL), answer
 // --help or --version, or refuse arguments it does not take.
@@ -16,6 +20,8 @@ public:
     Action action() const { return m_action; }
     // The URL given, as typed; empty when none was.
     QString url() const { return m_url; }
+    // What the file at url() must hash to (--checksum ALGORITHM=HEX); none when not given.
+    std::optional<Digest> checksum() const { return m_checksum; }
 
     // For every action but Start: what goes to standard output and to standard error, and the
     // exit code the program ends with.
@@ -29,6 +35,7 @@ public:
 private:
     Action m_action = Action::Start;
     QString m_url;
+    std::optional<Digest> m_checksum;
     QString m_output;
     QString m_error;
 };

@@ -24,6 +24,7 @@
 #include "progress/DrawProgress.h"
 #include "progress/PictureBox.h"
 #include "progress/SizeTexts.h"
+#include "transfer/ExpectedDigest.h"
 #include "transfer/Request.h"
 #include "transfer/TypedUrl.h"
 
@@ -87,6 +88,7 @@ Main::Main(const Services &services, QWidget *parent)
     connect(&m_transfer, &Transfer::peerClosed, this, &Main::Winsock_Close);
     connect(&m_transfer, &Transfer::stateChanged, this, &Main::onStateChanged);
     connect(&m_transfer, &Transfer::failed, this, &Main::onFailed);
+    connect(&m_transfer, &Transfer::digestsChecked, this, &Main::showDigest);
     // Queued: the new version's bytes go on arriving while the question is open.
     connect(&m_transfer, &Transfer::serverFileChanged, this, &Main::askAboutNewVersion,
             Qt::QueuedConnection);
@@ -249,6 +251,12 @@ void Main::Command1_Click()
         m_services.messages.show(this, reading.refusal, tr("Invalid URL"), QMessageBox::Warning);
         return;
     }
+    const ExpectedDigest::Combined expected = ExpectedDigest::beforeConnecting(
+        url, url == m_givenDigestUrl ? m_givenDigest : std::nullopt);
+    if (!expected.error.isEmpty()) {
+        m_services.messages.show(this, expected.error, tr("Invalid Digest"), QMessageBox::Warning);
+        return;
+    }
     // A transfer still connected or paused ends first: none of its bytes may reach the new file.
     const Transfer::State state = m_transfer.state();
     if (state == Transfer::State::Connecting || state == Transfer::State::Receiving
@@ -259,6 +267,7 @@ void Main::Command1_Click()
     m_timers.restartClock();
     // The box keeps what was typed; the transfer gets the URL it stands for.
     m_url = reading.requestUrl;
+    m_expectedDigests = expected.digests;
     // The fragment is not part of the file's name: it is never asked for.
     ummmmm::DownloadTarget proposed;
     proposed.StartUpdate(url.left(url.indexOf(QLatin1Char('#'))));
@@ -279,7 +288,7 @@ void Main::Command1_Click()
 
 void Main::onSaveChosen(const QString &path, Transfer::Mode mode)
 {
-    if (m_transfer.start(m_url, path, mode) && m_save)
+    if (m_transfer.start(m_url, path, mode, m_expectedDigests) && m_save)
         m_save->close();
 }
 
@@ -355,8 +364,23 @@ void Main::onStateChanged(Transfer::State state)
     cmdRun->setEnabled(true);
     Picture1->hide();
     lblStatus->show();
-    lblStatus->setText(tr("Download Completed"));
+    const QStringList verified = m_transfer.digests().verified();
+    lblStatus->setText(verified.isEmpty() ? tr("Download Completed")
+                                          : tr("Download Completed, %1 verified").arg(verified.join(QStringLiteral(", "))));
     Reset();
+}
+
+void Main::expectDigest(const QString &url, const Digest &digest)
+{
+    m_givenDigestUrl = url;
+    m_givenDigest = digest;
+}
+
+// Below the header, where it can be selected and copied.
+void Main::showDigest()
+{
+    if (const std::optional<Digest> sha256 = m_transfer.digests().sha256())
+        txtHead->appendPlainText(QStringLiteral("\n%1: %2").arg(sha256->name(), QString::fromLatin1(sha256->hex())));
 }
 
 void Main::onFailed(const Transfer::Failure &failure)
@@ -405,6 +429,13 @@ void Main::onFailed(const Transfer::Failure &failure)
                          "was started. It was left as it is, and nothing was downloaded into it.")
                           .arg(failure.path),
                       tr("File Already Exists"));
+        break;
+    case Transfer::Failure::DigestMismatch:
+        Picture1->hide();
+        lblStatus->show();
+        lblStatus->setText(tr("Download Failed: digest mismatch"));
+        reportFailure(tr("%1 \"%2\" was kept as downloaded.").arg(failure.reason, failure.path),
+                      tr("Digest Mismatch"));
         break;
     case Transfer::Failure::NotEnoughSpace:
         reportFailure(tr("There is not enough free space for \"%1\": it needs %2, and %3 is free. "

@@ -81,6 +81,9 @@ public:
 
     // The window's part of ending a transfer: the bar at 0 and Download enabled.
     void Reset();
+    // A digest the file at the URL must hash to (from --checksum): checked while the URL box
+    // holds that URL.
+    void expectDigest(const QString &url, const Digest &digest);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -97,11 +100,15 @@ private:
     void showTexts();
     void paintBar(int percent);
     void reportFailure(const QString &text, const QString &title);
+    void showDigest();
 
     Services m_services;
     Transfer m_transfer;
     ProgressTimers m_timers;
     QString m_url;  // the URL that Download took, started once a path is chosen
+    QList<Digest> m_expectedDigests;  // what the file at m_url must hash to
+    QString m_givenDigestUrl;
+    std::optional<Digest> m_givenDigest;
     QPointer<frmSave> m_save;
     QPointer<frmAbout> m_about;
 };

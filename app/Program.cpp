@@ -51,6 +51,8 @@ int main(int argc, char *argv[])
     window.show();
     if (!line.url().isEmpty()) {
         window.Text1->setText(line.url());
+        if (const std::optional<Digest> checksum = line.checksum())
+            window.expectDigest(line.url(), *checksum);
         window.Command1_Click();
     }
     return app.exec();

@@ -62,6 +62,8 @@ Outcome write(const QString &path, const KeptAttributes &kept, QString *error)
         {WeakEtagName, kept.weakEtag},
         {LastModifiedName, kept.lastModified},
         {CompleteLengthName, length},
+        {Sha256Name, kept.sha256},
+        {VerifiedName, kept.verified},
     };
     for (const auto &field : fields) {
         const int result = field.value.isEmpty()
@@ -93,13 +95,16 @@ KeptAttributes read(const QString &path)
     bool ok = false;
     const qint64 length = readValue(file, CompleteLengthName).toLongLong(&ok);
     kept.completeLength = ok && length >= 0 ? length : -1;
+    kept.sha256 = readValue(file, Sha256Name);
+    kept.verified = readValue(file, VerifiedName);
     return kept;
 }
 
 void clear(const QString &path)
 {
     const QByteArray file = QFile::encodeName(path);
-    for (const char *name : {OriginUrlName, EtagName, WeakEtagName, LastModifiedName, CompleteLengthName})
+    for (const char *name : {OriginUrlName, EtagName, WeakEtagName, LastModifiedName, CompleteLengthName,
+                             Sha256Name, VerifiedName})
         ::removexattr(file.constData(), name);
 }
 

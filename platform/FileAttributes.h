@@ -13,6 +13,8 @@ struct KeptAttributes
     QByteArray weakEtag = {};      // a weak one ("W/..."): it cannot validate a range, only show a change
     QByteArray lastModified = {};  // the date as the server wrote it
     qint64 completeLength = -1;    // -1: unknown
+    QByteArray sha256 = {};        // of the whole file, in hex, once it is complete
+    QByteArray verified = {};      // "yes" or "no": whether it matched an expected digest
 
     bool operator==(const KeptAttributes &) const = default;
 };
@@ -26,6 +28,8 @@ inline constexpr char EtagName[] = "user.fetchmere.etag";
 inline constexpr char WeakEtagName[] = "user.fetchmere.weak-etag";
 inline constexpr char LastModifiedName[] = "user.fetchmere.last-modified";
 inline constexpr char CompleteLengthName[] = "user.fetchmere.complete-length";
+inline constexpr char Sha256Name[] = "user.fetchmere.sha256";
+inline constexpr char VerifiedName[] = "user.fetchmere.verified";
 
 enum class Outcome { Stored, Unsupported, Failed };
 

@@ -13,6 +13,12 @@
 
 namespace {
 
+// The context this file's texts are translated in.
+struct Texts
+{
+    Q_DECLARE_TR_FUNCTIONS(FileHasher)
+};
+
 // Handed-over bytes waiting for the worker beyond this are read back from the file instead.
 constexpr qint64 MaxPendingBytes = 64 * 1024 * 1024;
 constexpr qint64 ReadBlock = 1024 * 1024;
@@ -59,7 +65,7 @@ public:
         for (Digest::Algorithm algorithm : m_algorithms) {
             std::unique_ptr<EVP_MD_CTX, ContextFree> context(EVP_MD_CTX_new());
             if (!context || EVP_DigestInit_ex(context.get(), evpOf(algorithm), nullptr) != 1)
-                m_error = QCoreApplication::translate("FileHasher", "The digest cannot be computed.");
+                m_error = Texts::tr("The digest cannot be computed.");
             m_contexts.push_back(std::move(context));
         }
     }
@@ -92,7 +98,7 @@ public:
                 unsigned char value[EVP_MAX_MD_SIZE];
                 unsigned size = 0;
                 if (EVP_DigestFinal_ex(m_contexts[i].get(), value, &size) != 1) {
-                    m_error = QCoreApplication::translate("FileHasher", "The digest cannot be computed.");
+                    m_error = Texts::tr("The digest cannot be computed.");
                     break;
                 }
                 digests.append(Digest{m_algorithms.at(i),
@@ -141,7 +147,7 @@ private:
                 continue;
             if (n <= 0) {
                 m_error = n < 0 ? QString::fromLocal8Bit(std::strerror(errno))
-                                : QCoreApplication::translate("FileHasher", "The file is shorter than the bytes stored in it.");
+                                : Texts::tr("The file is shorter than the bytes stored in it.");
                 ::close(fd);
                 return false;
             }

@@ -224,4 +224,22 @@ Combined combine(const QList<Digest> &digests, const QStringList &names)
     return combined;
 }
 
+Combined beforeConnecting(const QString &url, const std::optional<Digest> &given)
+{
+    const Parsed fromLink = fromUrl(url);
+    if (!fromLink.error.isEmpty())
+        return {{}, fromLink.error};
+    QList<Digest> digests;
+    QStringList names;
+    if (fromLink.digest) {
+        digests.append(*fromLink.digest);
+        names.append(Texts::tr("The link"));
+    }
+    if (given) {
+        digests.append(*given);
+        names.append(Texts::tr("--checksum"));
+    }
+    return combine(digests, names);
+}
+
 }

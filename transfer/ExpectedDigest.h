@@ -53,5 +53,8 @@ struct Combined
     QString error;
 };
 Combined combine(const QList<Digest> &digests, const QStringList &names);
+// What a download of the URL (as typed, with its fragment) is expected to hash to, beside the
+// digest given on the command line: refused when the link's cannot be used or the two disagree.
+Combined beforeConnecting(const QString &url, const std::optional<Digest> &given);
 
 }

@@ -30,7 +30,10 @@ Transfer::Transfer(FileService &files, Clock &clock, Connection &connection, QOb
     , m_clock(clock)
     , m_connection(connection)
     , m_output(files)
+    , m_digests(files)
 {
+    connect(&m_digests, &DownloadDigests::checked, this, &Transfer::onDigestsChecked);
+    connect(&m_digests, &DownloadDigests::uncheckable, this, &Transfer::onDigestsUncheckable);
     connect(&m_connection, &Connection::Connected, this, &Transfer::onConnected);
     connect(&m_connection, &Connection::DataArrival, this, &Transfer::onDataArrival);
     connect(&m_connection, &Connection::PeerClosed, this, [this] { endOfConnection(); });
@@ -53,7 +56,8 @@ Transfer::~Transfer()
     dropNewVersion();
 }
 
-bool Transfer::start(const QString &url, const QString &path, Mode mode)
+bool Transfer::start(const QString &url, const QString &path, Mode mode,
+                     const QList<Digest> &expectedDigests)
 {
     ummmmm::DownloadTarget next = m_target;
     next.StartUpdate(url);
@@ -78,6 +82,8 @@ bool Transfer::start(const QString &url, const QString &path, Mode mode)
     closeConnection();
     dropNewVersion();
     clearCounters();
+    m_awaitingDigests = false;
+    m_digests.expect(expectedDigests);
     // A file from an earlier run brings its validators; a new one gets its own from its header.
     m_kept = mode == Mode::Resume ? m_output.kept(path, next.FullURL) : FileValidators();
     m_target = next;
@@ -102,6 +108,8 @@ bool Transfer::pause()
     m_counters.StartTime = 0;
     m_counters.HeaderText.clear();
     closeConnection();
+    // The continuation hashes the part again from the file.
+    m_digests.cancel();
     setState(State::Paused);
     return true;
 }
@@ -125,6 +133,8 @@ bool Transfer::continueDownload()
 void Transfer::stop()
 {
     closeConnection();
+    m_digests.cancel();
+    m_awaitingDigests = false;
     dropNewVersion();
     clearCounters();
     m_target.Resuming = false;
@@ -153,6 +163,8 @@ void Transfer::fail(const Failure &what)
 {
     closeConnection();
     dropNewVersion();
+    m_digests.cancel();
+    m_awaitingDigests = false;
     m_counters.ChunkData.clear();
     m_state = State::Failed;
     emit failed(what);
@@ -169,7 +181,36 @@ void Transfer::complete()
         m_newVersionComplete = true;
         return;
     }
+    m_digests.finish(m_target.SavePath, stored());
+    // A file that was expected to hash to something is complete only once it does.
+    if (m_digests.expectsAny()) {
+        m_awaitingDigests = true;
+        return;
+    }
     setState(State::Completed);
+}
+
+void Transfer::onDigestsChecked()
+{
+    if (!std::exchange(m_awaitingDigests, false)) {
+        emit digestsChecked();
+        return;
+    }
+    emit digestsChecked();
+    if (m_state != State::Receiving)
+        return;
+    if (!m_digests.mismatch().isEmpty()) {
+        fail(Failure::DigestMismatch, m_digests.mismatch());
+        return;
+    }
+    setState(State::Completed);
+}
+
+void Transfer::onDigestsUncheckable(const QString &reason)
+{
+    // Without an expected digest there is nothing to fail: the file is only shown without one.
+    if (std::exchange(m_awaitingDigests, false) && m_state == State::Receiving)
+        fail(Failure::DigestMismatch, tr("The file could not be read back to check its digest: %1").arg(reason));
 }
 
 bool Transfer::downloadNewVersion()
@@ -372,6 +413,11 @@ bool Transfer::handleHeader()
     if (verdict.totalSize
         && !enoughSpace(*verdict.totalSize - (m_target.Resuming ? m_target.ResumeOffset : 0)))
         return false;
+    if (QString disagreement; !m_digests.answered(header, &disagreement)) {
+        fail(Failure::ServerError, disagreement);
+        return false;
+    }
+    m_digests.begin(m_target.SavePath, m_target.Resuming ? m_target.ResumeOffset : 0);
     if (!m_target.Resuming || m_kept.isEmpty()) {
         // A continuation of a file that kept nothing learns them for its later continuations.
         m_kept = answered;
@@ -447,6 +493,7 @@ void Transfer::writeBody()
             fail(Failure::WriteFailed, error);
             return;
         }
+        m_digests.stored(writePath(), stored(), body);
         m_counters.ReceivedPos += body.size();
     }
     updateSpeed();
@@ -466,6 +513,8 @@ void Transfer::onMovedToFile(qint64 bytes)
     if (!m_live || m_state != State::Receiving)
         return;
     m_counters.ReceivedPos += bytes;
+    // Read back behind the writes, from the pages they were just put in.
+    m_digests.storedUpTo(m_target.SavePath, stored());
     updateSpeed();
     emit progressed();
     completeIfAllStored();
@@ -479,6 +528,10 @@ bool Transfer::acceptNewVersion(const QByteArray &header, qint64 totalSize, bool
 {
     if (sizeKnown && !enoughSpace(totalSize))
         return false;
+    if (QString disagreement; !m_digests.answered(header, &disagreement)) {
+        fail(Failure::ServerError, disagreement);
+        return false;
+    }
     FileValidators kept = validators;
     kept.completeLength = sizeKnown ? totalSize : -1;
     QString error;
@@ -489,6 +542,7 @@ bool Transfer::acceptNewVersion(const QByteArray &header, qint64 totalSize, bool
     }
     m_newVersionPath = beside;
     m_newVersionComplete = false;
+    m_digests.begin(beside, 0);
     m_kept = kept;
     m_target.Resuming = false;
     m_target.ResumeOffset = 0;

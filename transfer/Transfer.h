@@ -8,6 +8,7 @@
 #include "platform/Clock.h"
 #include "platform/Connection.h"
 #include "platform/FileService.h"
+#include "transfer/DownloadDigests.h"
 #include "transfer/DownloadTarget.h"
 #include "transfer/FileValidators.h"
 #include "transfer/OutputFile.h"
@@ -52,6 +53,8 @@ public:
             ChangedOnServer, // a continuation answered from another version of the file; the file as it was
             NotEnoughSpace,  // the rest of the file does not fit on its file system; nothing written
             FileAppeared,    // a new file's path was taken by another file meanwhile; that file as it was
+            DigestMismatch,  // the whole file does not hash to what was expected (or cannot be read
+                             // back to be hashed); it stays as downloaded
         };
         Kind kind = Connection;
         QString host;    // HostName of the target
@@ -66,8 +69,11 @@ public:
 
     // Downloads the URL into the path. An active transfer ends first, so that none of its bytes
     // reach the new file. False, with failed() emitted and nothing changed, when Overwrite
-    // finds a file that could not be replaced or Resume cannot measure it.
-    bool start(const QString &url, const QString &path, Mode mode);
+    // finds a file that could not be replaced or Resume cannot measure it. The whole file is
+    // checked against the expected digests (ExpectedDigest::combine's, which agree) before
+    // it counts as complete.
+    bool start(const QString &url, const QString &path, Mode mode,
+               const QList<Digest> &expectedDigests = {});
     // Closes the connection and keeps the file for continueDownload(). Does nothing (false)
     // unless connecting or receiving with a known length not yet reached.
     bool pause();
@@ -88,6 +94,8 @@ public:
     const TransferCounters &counters() const { return m_counters; }
     // Bytes stored in the output file.
     qint64 stored() const { return m_counters.ReceivedPos - 1; }
+    // What the completed file hashes to, after digestsChecked().
+    const DownloadDigests &digests() const { return m_digests; }
 
 signals:
     void stateChanged(Transfer::State state);
@@ -109,6 +117,9 @@ signals:
     // downloadNewVersion() puts that in the file's place or stop() drops it. Emitted while the
     // bytes arrive: ask the user from a queued call, never inside the handler.
     void serverFileChanged();
+    // The whole file is hashed: digests() tells its SHA-256 and what it matched. Said before
+    // the completion that waits for it (with expected digests) or after the one that does not.
+    void digestsChecked();
 
 private:
     void setState(State state);
@@ -144,6 +155,8 @@ private:
                           const FileValidators &validators);
     void dropNewVersion();
     QString writePath() const;
+    void onDigestsChecked();
+    void onDigestsUncheckable(const QString &reason);
 
     FileService &m_files;
     Clock &m_clock;
@@ -169,6 +182,8 @@ private:
     bool m_sentIfRange = false;  // the current connection's request carried If-Range
     QString m_newVersionPath;  // where a new version gathers until serverFileChanged() is answered
     bool m_newVersionComplete = false;  // all of the new version arrived before the answer
+    DownloadDigests m_digests;
+    bool m_awaitingDigests = false;  // every byte stored; completes once the file matched
 };
 
 Q_DECLARE_METATYPE(Transfer::Failure)

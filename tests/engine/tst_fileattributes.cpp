@@ -68,7 +68,9 @@ void TestFileAttributes::keptWithTheFile()
     const KeptAttributes kept{.originUrl = QStringLiteral("http://u:p@h.example/f.bin?t=1"),
                               .etag = "\"5f3a-1c\"",
                               .lastModified = "Tue, 22 Dec 2026 06:00:00 GMT",
-                              .completeLength = 5000000000};
+                              .completeLength = 5000000000,
+                              .sha256 = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad",
+                              .verified = "yes"};
     QCOMPARE(FileAttributes::write(path, kept), FileAttributes::Outcome::Stored);
 
     QCOMPARE(rawAttribute(path, "user.xdg.origin.url"), QByteArray("http://h.example/f.bin"));
@@ -77,6 +79,9 @@ void TestFileAttributes::keptWithTheFile()
              QByteArray("Tue, 22 Dec 2026 06:00:00 GMT"));
     QCOMPARE(rawAttribute(path, FileAttributes::CompleteLengthName), QByteArray("5000000000"));
     QVERIFY(rawAttribute(path, FileAttributes::WeakEtagName).isNull());
+    QCOMPARE(rawAttribute(path, "user.fetchmere.sha256"),
+             QByteArray("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    QCOMPARE(rawAttribute(path, "user.fetchmere.verified"), QByteArray("yes"));
 
     KeptAttributes expected = kept;
     expected.originUrl = QStringLiteral("http://h.example/f.bin");

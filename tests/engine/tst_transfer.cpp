@@ -46,6 +46,7 @@ public:
         case Transfer::Failure::ChangedOnServer: return "ChangedOnServer";
         case Transfer::Failure::NotEnoughSpace: return "NotEnoughSpace";
         case Transfer::Failure::FileAppeared: return "FileAppeared";
+        case Transfer::Failure::DigestMismatch: return "DigestMismatch";
         }
         return "?";
     }

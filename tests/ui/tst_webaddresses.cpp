@@ -1,3 +1,4 @@
+#include <QCryptographicHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -91,7 +92,7 @@ void TestWebAddresses::typedUrl_data()
     QTest::newRow("Unicode host, no scheme") << QString::fromUtf8("\u4f8b\u3048.jp/x") << false
         << "xn--r8jz45g.jp" << 80 << QByteArray("http://xn--r8jz45g.jp/x") << QByteArray("xn--r8jz45g.jp")
         << "x";
-    QTest::newRow("fragment") << "http://h.example/pub/f.tar.gz#sha256=ab/cd" << false << "h.example" << 80
+    QTest::newRow("fragment") << "http://h.example/pub/f.tar.gz#notes/ab/cd" << false << "h.example" << 80
         << QByteArray("http://h.example/pub/f.tar.gz") << QByteArray("h.example") << "f.tar.gz";
 }
 
@@ -145,7 +146,11 @@ void TestWebAddresses::noSchemeFetchesFromTheServer()
     QVERIFY(server.requests[0].startsWith("GET http://" + typed.toLatin1() + " HTTP/1.0\r\n"));
     QVERIFY(server.requests[0].contains("\r\nReferer: " + server.hostName().toLatin1() + "\r\n"));
     QCOMPARE(main.Text1->text(), typed);
-    QCOMPARE(main.txtHead->toPlainText(), QStringLiteral("HTTP/1.0 200 OK\nContent-Length: 8"));
+    // The header, and below it the file's digest once it is hashed.
+    QTRY_COMPARE_WITH_TIMEOUT(main.txtHead->toPlainText(),
+                              QStringLiteral("HTTP/1.0 200 OK\nContent-Length: 8\n\nSHA-256: ")
+                                  + QString::fromLatin1(QCryptographicHash::hash("the file", QCryptographicHash::Sha256).toHex()),
+                              10000);
 }
 
 void TestWebAddresses::refusedScheme_data()
@@ -215,7 +220,8 @@ void TestWebAddresses::showHeaderListsEveryHop()
         QVERIFY(!QFile::exists(path));
     }
     QCOMPARE(server.requests.size(), 3);
-    const QString shown = main.txtHead->toPlainText();
+    // The file's digest shows below the headers once it is hashed.
+    const QString shown = main.txtHead->toPlainText().section(QStringLiteral("\n\nSHA-256: "), 0, 0);
     const QString expected = QString::fromLatin1(first + "\r\n\r\n" + second + "\r\n\r\n").replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     QVERIFY2(shown.startsWith(expected), qPrintable(shown));
     if (completes)

@@ -1,0 +1,84 @@
+#include "transfer/DownloadDigests.h"
+
+#include "platform/FileService.h"
+
+DownloadDigests::DownloadDigests(FileService &files, QObject *parent)
+    : QObject(parent)
+    , m_files(files)
+{
+    connect(&m_hasher, &FileHasher::finished, this, &DownloadDigests::onFinished);
+    connect(&m_hasher, &FileHasher::failed, this, &DownloadDigests::uncheckable);
+}
+
+void DownloadDigests::expect(const QList<Digest> &expected)
+{
+    cancel();
+    m_expected = expected;
+    m_givenBy = QStringList(expected.size(), tr("The link or --checksum"));
+}
+
+bool DownloadDigests::answered(const QByteArray &header, QString *error)
+{
+    const std::optional<Digest> answer = ExpectedDigest::fromHeader(header);
+    if (!answer)
+        return true;
+    const ExpectedDigest::Combined combined
+        = ExpectedDigest::combine(m_expected + QList<Digest>{*answer}, m_givenBy + QStringList{tr("The server")});
+    if (!combined.error.isEmpty()) {
+        *error = combined.error;
+        return false;
+    }
+    m_expected = combined.digests;
+    m_givenBy.resize(m_expected.size(), tr("The server"));
+    return true;
+}
+
+void DownloadDigests::begin(const QString &path, qint64 existing)
+{
+    QList<Digest::Algorithm> algorithms;
+    for (const Digest &digest : std::as_const(m_expected))
+        algorithms.append(digest.algorithm);
+    m_sha256.reset();
+    m_verified.clear();
+    m_mismatch.clear();
+    m_path = path;
+    m_hasher.begin(algorithms);
+    if (existing > 0)
+        m_hasher.storedUpTo(path, existing);
+}
+
+void DownloadDigests::finish(const QString &path, qint64 length)
+{
+    if (!m_hasher.active())
+        begin(path, 0);
+    m_path = path;
+    m_hasher.finish(path, length);
+}
+
+void DownloadDigests::cancel()
+{
+    m_hasher.cancel();
+}
+
+void DownloadDigests::onFinished(const QList<Digest> &digests)
+{
+    m_sha256 = digests.value(0);
+    for (const Digest &expected : std::as_const(m_expected)) {
+        for (const Digest &actual : digests) {
+            if (actual.algorithm != expected.algorithm)
+                continue;
+            if (actual.value == expected.value) {
+                m_verified.append(expected.name());
+            } else if (m_mismatch.isEmpty()) {
+                m_mismatch = tr("The file's %1 digest is %2, but %3 was expected.")
+                                 .arg(expected.name(), QString::fromLatin1(actual.hex()),
+                                      QString::fromLatin1(expected.hex()));
+            }
+        }
+    }
+    KeptAttributes kept = m_files.kept(m_path);
+    kept.sha256 = m_sha256->hex();
+    kept.verified = m_expected.isEmpty() ? QByteArray() : QByteArray(m_mismatch.isEmpty() ? "yes" : "no");
+    m_files.keep(m_path, kept);
+    emit checked();
+}

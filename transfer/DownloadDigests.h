@@ -1,0 +1,64 @@
+#pragma once
+
+#include <optional>
+
+#include <QByteArrayView>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "platform/FileHasher.h"
+#include "transfer/ExpectedDigest.h"
+
+class FileService;
+
+// The digests of one download: the ones expected of it (given before it starts, and the
+// server's), and the ones its stored bytes hash to, computed off the GUI thread. Once the file
+// is hashed its SHA-256 is kept with it, and whether it matched what was expected.
+class DownloadDigests : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DownloadDigests(FileService &files, QObject *parent = nullptr);
+
+    // A new download: what is expected of it, checked against each other already.
+    void expect(const QList<Digest> &expected);
+    // The answer's own digest of the whole file joins the expected ones; false, with *error
+    // naming both, when it disagrees with one of them.
+    bool answered(const QByteArray &header, QString *error);
+    bool expectsAny() const { return !m_expected.isEmpty(); }
+
+    // The file's body begins at the path; its first existing bytes are there already.
+    void begin(const QString &path, qint64 existing);
+    void stored(const QString &path, qint64 offset, QByteArrayView bytes) { m_hasher.stored(path, offset, bytes); }
+    void storedUpTo(const QString &path, qint64 end) { m_hasher.storedUpTo(path, end); }
+    // The file is whole at the path with its length: checked() or uncheckable() follows. A file
+    // whose body never began is hashed from the file alone.
+    void finish(const QString &path, qint64 length);
+    void cancel();
+    bool hashing() const { return m_hasher.active(); }
+
+    // After checked(): the file's SHA-256, the expected algorithms it matched, and for a mismatch
+    // what it is in words (the algorithm, the expected and the actual digest).
+    std::optional<Digest> sha256() const { return m_sha256; }
+    QStringList verified() const { return m_verified; }
+    QString mismatch() const { return m_mismatch; }
+
+signals:
+    void checked();
+    // The file could not be read back to be hashed.
+    void uncheckable(const QString &reason);
+
+private:
+    void onFinished(const QList<Digest> &digests);
+
+    FileService &m_files;
+    FileHasher m_hasher;
+    QList<Digest> m_expected;
+    QStringList m_givenBy;
+    QString m_path;
+    std::optional<Digest> m_sha256;
+    QStringList m_verified;
+    QString m_mismatch;
+};
