@@ -82,8 +82,13 @@ void ScriptedServer::setResponder(Responder responder)
 void ScriptedServer::serve(QTcpSocket *socket)
 {
     auto received = std::make_shared<QByteArray>();
+    auto played = std::make_shared<bool>(false);
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket, received] {
+    connect(socket, &QTcpSocket::disconnected, this, [this, played] {
+        if (!*played)
+            ++closedByClient;
+    });
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, received, played] {
         if (received->contains("\r\n\r\n")) {
             socket->readAll();
             return;
@@ -100,10 +105,11 @@ void ScriptedServer::serve(QTcpSocket *socket)
         auto play = std::make_shared<std::function<void(int)>>();
         const std::weak_ptr<std::function<void(int)>> self = play;
         QPointer<QTcpSocket> guard(socket);
-        *play = [guard, reply, self](int i) {
+        *play = [guard, reply, self, played](int i) {
             if (!guard)
                 return;
             if (i == reply.steps.size()) {
+                *played = true;
                 if (reply.end == End::Close)
                     guard->disconnectFromHost();
                 else if (reply.end == End::Reset) {

@@ -42,6 +42,9 @@ public:
     void setResponder(Responder responder);
 
     QList<QByteArray> requests;
+    // Connections the client closed before their reply was played to its end: the sign that a
+    // program dropped a connection, after which nothing more of it can arrive.
+    int closedByClient = 0;
 
     // The bytes in one piece, or cut at the given offsets.
     static Reply whole(const QByteArray &bytes, End end = End::Close);

@@ -42,7 +42,9 @@ ScriptedServer::Responder inTwoPieces(const QByteArray &content, const QByteArra
     return [=](const QByteArray &request) {
         const QByteArray all = ScriptedServer::versionResponder(content, fields, honourIfRange)(request)
                                    .steps.first().bytes;
-        return ScriptedServer::cut(all, {all.indexOf("\r\n\r\n") + 4 + 20000}, 200);
+        // The rest a second later: a program that keeps only the part has dropped the
+        // connection long before, even on a loaded machine.
+        return ScriptedServer::cut(all, {all.indexOf("\r\n\r\n") + 4 + 20000}, 1000);
     };
 }
 
@@ -134,7 +136,8 @@ void TestChangePrompt::serverFileChanged()
     } else {
         QCOMPARE(main.transfer().state(), Transfer::State::Idle);
         QVERIFY(main.Command1->isEnabled());
-        QTest::qWait(300);  // the rest of the answer would have arrived by now
+        // The connection was dropped before the rest of the answer came: none of it can land.
+        QTRY_COMPARE_WITH_TIMEOUT(server.closedByClient, 1, Timeout);
         QCOMPARE(readFile(path), part);
         QVERIFY(main.lblStatus->text() != Completed);
     }

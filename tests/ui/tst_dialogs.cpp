@@ -211,8 +211,12 @@ void TestDialogs::promptChoices()
     QCOMPARE(rig.main.transfer().target().ResumeOffset, offset);
 
     if (button == QLatin1String("Command3")) {
+        // Connect() lifts State above 0 at once and it stays there until the connection has ended,
+        // which a request the server never saw cannot have: 0 once the click's events have run
+        // proves no connection was asked for.
+        QCoreApplication::processEvents();
         QCOMPARE(m_services->winsock.State(), int(Winsock::sckClosed));
-        QTest::qWait(100);  // a connection asked for would have sent its request by now
+        QCOMPARE(rig.main.transfer().state(), Transfer::State::Idle);
         QVERIFY(server.requests.isEmpty());
         QCOMPARE(readFile(path), expected);
         return;
@@ -406,7 +410,10 @@ void TestDialogs::promptCannotAct()
         QCOMPARE(readFile(path), existing);
     else if (setup == QLatin1String("gone"))
         QVERIFY(!QFile::exists(path));
-    QTest::qWait(100);  // a connection asked for would have sent its request by now
+    // No connection was asked for: see promptChoices.
+    QCoreApplication::processEvents();
+    QCOMPARE(m_services->winsock.State(), int(Winsock::sckClosed));
+    QCOMPARE(transfer.state(), Transfer::State::Idle);
     QVERIFY(server.requests.isEmpty());
 }
 

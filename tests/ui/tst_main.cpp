@@ -107,7 +107,7 @@ void TestMain::pauseThenContinueEndsIdentical()
     const auto file = ScriptedServer::fileResponder(body);
     server.setResponder([&](const QByteArray &request) {
         if (std::exchange(first, false))
-            return slowReply(body);
+            return slowReply(body, 80, 50);
         return file(request);
     });
     Main main(m_services->services());
@@ -123,7 +123,8 @@ void TestMain::pauseThenContinueEndsIdentical()
     QCOMPARE(main.lblStatus->text(), QStringLiteral("Download Paused"));
     QVERIFY(!main.Picture1->isVisible());
     const qint64 paused = QFileInfo(path).size();
-    QTest::qWait(100);  // nothing of the closed connection may land
+    // The server saw the connection closed before its answer ended: nothing more of it can land.
+    QTRY_COMPARE_WITH_TIMEOUT(server.closedByClient, 1, 5000);
     QCOMPARE(QFileInfo(path).size(), paused);
     QCOMPARE(c.ReceivedPos, paused + 1);
 
@@ -227,7 +228,7 @@ void TestMain::downloadDuringTransferKeepsOldBytesOut()
     const QByteArray oldBody = pattern(100000, 5), newBody = pattern(50000, 6);
     server.setResponder([&](const QByteArray &request) {
         if (request.startsWith("GET " + server.url(QStringLiteral("/old")).toLatin1()))
-            return slowReply(oldBody, 50, 30);
+            return slowReply(oldBody, 100, 50);
         return ScriptedServer::whole(ScriptedServer::response200(newBody));
     });
     Main main(m_services->services());
@@ -238,7 +239,8 @@ void TestMain::downloadDuringTransferKeepsOldBytesOut()
     QFile::remove(path);
     startDownload(main, server.url(QStringLiteral("/new")), path);
     QTRY_COMPARE_WITH_TIMEOUT(main.lblStatus->text(), QStringLiteral("Download Completed"), 5000);
-    QTest::qWait(200);  // the old connection's pieces would have arrived by now
+    // The old connection was dropped before its answer ended: none of its pieces can follow.
+    QTRY_COMPARE_WITH_TIMEOUT(server.closedByClient, 1, 5000);
     QCOMPARE(readFile(path), newBody);
 }
 
