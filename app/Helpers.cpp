@@ -6,11 +6,11 @@
 
 namespace ummmmm {
 
-void ShellOpen(Desktop &desktop, QWidget *, const QString &target)
+void ShellOpen(Desktop &desktop, QWidget *, const QString &target, const std::function<void()> &unopened)
 {
     const bool web = target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
                      || target.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-    desktop.open(web ? QUrl(target) : QUrl::fromLocalFile(target));
+    desktop.open(web ? QUrl(target) : QUrl::fromLocalFile(target), unopened);
 }
 
 }

@@ -1,13 +1,17 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 class Desktop;
 class QWidget;
 
 namespace ummmmm {
-// Opens a file path or an http URL the way the desktop opens it.
-void ShellOpen(Desktop &desktop, QWidget *window, const QString &target);
+// Opens a file path or an http URL the way the desktop opens it; unopened runs when no program
+// is set up to open it.
+void ShellOpen(Desktop &desktop, QWidget *window, const QString &target,
+               const std::function<void()> &unopened = {});
 }
 
 namespace PROBas {

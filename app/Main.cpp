@@ -257,14 +257,8 @@ void Main::Command1_Click()
         m_services.messages.show(this, expected.error, tr("Invalid Digest"), QMessageBox::Warning);
         return;
     }
-    // A transfer still connected or paused ends first: none of its bytes may reach the new file.
-    const Transfer::State state = m_transfer.state();
-    if (state == Transfer::State::Connecting || state == Transfer::State::Receiving
-        || state == Transfer::State::Paused) {
-        m_transfer.stop();
-        Reset();
-    }
-    m_timers.restartClock();
+    // A transfer under way goes on until a new one actually starts (onSaveChosen): Cancel in
+    // the dialog leaves it as it was.
     // The box keeps what was typed; the transfer gets the URL it stands for.
     m_url = reading.requestUrl;
     m_expectedDigests = expected.digests;
@@ -282,13 +276,21 @@ void Main::Command1_Click()
         m_save->raise();
         m_save->activateWindow();
     }
-    lblStatus->hide();
-    Picture1->show();
 }
 
 void Main::onSaveChosen(const QString &path, Transfer::Mode mode)
 {
-    if (m_transfer.start(m_url, path, mode, m_expectedDigests) && m_save)
+    const Transfer::State before = m_transfer.state();
+    // The engine ends a transfer still connected or paused first: none of its bytes reach the new file.
+    if (!m_transfer.start(m_url, path, mode, m_expectedDigests))
+        return;
+    if (before == Transfer::State::Connecting || before == Transfer::State::Receiving
+        || before == Transfer::State::Paused)
+        Reset();
+    m_timers.restartClock();
+    lblStatus->hide();
+    Picture1->show();
+    if (m_save)
         m_save->close();
 }
 
@@ -312,16 +314,27 @@ void Main::Command2_Click()
 void Main::Command3_Click()
 {
     const Transfer::State state = m_transfer.state();
-    if (state != Transfer::State::Connecting && state != Transfer::State::Receiving)
+    // Paused counts too: otherwise a paused download could never be ended.
+    if (state != Transfer::State::Connecting && state != Transfer::State::Receiving
+        && state != Transfer::State::Paused)
         return;
     m_transfer.stop();
+    lblStatus->hide();
+    Picture1->show();
     m_services.messages.show(this, tr("Transfer Aborted!"), tr("Aborted"), QMessageBox::Warning);
     Reset();
 }
 
 void Main::cmdRun_Click()
 {
-    ummmmm::ShellOpen(m_services.desktop, this, m_transfer.target().SavePath);
+    const QString path = m_transfer.target().SavePath;
+    // The desktop may answer after the window is gone.
+    ummmmm::ShellOpen(m_services.desktop, this, path, [window = QPointer<Main>(this), path] {
+        if (window)
+            window->m_services.messages.show(
+                window, tr("\"%1\" cannot be opened: no program is set up to open it.").arg(path),
+                tr("Cannot Open File"), QMessageBox::Warning);
+    });
 }
 
 void Main::showheader_Click()

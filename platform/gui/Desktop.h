@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QUrl>
 
 class QWidget;
@@ -12,7 +14,8 @@ public:
     virtual ~Desktop() = default;
 
     // Opens a file or URL the way the desktop opens it; never through a shell command line.
-    virtual void open(const QUrl &url);
+    // unopened runs, at once or once the desktop has tried, when no program is set up to open it.
+    virtual void open(const QUrl &url, const std::function<void()> &unopened = {});
 
     // Raises and activates the window among the normal windows, or keeps it above them,
     // at its own place and size.

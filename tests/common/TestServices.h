@@ -35,12 +35,19 @@ protected:
     }
 };
 
-// Notes what would be opened instead of starting programs.
+// Notes what would be opened instead of starting programs; with opens false, the desktop has
+// no program for anything.
 class RecordedDesktop : public Desktop
 {
 public:
     QList<QUrl> opened;
-    void open(const QUrl &url) override { opened.append(url); }
+    bool opens = true;
+    void open(const QUrl &url, const std::function<void()> &unopened) override
+    {
+        opened.append(url);
+        if (!opens && unopened)
+            unopened();
+    }
 };
 
 // The program's services with the message boxes and the desktop recorded. The disk, the clock

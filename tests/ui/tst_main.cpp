@@ -45,7 +45,6 @@ private slots:
     void downloadLandsByteForByte();
     void pauseThenContinueEndsIdentical();
     void stopAbortsAndResets();
-    void stopWhilePausedDoesNothing();
     void pauseBeforeHeaderDoesNothing();
     void showHeaderToggles();
     void downloadDuringTransferKeepsOldBytesOut();
@@ -163,25 +162,6 @@ void TestMain::stopAbortsAndResets()
     const QByteArray kept = readFile(path);
     QVERIFY(!kept.isEmpty());
     QCOMPARE(kept, body.left(kept.size()));
-}
-
-void TestMain::stopWhilePausedDoesNothing()
-{
-    ScriptedServer server;
-    QVERIFY(server.start());
-    server.setReply(slowReply(pattern(100000, 4)));
-    Main main(m_services->services());
-    main.show();
-    startDownload(main, server.url(QStringLiteral("/w.bin")), m_dir->filePath(QStringLiteral("w.bin")));
-    const TransferCounters &c = main.transfer().counters();
-    QTRY_VERIFY_WITH_TIMEOUT(c.TotalSize > 0 && c.ReceivedPos > 1000, 5000);
-    QTest::mouseClick(main.Command2, Qt::LeftButton);
-    const qint64 total = c.TotalSize, pos = c.ReceivedPos;
-    QTest::mouseClick(main.Command3, Qt::LeftButton);
-    QVERIFY(m_services->messages.log.isEmpty());
-    QCOMPARE(c.TotalSize, total);
-    QCOMPARE(c.ReceivedPos, pos);
-    QCOMPARE(main.lblStatus->text(), QStringLiteral("Download Paused"));
 }
 
 void TestMain::pauseBeforeHeaderDoesNothing()

@@ -1,0 +1,277 @@
+// The main window's commands as a user gives them in the middle of a download: what each one
+// leaves running, what it ends, and what it says when it cannot do what was asked.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/Main.h"
+#include "common/ScriptedServer.h"
+#include "common/TestFiles.h"
+#include "common/TestServices.h"
+#include "dialogs/frmExist.h"
+#include "dialogs/frmSave.h"
+#include "platform/gui/CommandButton.h"
+#include "platform/gui/Desktop.h"
+#include "progress/PictureBox.h"
+#include "ui/support_mainwindow.h"
+
+using namespace TestFiles;
+using MainWindowDriver::startDownload;
+
+namespace {
+
+constexpr int Timeout = 10000;
+
+// A reply whose body trickles, so that the test can act in the middle of it.
+ScriptedServer::Reply slowReply(const QByteArray &body, int pieces = 60, int delayMs = 25)
+{
+    const QByteArray all = ScriptedServer::response200(body);
+    const qsizetype headerEnd = all.indexOf("\r\n\r\n") + 4;
+    QList<qsizetype> cuts;
+    for (int i = 0; i < pieces; ++i)
+        cuts.append(headerEnd + qsizetype(body.size()) * i / pieces);
+    return ScriptedServer::cut(all, cuts, delayMs);
+}
+
+}
+
+class TestWindowCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void downloadThenCancelKeepsTheTransfer_data();
+    void downloadThenCancelKeepsTheTransfer();
+    void stopWhilePausedEndsTheDownload_data();
+    void stopWhilePausedEndsTheDownload();
+    void runWithoutOpenerSaysSo_data();
+    void runWithoutOpenerSaysSo();
+    void desktopSaysWhenNoProgramOpens_data();
+    void desktopSaysWhenNoProgramOpens();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+    std::unique_ptr<TestServices> m_services;
+};
+
+void TestWindowCommands::init()
+{
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+    m_services = std::make_unique<TestServices>();
+}
+
+void TestWindowCommands::cleanup()
+{
+    m_services.reset();
+    delete m_dir;
+}
+
+void TestWindowCommands::downloadThenCancelKeepsTheTransfer_data()
+{
+    QTest::addColumn<bool>("paused");   // paused before Download is pressed
+    QTest::addColumn<QString>("leave");  // how the user leaves the save dialog
+    QTest::newRow("receiving, Cancel") << false << "cancel";
+    QTest::newRow("receiving, close box") << false << "close";
+    QTest::newRow("receiving, existing file, prompt's Cancel then Cancel") << false << "prompt";
+    QTest::newRow("paused, Cancel") << true << "cancel";
+}
+
+void TestWindowCommands::downloadThenCancelKeepsTheTransfer()
+{
+    QFETCH(bool, paused);
+    QFETCH(QString, leave);
+    ScriptedServer server;
+    QVERIFY(server.start());
+    const QByteArray body = pattern(120000, 21);
+    bool first = true;
+    const auto file = ScriptedServer::fileResponder(body);
+    server.setResponder([&](const QByteArray &request) {
+        if (std::exchange(first, false))
+            return slowReply(body);
+        return file(request);
+    });
+    const QString other = m_dir->filePath(QStringLiteral("other.bin"));
+    QVERIFY(writeFile(other, "keep me"));
+    Main main(m_services->services());
+    main.show();
+    const QString path = m_dir->filePath(QStringLiteral("running.bin"));
+    startDownload(main, server.url(QStringLiteral("/running.bin")), path);
+    const Transfer &transfer = main.transfer();
+    QTRY_VERIFY_WITH_TIMEOUT(transfer.counters().TotalSize > 0 && transfer.stored() > 2000, Timeout);
+    if (paused) {
+        QTest::mouseClick(main.Command2, Qt::LeftButton);
+        QCOMPARE(transfer.state(), Transfer::State::Paused);
+    }
+    const Transfer::State before = transfer.state();
+    const qint64 storedBefore = transfer.stored();
+    QTRY_VERIFY(!main.saveDialog());
+
+    main.Text1->setText(server.url(QStringLiteral("/another.bin")));
+    QTest::mouseClick(main.Command1, Qt::LeftButton);
+    QPointer<frmSave> save = main.saveDialog();
+    QVERIFY(save);
+    if (leave == QLatin1String("prompt")) {
+        save->FilePath->setText(other);
+        QTest::mouseClick(save->Command1, Qt::LeftButton);
+        QVERIFY(save->prompt());
+        QTest::mouseClick(save->prompt()->findChild<CommandButton *>(QStringLiteral("Command3")), Qt::LeftButton);
+    }
+    // Nothing was chosen yet: the running download is as it was.
+    QCOMPARE(transfer.state(), before);
+    QCOMPARE(transfer.target().SavePath, path);
+    if (leave == QLatin1String("close"))
+        save->close();
+    else
+        QTest::mouseClick(save->Command2, Qt::LeftButton);
+    QTRY_VERIFY(!save);
+
+    QCOMPARE(transfer.state(), before);
+    QCOMPARE(transfer.target().SavePath, path);
+    QCOMPARE(readFile(other), QByteArray("keep me"));
+    if (paused) {
+        QVERIFY(main.lblStatus->isVisible());
+        QCOMPARE(main.lblStatus->text(), QStringLiteral("Download Paused"));
+        QCOMPARE(transfer.stored(), storedBefore);
+        QTest::mouseClick(main.Command2, Qt::LeftButton);
+    }
+    // Still receiving: the file grows, then is whole.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > storedBefore, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(main.lblStatus->text(), QStringLiteral("Download Completed"), Timeout);
+    QCOMPARE(readFile(path), body);
+    QVERIFY(m_services->messages.log.isEmpty());
+    QCOMPARE(server.requests.size(), paused ? 2 : 1);
+}
+
+void TestWindowCommands::stopWhilePausedEndsTheDownload_data()
+{
+    QTest::addColumn<bool>("fileGone");  // the file removed while paused
+    QTest::newRow("paused") << false;
+    QTest::newRow("paused, file removed meanwhile") << true;
+}
+
+void TestWindowCommands::stopWhilePausedEndsTheDownload()
+{
+    QFETCH(bool, fileGone);
+    ScriptedServer server;
+    QVERIFY(server.start());
+    const QByteArray body = pattern(100000, 22);
+    server.setReply(slowReply(body));
+    Main main(m_services->services());
+    main.show();
+    const QString path = m_dir->filePath(QStringLiteral("w.bin"));
+    startDownload(main, server.url(QStringLiteral("/w.bin")), path);
+    const Transfer &transfer = main.transfer();
+    const TransferCounters &c = transfer.counters();
+    QTRY_VERIFY_WITH_TIMEOUT(c.TotalSize > 0 && c.ReceivedPos > 1000, Timeout);
+    QTest::mouseClick(main.Command2, Qt::LeftButton);
+    QCOMPARE(transfer.state(), Transfer::State::Paused);
+    if (fileGone)
+        QVERIFY(QFile::remove(path));
+
+    QTest::mouseClick(main.Command3, Qt::LeftButton);
+    QCOMPARE(m_services->messages.log.size(), 1);
+    QCOMPARE(m_services->messages.log[0].text, QStringLiteral("Transfer Aborted!"));
+    QCOMPARE(m_services->messages.log[0].title, QStringLiteral("Aborted"));
+    QCOMPARE(transfer.state(), Transfer::State::Idle);
+    QCOMPARE(c.TotalSize, 0);
+    QCOMPARE(c.ReceivedPos, 0);
+    QVERIFY(!main.lblStatus->isVisible());
+    QVERIFY(main.Picture1->isVisible());
+    QVERIFY(main.Command1->isEnabled());
+    // Continue has nothing left to continue.
+    QTest::mouseClick(main.Command2, Qt::LeftButton);
+    QCOMPARE(transfer.state(), Transfer::State::Idle);
+    QCOMPARE(server.requests.size(), 1);
+    if (fileGone) {
+        QVERIFY(!QFile::exists(path));
+    } else {
+        const QByteArray kept = readFile(path);
+        QVERIFY(!kept.isEmpty());
+        QCOMPARE(kept, body.left(kept.size()));
+    }
+}
+
+void TestWindowCommands::runWithoutOpenerSaysSo_data()
+{
+    QTest::addColumn<bool>("opens");  // a program is set up for the file
+    QTest::newRow("no program") << false;
+    QTest::newRow("a program") << true;
+}
+
+void TestWindowCommands::runWithoutOpenerSaysSo()
+{
+    QFETCH(bool, opens);
+    ScriptedServer server;
+    QVERIFY(server.start());
+    server.setReply(ScriptedServer::whole(ScriptedServer::response200("run me")));
+    m_services->desktop.opens = opens;
+    Main main(m_services->services());
+    main.show();
+    const QString path = m_dir->filePath(QStringLiteral("report 2024.odt"));
+    startDownload(main, server.url(QStringLiteral("/report.odt")), path);
+    QTRY_VERIFY_WITH_TIMEOUT(main.cmdRun->isEnabled(), Timeout);
+    QTest::mouseClick(main.cmdRun, Qt::LeftButton);
+    QCOMPARE(m_services->desktop.opened, QList<QUrl>{QUrl::fromLocalFile(path)});
+    if (opens) {
+        QVERIFY(m_services->messages.log.isEmpty());
+        return;
+    }
+    QCOMPARE(m_services->messages.log.size(), 1);
+    const Messages::Message &message = m_services->messages.log[0];
+    QVERIFY2(message.text.contains(path), qPrintable(message.text));
+    QVERIFY2(message.text.contains(QStringLiteral("no program is set up to open it")), qPrintable(message.text));
+    QCOMPARE(message.icon, QMessageBox::Warning);
+    // The file stays, and Run stays there to try again.
+    QVERIFY(main.cmdRun->isEnabled());
+    QCOMPARE(readFile(path), QByteArray("run me"));
+}
+
+void TestWindowCommands::desktopSaysWhenNoProgramOpens_data()
+{
+    QTest::addColumn<int>("exitCode");  // of the xdg-open on the path; -1: none there
+    QTest::newRow("xdg-open finds no method") << 3;
+    QTest::newRow("the opener it chose fails") << 4;
+    QTest::newRow("no xdg-open") << -1;
+}
+
+void TestWindowCommands::desktopSaysWhenNoProgramOpens()
+{
+    QFETCH(int, exitCode);
+    const QString bin = m_dir->filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    const QString argumentsFile = m_dir->filePath(QStringLiteral("arguments"));
+    if (exitCode >= 0) {
+        const QString script = bin + QStringLiteral("/xdg-open");
+        QVERIFY(writeFile(script, QStringLiteral("#!/bin/sh\nprintf '%s|' \"$@\" > '%1'\n"
+                                                 "echo 'xdg-open: no method available' >&2\nexit %2\n")
+                                      .arg(argumentsFile).arg(exitCode).toUtf8()));
+        QVERIFY(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toLocal8Bit());
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+
+    const QString file = m_dir->filePath(QStringLiteral("a file; rm -rf x.bin"));
+    QVERIFY(writeFile(file, "x"));
+    Desktop desktop;
+    int unopened = 0;
+    desktop.open(QUrl::fromLocalFile(file), [&] { ++unopened; });
+    QTRY_COMPARE_WITH_TIMEOUT(unopened, 1, Timeout);
+    if (exitCode >= 0)
+        QCOMPARE(readFile(argumentsFile), file.toUtf8() + '|');
+    QVERIFY(QFile::exists(file));
+}
+
+QTEST_MAIN(TestWindowCommands)
+#include "tst_windowcommands.moc"
