@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "app/Main.h"
 #include "app/SystemServices.h"
+#include "app/ToolkitOptions.h"
 #include "app/Translations.h"
 #include "platform/gui/SocketImages.h"
 
@@ -25,12 +26,13 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Fetchmere"));
     QCoreApplication::setApplicationVersion(QStringLiteral(FETCHMERE_VERSION));
 
-    // --help and --version answer without a display.
-    const CommandLine::Action early = CommandLine::parse(argumentsOf(argc, argv)).action();
-    if (early == CommandLine::Action::Help || early == CommandLine::Action::Version) {
+    // --help, --version and a refused command line answer without a display: they are read
+    // before the application object, which needs one, is made.
+    const auto early = CommandLine::parse(ToolkitOptions::without(argumentsOf(argc, argv))).action();
+    if (early != CommandLine::Action::Start) {
         QCoreApplication app(argc, argv);
         Translations::install(app);
-        const CommandLine line = CommandLine::parse(QCoreApplication::arguments());
+        const CommandLine line = CommandLine::parse(ToolkitOptions::without(QCoreApplication::arguments()));
         line.answer();
         return line.exitCode();
     }

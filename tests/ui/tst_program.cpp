@@ -24,6 +24,14 @@ void TestProgram::answers_data()
         << QStringLiteral("Fetchmere %1\n").arg(qEnvironmentVariable("FETCHMERE_VERSION")) << "";
     QTest::newRow("two urls") << QStringList{"http://a.example/1", "http://b.example/2"} << true << 2 << ""
                               << "Only one URL can be given; 2 were.";
+    // A refusal needs no display: it is read before any window could be.
+    QTest::newRow("two urls without a display")
+        << QStringList{"http://a.example/1", "http://b.example/2"} << false << 2 << ""
+        << "Only one URL can be given; 2 were.";
+    QTest::newRow("unknown option without a display") << QStringList{"--bogus"} << false << 2 << ""
+                                                       << "Unknown option 'bogus'.";
+    QTest::newRow("unknown option beside Qt's, without a display")
+        << QStringList{"-style", "fusion", "--bogus", "-reverse"} << false << 2 << "" << "Unknown option 'bogus'.";
     // Qt's own options are Qt's: the refusal names only the unknown one.
     QTest::newRow("unknown option") << QStringList{"-platform", "offscreen", "--bogus"} << true << 2 << ""
                                     << "Unknown option 'bogus'.";
