@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QStorageInfo>
@@ -135,11 +136,18 @@ frmSave::frmSave(const QString &fileName, FileService &files, Messages &messages
     setVolume(QStorageInfo(start).rootPath());
     setFolder(start);
 
-    // Folders are read in the background; keep the current one in view as they arrive.
+    // Folders are read in the background, and each one read moves the rows below it: the
+    // proposed folder is kept in view as they arrive, until the user moves the view.
     connect(m_folders, &QFileSystemModel::directoryLoaded, this, [this](const QString &path) {
-        if (isSameOrBelow(m_folder, path))
+        if (m_followFolder && isSameOrBelow(m_folder, path))
             Dir1->scrollTo(Dir1->currentIndex(), QAbstractItemView::PositionAtCenter);
     });
+    Dir1->viewport()->installEventFilter(this);
+    Dir1->installEventFilter(this);
+    Dir1->verticalScrollBar()->installEventFilter(this);
+    connect(Dir1->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_followFolder = false; });
+    connect(Dir1, &QTreeView::expanded, this, [this] { m_followFolder = false; });
+    connect(Dir1, &QTreeView::collapsed, this, [this] { m_followFolder = false; });
     connect(Drive1, &QComboBox::currentIndexChanged, this, &frmSave::Drive1_Change);
     connect(Dir1->selectionModel(), &QItemSelectionModel::currentChanged, this, &frmSave::onFolderPicked);
     connect(File1, &QListWidget::itemClicked, this, &frmSave::File1_Click);
@@ -204,6 +212,20 @@ void frmSave::setVolume(const QString &rootPath)
     Dir1->setRootIndex(m_tree->mapFromSource(root.parent()));
 }
 
+bool frmSave::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+        m_followFolder = false;
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void frmSave::setFolder(const QString &path)
 {
     m_folder = QDir::cleanPath(path);
@@ -218,6 +240,7 @@ void frmSave::setFolder(const QString &path)
         Dir1->setCurrentIndex(index);
     }
     Dir1->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    m_followFolder = true;
     Dir1_Change();
 }
 

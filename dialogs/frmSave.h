@@ -73,6 +73,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // A press, a turn of the wheel or a key in the folder tree: the user moves the view now.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void fillDrives();
@@ -89,5 +91,6 @@ private:
     FolderTreeFilter *m_tree;
     QString m_volume;  // root path of the drive list's volume
     QString m_folder;
+    bool m_followFolder = true;  // the tree keeps the proposed folder in view while folders load
     QPointer<frmExist> m_prompt;
 };
