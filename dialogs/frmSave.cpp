@@ -19,6 +19,7 @@
 
 #include "dialogs/FileHelpers.h"
 #include "dialogs/FolderIcons.h"
+#include "dialogs/SavePath.h"
 #include "dialogs/frmExist.h"
 #include "platform/gui/CommandButton.h"
 #include "platform/gui/Messages.h"
@@ -311,16 +312,22 @@ void frmSave::File1_Click(QListWidgetItem *item)
 
 void frmSave::Command1_Click()
 {
-    const QString path = FilePath->text();
-    // Refused before the path is taken, so a paused transfer keeps its file.
-    if (path.isEmpty()) {
+    // Refused before the path is taken, so a paused transfer keeps its file; the box keeps the
+    // text as typed to be mended.
+    const QString typed = FilePath->text();
+    if (typed.isEmpty()) {
         m_messages.show(this, tr("Enter the path of the file to save to."), QString(),
                         QMessageBox::Warning);
         return;
     }
+    const QString path = SavePath::expandHome(typed);
     if (QFileInfo(path).isDir()) {
-        m_messages.show(this, tr("%1 is a folder. Add the name of the file to save to.").arg(path),
+        m_messages.show(this, tr("%1 is a folder. Add the name of the file to save to.").arg(typed),
                         QString(), QMessageBox::Warning);
+        return;
+    }
+    if (const QString problem = SavePath::problem(path); !problem.isEmpty()) {
+        m_messages.show(this, problem, QString(), QMessageBox::Warning);
         return;
     }
     m_savePath = path;

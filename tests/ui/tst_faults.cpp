@@ -22,6 +22,7 @@
 #include "common/TestFiles.h"
 #include "common/TestServices.h"
 #include "ui/support_mainwindow.h"
+#include "dialogs/frmSave.h"
 #include "platform/gui/CommandButton.h"
 #include "platform/gui/Messages.h"
 #include "progress/PictureBox.h"
@@ -577,6 +578,19 @@ void TestFaults::unwritableTargetIsReported()
     const QString path = folder + QStringLiteral("/big.bin");
     startDownload(main, server.url(QStringLiteral("/big.bin")), path);
     QTRY_COMPARE_WITH_TIMEOUT(m_services->messages.log.size(), 1, Timeout);
+    // A folder that cannot be written at all is refused by the save dialog, which stays open.
+    if (kind != QLatin1String("full")) {
+        const QString said = m_services->messages.log[0].text;
+        QVERIFY2(said.contains(folder), qPrintable(said));
+        QVERIFY2(said.contains(kind == QLatin1String("read-only") ? QStringLiteral("read-only volume")
+                                                                 : QStringLiteral("no permission")),
+                 qPrintable(said));
+        QVERIFY(main.saveDialog() && main.saveDialog()->isVisible());
+        QCOMPARE(main.transfer().state(), Transfer::State::Idle);
+        QVERIFY(server.requests.isEmpty());
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
     QCOMPARE(m_services->messages.log[0].title, QStringLiteral("Cannot Save File"));
     QVERIFY2(m_services->messages.log[0].text.contains(path), qPrintable(m_services->messages.log[0].text));
     QVERIFY2(m_services->messages.log[0].text.contains(QString::fromLocal8Bit(std::strerror(reason))),
