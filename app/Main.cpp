@@ -240,7 +240,8 @@ void Main::Command1_Click()
                                  QMessageBox::Information);
         return;
     }
-    if (!Request::IsValidUrl(url)) {
+    // Spaces are sent as %20; other blanks and control characters are refused.
+    if (!Request::IsValidUrl(TypedUrl::SpacesEncoded(url))) {
         m_services.messages.show(
             this, tr("The URL \"%1\" holds blanks or control characters and cannot be requested.").arg(url),
             tr("Invalid URL"), QMessageBox::Warning);

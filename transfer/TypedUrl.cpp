@@ -84,7 +84,7 @@ Reading Read(const QString &typed)
                               .arg(scheme.toLower());
         return reading;
     }
-    QString url = scheme.isEmpty() ? QStringLiteral("http://") + typed : typed;
+    QString url = SpacesEncoded(scheme.isEmpty() ? QStringLiteral("http://") + typed : typed);
     // A fragment names a place inside the file for the browser; it is never sent, and servers
     // such as Apache answer a request line that carries one with 400.
     if (const qsizetype fragment = url.indexOf(QLatin1Char('#')); fragment >= 0)
@@ -124,6 +124,11 @@ Reading Read(const QString &typed)
     }
     reading.requestUrl = parsed.toString(QUrl::FullyEncoded);
     return reading;
+}
+
+QString SpacesEncoded(const QString &typed)
+{
+    return QString(typed).replace(QLatin1Char(' '), QLatin1String("%20"));
 }
 
 bool IsSecure(const QString &url)

@@ -14,8 +14,12 @@ struct Reading
 // A text without a scheme is taken as "http://" and the text; a scheme other than http and
 // https is refused; a host outside ASCII is replaced by its IDNA (ACE) form. Everything else
 // stays exactly as typed, so that a plain http URL is requested byte for byte as typed; only a
-// fragment ("#...") is dropped, since it is never sent.
+// fragment ("#...") is dropped, since it is never sent, and spaces become %20 (SpacesEncoded).
 Reading Read(const QString &typed);
+
+// The text with each space as "%20", as browsers send a URL pasted from a document; other
+// blanks and control characters stay, for the request's check to refuse.
+QString SpacesEncoded(const QString &typed);
 
 // "https" (any case) in front of "://": the hop is made over TLS.
 bool IsSecure(const QString &url);

@@ -43,6 +43,11 @@ void TestTypedUrl::read_data()
     becomes("empty fragment", "http://h/x#", "http://h/x");
     becomes("fragment, Unicode host", QString::fromUtf8("http://b\u00fccher.example/x#\u00fc"),
             "http://xn--bcher-kva.example/x");
+    // Spaces pasted from a document go out as browsers send them.
+    becomes("spaces", "http://h/my report 2024.pdf", "http://h/my%20report%202024.pdf");
+    becomes("spaces in the query, no scheme", "h/find?q=a b", "http://h/find?q=a%20b");
+    becomes("spaces, Unicode host", QString::fromUtf8("http://b\u00fccher.example/a b"),
+            "http://xn--bcher-kva.example/a%20b");
     becomes("no scheme", "www.example.org/file.zip", "http://www.example.org/file.zip");
     becomes("no scheme, port", "localhost:8080/x", "http://localhost:8080/x");
     becomes("no scheme, bare host and port", "h:8080", "http://h:8080");

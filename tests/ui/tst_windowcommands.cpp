@@ -56,6 +56,8 @@ private slots:
     void stopWhilePausedEndsTheDownload();
     void runWithoutOpenerSaysSo_data();
     void runWithoutOpenerSaysSo();
+    void urlTypedWithSpaces_data();
+    void urlTypedWithSpaces();
     void desktopSaysWhenNoProgramOpens_data();
     void desktopSaysWhenNoProgramOpens();
 
@@ -235,6 +237,45 @@ void TestWindowCommands::runWithoutOpenerSaysSo()
     // The file stays, and Run stays there to try again.
     QVERIFY(main.cmdRun->isEnabled());
     QCOMPARE(readFile(path), QByteArray("run me"));
+}
+
+void TestWindowCommands::urlTypedWithSpaces_data()
+{
+    QTest::addColumn<QString>("path");     // typed after the server's address
+    QTest::addColumn<QByteArray>("asked");  // the request line's target after the address; empty: refused
+    QTest::newRow("spaces") << "/my report 2024.pdf" << QByteArray("/my%20report%202024.pdf");
+    QTest::newRow("a space in the query") << "/find?q=a b" << QByteArray("/find?q=a%20b");
+    QTest::newRow("a tab") << "/a\tb.pdf" << QByteArray();
+    QTest::newRow("a line break") << "/a b\r\nX-Evil: 1" << QByteArray();
+}
+
+void TestWindowCommands::urlTypedWithSpaces()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, asked);
+    ScriptedServer server;
+    QVERIFY(server.start());
+    server.setReply(ScriptedServer::whole(ScriptedServer::response200("spaced")));
+    Main main(m_services->services());
+    main.show();
+    const QString typed = server.url(path);
+    main.Text1->setText(typed);
+    QTest::mouseClick(main.Command1, Qt::LeftButton);
+    if (asked.isEmpty()) {
+        QCOMPARE(m_services->messages.log.size(), 1);
+        QVERIFY(!main.saveDialog());
+        return;
+    }
+    QVERIFY(main.saveDialog());
+    const QString file = m_dir->filePath(QStringLiteral("spaced.pdf"));
+    main.saveDialog()->FilePath->setText(file);
+    QTest::mouseClick(main.saveDialog()->Command1, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(main.lblStatus->text(), QStringLiteral("Download Completed"), Timeout);
+    QCOMPARE(server.requests.size(), 1);
+    const QByteArray line = server.requests[0].left(server.requests[0].indexOf("\r\n"));
+    QVERIFY2(line.startsWith("GET ") && line.contains(asked + " HTTP/1."), line.constData());
+    QCOMPARE(main.Text1->text(), typed);
+    QCOMPARE(readFile(file), QByteArray("spaced"));
 }
 
 void TestWindowCommands::desktopSaysWhenNoProgramOpens_data()
