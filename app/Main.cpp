@@ -13,6 +13,7 @@
 #include "app/DesktopReport.h"
 #include "app/Helpers.h"
 #include "app/UrlDrops.h"
+#include "dialogs/SaveProposal.h"
 #include "dialogs/frmAbout.h"
 #include "dialogs/frmSave.h"
 #include "platform/gui/CommandButton.h"
@@ -264,15 +265,14 @@ void Main::Command1_Click()
     m_url = reading.requestUrl;
     m_expectedDigests = expected.digests;
     // The fragment is not part of the file's name: it is never asked for.
-    ummmmm::DownloadTarget proposed;
-    proposed.StartUpdate(url.left(url.indexOf(QLatin1Char('#'))));
+    const QString fileName = SaveProposal::fileName(url.left(url.indexOf(QLatin1Char('#'))));
     if (!m_save) {
-        m_save = new frmSave(proposed.FileName, m_services.files, m_services.messages, this);
+        m_save = new frmSave(fileName, m_services.files, m_services.messages, this);
         connect(m_save, &frmSave::chosen, this, &Main::onSaveChosen);
         m_save->show();
     } else {
         // Open already: its proposed path stays as it is.
-        m_save->setFileName(proposed.FileName);
+        m_save->setFileName(fileName);
         m_save->show();
         m_save->raise();
         m_save->activateWindow();

@@ -20,6 +20,7 @@
 #include "dialogs/FileHelpers.h"
 #include "dialogs/FolderIcons.h"
 #include "dialogs/SavePath.h"
+#include "dialogs/SaveProposal.h"
 #include "dialogs/frmExist.h"
 #include "platform/gui/CommandButton.h"
 #include "platform/gui/Messages.h"
@@ -133,7 +134,7 @@ frmSave::frmSave(const QString &fileName, FileService &files, Messages &messages
     setTabOrder(Command2, File1);
 
     fillDrives();
-    const QString start = QDir::cleanPath(QDir::currentPath());
+    const QString start = SaveProposal::folder();
     setVolume(QStorageInfo(start).rootPath());
     setFolder(start);
 
@@ -185,7 +186,7 @@ void frmSave::fillDrives()
         if (!roots.contains(root))
             roots += root;
     }
-    const QString current = QStorageInfo(QDir::currentPath()).rootPath();
+    const QString current = QStorageInfo(SaveProposal::folder()).rootPath();
     if (!current.isEmpty() && !roots.contains(current))
         roots += current;
     std::sort(roots.begin(), roots.end(), [](const QString &a, const QString &b) {
@@ -290,8 +291,8 @@ void frmSave::Drive1_Change()
         return;
     }
     setVolume(root);
-    // Each volume opens at the program's working folder when it holds it, else at its root.
-    const QString current = QDir::cleanPath(QDir::currentPath());
+    // Each volume opens at the proposed folder when it holds it, else at its root.
+    const QString current = SaveProposal::folder();
     setFolder(isSameOrBelow(current, root) && QStorageInfo(current).rootPath() == root ? current : root);
 }
 

@@ -29,7 +29,7 @@ class frmSave : public QWidget
 {
     Q_OBJECT
 public:
-    // fileName is the URL's last path segment, proposed in the chosen folder.
+    // fileName is the name SaveProposal makes of the URL, proposed in the chosen folder.
     frmSave(const QString &fileName, FileService &files, Messages &messages, QWidget *parent = nullptr);
     ~frmSave() override;
 

@@ -61,12 +61,17 @@ private slots:
     void treeStaysWhereTheUserPutsIt();
     void typedPathIsUsableOrSaysWhy_data();
     void typedPathIsUsableOrSaysWhy();
+    void proposedFolder_data();
+    void proposedFolder();
+    void proposedName_data();
+    void proposedName();
 
 private:
     frmSave *open(const QString &url);
 
     QString m_startFolder;
     QByteArray m_home;
+    QByteArray m_config;
     QTemporaryDir *m_dir = nullptr;
     QString m_path;  // the sandbox folder
     std::unique_ptr<TestServices> m_services;
@@ -77,6 +82,7 @@ void TestSaveDialog::initTestCase()
 {
     m_startFolder = QDir::currentPath();
     m_home = qgetenv("HOME");
+    m_config = qgetenv("XDG_CONFIG_HOME");
 }
 
 void TestSaveDialog::init()
@@ -94,6 +100,10 @@ void TestSaveDialog::cleanup()
     m_services.reset();
     QDir::setCurrent(m_startFolder);
     qputenv("HOME", m_home);
+    if (m_config.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", m_config);
     delete m_dir;
 }
 
@@ -231,6 +241,92 @@ void TestSaveDialog::typedPathIsUsableOrSaysWhy()
     QVERIFY(!save->prompt());
     QCOMPARE(m_main->transfer().state(), Transfer::State::Idle);
     QVERIFY(server.requests.isEmpty());
+}
+
+void TestSaveDialog::proposedFolder_data()
+{
+    QTest::addColumn<QString>("working");    // the working folder, below the sandbox
+    QTest::addColumn<QString>("downloads");  // XDG_DOWNLOAD_DIR in user-dirs.dirs; empty: no such line
+    QTest::addColumn<QStringList>("made");   // the folders that exist, below the sandbox
+    QTest::addColumn<QString>("expected");   // the proposed folder, below the sandbox
+
+    const QStringList home{"home"};
+    QTest::newRow("at home, with a download folder")
+        << "home" << "$HOME/Downloads" << QStringList{"home/Downloads"} << "home/Downloads";
+    QTest::newRow("at home, the download folder named otherwise")
+        << "home" << "$HOME/Téléchargements" << QStringList{"home/Téléchargements"}
+        << "home/Téléchargements";
+    QTest::newRow("at home, the download folder missing") << "home" << "$HOME/Downloads" << home << "home";
+    QTest::newRow("at home, no user-dirs line, ~/Downloads there")
+        << "home" << "" << QStringList{"home/Downloads"} << "home/Downloads";
+    QTest::newRow("at home, no download folder at all") << "home" << "" << home << "home";
+    QTest::newRow("elsewhere, with a download folder")
+        << "work" << "$HOME/Downloads" << QStringList{"home/Downloads", "work"} << "work";
+    QTest::newRow("below home, with a download folder")
+        << "home/project" << "$HOME/Downloads" << QStringList{"home/Downloads", "home/project"} << "home/project";
+}
+
+void TestSaveDialog::proposedFolder()
+{
+    QFETCH(QString, working);
+    QFETCH(QString, downloads);
+    QFETCH(QStringList, made);
+    QFETCH(QString, expected);
+    for (const QString &folder : made)
+        QVERIFY(QDir(m_path).mkpath(folder));
+    const QString config = m_path + QStringLiteral("/config");
+    QVERIFY(QDir().mkpath(config));
+    if (!downloads.isEmpty())
+        QVERIFY(writeFile(config + QStringLiteral("/user-dirs.dirs"),
+                          QStringLiteral("# written by xdg-user-dirs-update\nXDG_DOWNLOAD_DIR=\"%1\"\n")
+                              .arg(downloads).toUtf8()));
+    qputenv("HOME", (m_path + QStringLiteral("/home")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+    QVERIFY(QDir::setCurrent(m_path + QLatin1Char('/') + working));
+
+    frmSave *save = open(QStringLiteral("http://127.0.0.1:1/setup.exe"));
+    QVERIFY(save);
+    const QString folder = m_path + QLatin1Char('/') + expected;
+    QCOMPARE(save->folder(), folder);
+    QCOMPARE(save->FilePath->text(), folder + QStringLiteral("/setup.exe"));
+}
+
+void TestSaveDialog::proposedName_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("expected");  // the name proposed in the folder
+
+    QTest::newRow("plain") << "http://h/dl/setup.exe" << "setup.exe";
+    QTest::newRow("encoded") << "http://h/docs/my%20report%202024.pdf" << "my report 2024.pdf";
+    QTest::newRow("encoded UTF-8") << "http://h/Gr%C3%BC%C3%9Fe.txt" << "Grüße.txt";
+    QTest::newRow("typed with spaces") << "http://h/my report.pdf" << "my report.pdf";
+    QTest::newRow("query") << "http://h/download.php?id=42" << "download.php";
+    QTest::newRow("query with slashes") << "http://h/get.cgi?file=/pub/a.iso" << "get.cgi";
+    QTest::newRow("query, fragment") << "http://h/a.tar.gz?x=1#part" << "a.tar.gz";
+    const QString stem(300, QLatin1Char('s'));
+    QTest::newRow("long, extension kept") << "http://h/" + stem + ".tar.gz" << QString(252, QLatin1Char('s')) + ".gz";
+    QTest::newRow("long without extension") << "http://h/" + stem << QString(255, QLatin1Char('s'));
+    QTest::newRow("long in UTF-8, cut between characters")
+        << "http://h/" + QString(200, QChar(0x00e9)) + ".pdf" << QString(125, QChar(0x00e9)) + ".pdf";
+    QTest::newRow("long encoded") << "http://h/" + QStringLiteral("%41").repeated(300) + ".zip"
+                                  << QString(251, QLatin1Char('A')) + ".zip";
+    QTest::newRow("decodes to a slash") << "http://h/a%2Fb.txt" << "a%2Fb.txt";
+    QTest::newRow("decodes to NUL") << "http://h/a%00b.txt" << "a%00b.txt";
+    QTest::newRow("decodes to a line break") << "http://h/a%0Ab.txt" << "a%0Ab.txt";
+    QTest::newRow("decodes to ..") << "http://h/x/%2E%2E" << "%2E%2E";
+    QTest::newRow("not UTF-8") << "http://h/caf%E9.txt" << "caf%E9.txt";
+    QTest::newRow("dot-dot segment") << "http://h/x/.." << "download";
+    QTest::newRow("ends in slash") << "http://h/dl/" << "";
+}
+
+void TestSaveDialog::proposedName()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, expected);
+    frmSave *save = open(url);
+    QVERIFY(save);
+    QCOMPARE(save->FilePath->text(), m_path + QLatin1Char('/') + expected);
+    QCOMPARE(save->savePath(), m_path + QLatin1Char('/') + expected);
 }
 
 QTEST_MAIN(TestSaveDialog)

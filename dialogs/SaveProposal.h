@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// What the save dialog proposes before the user chooses: the folder and the file's name.
+namespace SaveProposal {
+
+// The working folder, as the program always proposed; but a program started from the desktop
+// runs in the home folder, which the user did not choose, so there the desktop's download
+// folder (XDG_DOWNLOAD_DIR of user-dirs.dirs) is proposed when it exists.
+QString folder();
+
+// The name of the file a URL (without its fragment) names: its last path segment without the
+// query, percent-decoded, and shortened to 255 bytes keeping its extension. A segment that
+// decodes to no usable name (".", "..", a "/", NUL or another control character, or text that
+// is not UTF-8) is proposed undecoded, or as "download" when that is no name either. A URL
+// that ends in "/" names no file: the name is empty.
+QString fileName(const QString &url);
+
+}
