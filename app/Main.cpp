@@ -2,15 +2,19 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 
 #include "app/AccessibleNames.h"
 #include "app/DesktopReport.h"
+#include "app/FileManager.h"
 #include "app/Helpers.h"
 #include "app/UrlDrops.h"
 #include "dialogs/SaveProposal.h"
@@ -66,6 +70,7 @@ Main::Main(const Services &services, QWidget *parent)
     setFont(Twips::tahoma());
     buildControls();
     buildMenus();
+    buildSavedLine();
     new PaintPacer(this);
     AccessibleNames::apply(*this);
     new UrlDrops(this, Text1);
@@ -178,15 +183,57 @@ void Main::buildMenus()
 {
     mnuFile = menuBar()->addMenu(tr("&File"));
     showheader = mnuFile->addAction(tr("&Show Header"));
+    opencontainingfolder = mnuFile->addAction(tr("Open &Containing Folder"));
+    opencontainingfolder->setEnabled(false);
     mnuFile->addSeparator();
     exit = mnuFile->addAction(tr("E&xit"));
     mnuAbout = menuBar()->addMenu(tr("&About"));
     aboutdownloader = mnuAbout->addAction(tr("&About Downloader"));
     QuorvelOnWeb = mnuAbout->addAction(tr("&Quorvel Software Webpage"));
     connect(showheader, &QAction::triggered, this, &Main::showheader_Click);
+    connect(opencontainingfolder, &QAction::triggered, this, &Main::opencontainingfolder_Click);
     connect(exit, &QAction::triggered, this, &Main::exit_Click);
     connect(aboutdownloader, &QAction::triggered, this, &Main::aboutdownloader_Click);
     connect(QuorvelOnWeb, &QAction::triggered, this, &Main::QuorvelOnWeb_Click);
+}
+
+// A line of its own below the described controls, so that they keep their places: the window
+// is taller by its height.
+void Main::buildSavedLine()
+{
+    lblSavedTo = new QLabel(this);
+    lblSavedTo->setTextFormat(Qt::PlainText);
+    lblSavedTo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblSavedTo->setMinimumHeight(lblSavedTo->fontMetrics().height());
+    lblSavedTo->setMinimumWidth(0);
+    lblSavedTo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(lblSavedTo, 1);
+}
+
+void Main::showSavedPlace(const QString &path)
+{
+    m_savedPath = path;
+    opencontainingfolder->setEnabled(!path.isEmpty());
+    const QString text = path.isEmpty() ? QString() : tr("Saved to %1").arg(QDir::toNativeSeparators(path));
+    // The whole path stays in the tip and in what a screen reader reads.
+    lblSavedTo->setToolTip(text);
+    lblSavedTo->setAccessibleName(text.isEmpty() ? tr("Saved to") : text);
+    fitSavedLine();
+}
+
+// Shortened in the middle, where a path says least, to the window's width.
+void Main::fitSavedLine()
+{
+    const QFontMetrics metrics = lblSavedTo->fontMetrics();
+    const int room = qMax(0, width() - 3 * metrics.averageCharWidth());
+    lblSavedTo->setText(metrics.elidedText(lblSavedTo->toolTip(), Qt::ElideMiddle, room));
+}
+
+void Main::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    fitSavedLine();
 }
 
 void Main::Load()
@@ -196,13 +243,14 @@ void Main::Load()
 
 int Main::heightTwips() const
 {
-    return Twips::fromPixels(height() - menuBar()->sizeHint().height()) + FrameTwips + MenuTwips;
+    return Twips::fromPixels(height() - menuBar()->sizeHint().height() - statusBar()->sizeHint().height())
+           + FrameTwips + MenuTwips;
 }
 
 void Main::setHeightTwips(int twips)
 {
     const int client = Twips::toPixels(twips - FrameTwips - MenuTwips);
-    resize(width(), client + menuBar()->sizeHint().height());
+    resize(width(), client + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
 }
 
 void Main::Reset()
@@ -291,6 +339,7 @@ void Main::onSaveChosen(const QString &path, Transfer::Mode mode)
     m_timers.restartClock();
     lblStatus->hide();
     Picture1->show();
+    showSavedPlace(QString());
     if (m_save)
         m_save->close();
 }
@@ -338,6 +387,19 @@ void Main::cmdRun_Click()
     });
 }
 
+void Main::opencontainingfolder_Click()
+{
+    if (m_savedPath.isEmpty())
+        return;
+    const QString folder = QFileInfo(m_savedPath).absolutePath();
+    FileManager::showItem(m_savedPath, m_services.desktop, this, [window = QPointer<Main>(this), folder] {
+        if (window)
+            window->m_services.messages.show(
+                window, tr("The folder \"%1\" cannot be opened: no program is set up to open it.").arg(folder),
+                tr("Cannot Open Folder"), QMessageBox::Warning);
+    });
+}
+
 void Main::showheader_Click()
 {
     setHeightTwips(heightTwips() == HeaderHeight ? CompactHeight : HeaderHeight);
@@ -381,6 +443,7 @@ void Main::onStateChanged(Transfer::State state)
     const QStringList verified = m_transfer.digests().verified();
     lblStatus->setText(verified.isEmpty() ? tr("Download Completed")
                                           : tr("Download Completed, %1 verified").arg(verified.join(QStringLiteral(", "))));
+    showSavedPlace(m_transfer.target().SavePath);
     Reset();
 }
 

@@ -63,8 +63,10 @@ public:
     QPushButton *Command3;
     QGroupBox *Frame2;
     QPlainTextEdit *txtHead;
+    QLabel *lblSavedTo;  // where the completed file is, below the window's controls
     QMenu *mnuFile;
     QAction *showheader;
+    QAction *opencontainingfolder;  // the completed file, shown in its folder
     QAction *exit;
     QMenu *mnuAbout;
     QAction *aboutdownloader;
@@ -75,6 +77,7 @@ public:
     void Command3_Click();
     void cmdRun_Click();
     void showheader_Click();
+    void opencontainingfolder_Click();
     void exit_Click();
     void aboutdownloader_Click();
     void QuorvelOnWeb_Click();
@@ -87,10 +90,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void buildControls();
     void buildMenus();
+    void buildSavedLine();
+    // The completed file's place on the saved line; an empty path clears it.
+    void showSavedPlace(const QString &path);
+    void fitSavedLine();
     void Load();
     void Winsock_Close();
     void onSaveChosen(const QString &path, Transfer::Mode mode);
@@ -109,6 +117,7 @@ private:
     QList<Digest> m_expectedDigests;  // what the file at m_url must hash to
     QString m_givenDigestUrl;
     std::optional<Digest> m_givenDigest;
+    QString m_savedPath;  // the completed file, until another download starts
     QPointer<frmSave> m_save;
     QPointer<frmAbout> m_about;
 };

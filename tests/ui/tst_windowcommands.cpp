@@ -1,6 +1,11 @@
 // The main window's commands as a user gives them in the middle of a download: what each one
 // leaves running, what it ends, and what it says when it cannot do what was asked.
 
+#include <QAction>
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusError>
+#include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +47,24 @@ ScriptedServer::Reply slowReply(const QByteArray &body, int pieces = 60, int del
     return ScriptedServer::cut(all, cuts, delayMs);
 }
 
+// A file manager on the session bus that notes what it was asked to show, or refuses.
+class FakeFileManager : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QList<QStringList> shown;
+    bool refuses = false;
+
+public slots:
+    void ShowItems(const QStringList &uris, const QString &)
+    {
+        shown.append(uris);
+        if (refuses)
+            sendErrorReply(QDBusError::Failed, QStringLiteral("cannot show it"));
+    }
+};
+
 }
 
 class TestWindowCommands : public QObject
@@ -56,6 +79,8 @@ private slots:
     void stopWhilePausedEndsTheDownload();
     void runWithoutOpenerSaysSo_data();
     void runWithoutOpenerSaysSo();
+    void completionSaysWhereTheFileIs_data();
+    void completionSaysWhereTheFileIs();
     void urlTypedWithSpaces_data();
     void urlTypedWithSpaces();
     void desktopSaysWhenNoProgramOpens_data();
@@ -237,6 +262,88 @@ void TestWindowCommands::runWithoutOpenerSaysSo()
     // The file stays, and Run stays there to try again.
     QVERIFY(main.cmdRun->isEnabled());
     QCOMPARE(readFile(path), QByteArray("run me"));
+}
+
+void TestWindowCommands::completionSaysWhereTheFileIs_data()
+{
+    QTest::addColumn<QString>("fileManager");  // on the bus: "shows", "refuses", or none
+    QTest::addColumn<bool>("folderOpens");     // the desktop has a program for folders
+    QTest::newRow("file manager shows the file") << "shows" << true;
+    QTest::newRow("file manager refuses: the folder opens") << "refuses" << true;
+    QTest::newRow("no file manager: the folder opens") << "" << true;
+    QTest::newRow("no file manager, nothing opens folders") << "" << false;
+}
+
+void TestWindowCommands::completionSaysWhereTheFileIs()
+{
+    QFETCH(QString, fileManager);
+    QFETCH(bool, folderOpens);
+    FakeFileManager fake;
+    fake.refuses = fileManager == QLatin1String("refuses");
+    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("file-manager"));
+    const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("file-manager")); });
+    if (!fileManager.isEmpty()) {
+        QVERIFY2(bus.isConnected(), "the tests run on a session bus of their own");
+        QVERIFY(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fake, QDBusConnection::ExportAllSlots));
+        QVERIFY(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    }
+    m_services->desktop.opens = folderOpens;
+
+    ScriptedServer server;
+    QVERIFY(server.start());
+    server.setReply(ScriptedServer::whole(ScriptedServer::response200("placed")));
+    Main main(m_services->services());
+    main.show();
+    QCOMPARE(main.heightTwips(), Main::CompactHeight);
+    const int client = main.centralWidget()->height();
+    QVERIFY(!main.opencontainingfolder->isEnabled());
+    QVERIFY(main.lblSavedTo->text().isEmpty());
+    QVERIFY(m_dir->path().size() < 200);
+    const QString folder = m_dir->filePath(QStringLiteral("a folder with a rather long name, to be shortened"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/placed file.txt");
+    startDownload(main, server.url(QStringLiteral("/placed.txt")), path);
+    QTRY_COMPARE_WITH_TIMEOUT(main.lblStatus->text(), QStringLiteral("Download Completed"), Timeout);
+
+    // The whole path for a screen reader and in the tip; the line itself fits the window.
+    const QString said = QStringLiteral("Saved to ") + path;
+    QVERIFY(main.lblSavedTo->isVisible());
+    QCOMPARE(main.lblSavedTo->accessibleName(), said);
+    QCOMPARE(main.lblSavedTo->toolTip(), said);
+    QVERIFY(main.lblSavedTo->fontMetrics().horizontalAdvance(main.lblSavedTo->text()) <= main.width());
+    QVERIFY(main.lblSavedTo->text().startsWith(QStringLiteral("Saved to ")));
+    QVERIFY(main.lblSavedTo->text().endsWith(QStringLiteral("file.txt")));
+    // The described controls keep their places: the line is below them.
+    QCOMPARE(main.centralWidget()->height(), client);
+    QVERIFY(main.lblSavedTo->mapTo(&main, QPoint()).y() >= main.centralWidget()->geometry().bottom());
+    QVERIFY(main.opencontainingfolder->isEnabled());
+    QCOMPARE(main.opencontainingfolder->text(), QStringLiteral("Open &Containing Folder"));
+
+    main.opencontainingfolder->trigger();
+    const QUrl folderUrl = QUrl::fromLocalFile(folder);
+    if (fileManager == QLatin1String("shows")) {
+        QTRY_COMPARE_WITH_TIMEOUT(fake.shown.size(), 1, Timeout);
+        QCOMPARE(fake.shown[0], QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)});
+        // The answer handled, nothing else was opened.
+        QTRY_VERIFY_WITH_TIMEOUT(main.findChildren<QDBusPendingCallWatcher *>().isEmpty(), Timeout);
+        QVERIFY(m_services->desktop.opened.isEmpty());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(m_services->desktop.opened, QList<QUrl>{folderUrl}, Timeout);
+        QCOMPARE(fake.shown.size(), fileManager.isEmpty() ? 0 : 1);
+    }
+    if (folderOpens) {
+        QVERIFY(m_services->messages.log.isEmpty());
+    } else {
+        QCOMPARE(m_services->messages.log.size(), 1);
+        QVERIFY2(m_services->messages.log[0].text.contains(folder), qPrintable(m_services->messages.log[0].text));
+    }
+
+    // The next download starts: its file is not there yet.
+    startDownload(main, server.url(QStringLiteral("/next.txt")), m_dir->filePath(QStringLiteral("next.txt")));
+    QVERIFY(!main.opencontainingfolder->isEnabled());
+    QVERIFY(main.lblSavedTo->text().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(main.lblSavedTo->accessibleName(),
+                              QStringLiteral("Saved to ") + m_dir->filePath(QStringLiteral("next.txt")), Timeout);
 }
 
 void TestWindowCommands::urlTypedWithSpaces_data()
