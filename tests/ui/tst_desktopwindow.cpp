@@ -101,7 +101,11 @@ void TestDesktopWindow::dropFillsTheUrlBox()
     QCOMPARE(window.Text1->text(), expected.isEmpty() ? before : expected);
     // Nothing starts until Download is pressed.
     QVERIFY(!window.saveDialog());
-    QTest::qWait(50);
+    // Connect() lifts State above 0 at once, until the connection has ended: 0 once the drop's
+    // events have run, with no request seen, proves none was asked for.
+    QCoreApplication::processEvents();
+    QCOMPARE(services.winsock.State(), int(Winsock::sckClosed));
+    QCOMPARE(window.transfer().state(), Transfer::State::Idle);
     QVERIFY(server.requests.isEmpty());
 }
 

@@ -619,8 +619,11 @@ void TestDialogs::keys()
     };
     // A mnemonic clicks as a person would see it, after a short press.
     if (target.isEmpty()) {
-        QTest::qWait(300);
+        // A mnemonic holds its button down from the key to the click: no button down and none
+        // clicked once the key is handled means the key clicks nothing.
         QCOMPARE(clicked(), QStringList());
+        for (CommandButton *b : all)
+            QVERIFY2(!b->isDown(), qPrintable(windowName(b->window()) + b->objectName()));
     } else {
         QTRY_COMPARE(clicked(), QStringList{target});
     }
