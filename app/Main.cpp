@@ -21,6 +21,7 @@
 #include "dialogs/frmAbout.h"
 #include "dialogs/frmSave.h"
 #include "platform/gui/CommandButton.h"
+#include "platform/gui/FittedLayout.h"
 #include "platform/gui/Frame.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Messages.h"
@@ -47,7 +48,7 @@ QLabel *label(QWidget *parent, const QString &text, int left, int top, int width
     auto *l = new QLabel(text, parent);
     Twips::place(l, left, top, width, height);
     if (autoSize)
-        l->adjustSize();
+        FittedLayout::setAutoSized(l);
     return l;
 }
 
@@ -106,7 +107,7 @@ Main::Main(const Services &services, QWidget *parent)
         cmdRun->setEnabled(false);
     });
 
-    resize(Twips::toPixels(ClientWidth), height());
+    fitTexts();
     Load();
 }
 
@@ -179,6 +180,31 @@ void Main::buildControls()
     Command3->setFocus();
 }
 
+// Every caption and the widest figures fit in the font in use: the window grows to hold them.
+void Main::fitTexts()
+{
+    const QList<ProgressTexts> widest = ProgressTimers::widestTexts();
+    auto longest = [&widest](QString ProgressTexts::*field) {
+        QStringList texts;
+        for (const ProgressTexts &sample : widest)
+            texts.append(sample.*field);
+        return texts;
+    };
+    FittedLayout::setLongestTexts(lblSize, longest(&ProgressTexts::size));
+    FittedLayout::setLongestTexts(lblRecieve, longest(&ProgressTexts::received));
+    FittedLayout::setLongestTexts(lblSpeed, longest(&ProgressTexts::speed));
+    FittedLayout::setLongestTexts(lblRemaining, longest(&ProgressTexts::remaining));
+    FittedLayout::setLongestTexts(lblElapsed, longest(&ProgressTexts::elapsed));
+    FittedLayout::setLongestTexts(lblStatus, {tr("Download Paused"), tr("Download Completed")});
+
+    const int buttonsBottom = Twips::toPixels(2040 + 375);
+    const QSize laidOut(Twips::toPixels(ClientWidth), Twips::toPixels(HeaderHeight - FrameTwips - MenuTwips));
+    const QSize need = FittedLayout::fit(centralWidget(), laidOut);
+    m_compactGrowth = Command1->geometry().bottom() + 1 - buttonsBottom;
+    m_headerGrowth = need.height() - laidOut.height();
+    resize(need.width(), height());
+}
+
 void Main::buildMenus()
 {
     mnuFile = menuBar()->addMenu(tr("&File"));
@@ -247,10 +273,15 @@ int Main::heightTwips() const
            + FrameTwips + MenuTwips;
 }
 
+int Main::clientHeightFor(int twips) const
+{
+    // Taller texts push the buttons and the header view down by as much as they grew.
+    return Twips::toPixels(twips - FrameTwips - MenuTwips) + (twips > CompactHeight ? m_headerGrowth : m_compactGrowth);
+}
+
 void Main::setHeightTwips(int twips)
 {
-    const int client = Twips::toPixels(twips - FrameTwips - MenuTwips);
-    resize(width(), client + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
+    resize(width(), clientHeightFor(twips) + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
 }
 
 void Main::Reset()
@@ -402,7 +433,9 @@ void Main::opencontainingfolder_Click()
 
 void Main::showheader_Click()
 {
-    setHeightTwips(heightTwips() == HeaderHeight ? CompactHeight : HeaderHeight);
+    const bool header = height() - menuBar()->sizeHint().height() - statusBar()->sizeHint().height()
+                        == clientHeightFor(HeaderHeight);
+    setHeightTwips(header ? CompactHeight : HeaderHeight);
 }
 
 void Main::exit_Click()

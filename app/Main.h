@@ -99,6 +99,8 @@ private:
     // The completed file's place on the saved line; an empty path clears it.
     void showSavedPlace(const QString &path);
     void fitSavedLine();
+    void fitTexts();
+    int clientHeightFor(int twips) const;
     void Load();
     void Winsock_Close();
     void onSaveChosen(const QString &path, Transfer::Mode mode);
@@ -120,4 +122,6 @@ private:
     QString m_savedPath;  // the completed file, until another download starts
     QPointer<frmSave> m_save;
     QPointer<frmAbout> m_about;
+    int m_compactGrowth = 0;  // pixels the buttons moved down to make room for taller texts
+    int m_headerGrowth = 0;   // and the header view's bottom
 };

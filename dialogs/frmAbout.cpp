@@ -6,6 +6,7 @@
 
 #include "platform/ProgramStarter.h"
 #include "platform/SettingsStore.h"
+#include "platform/gui/FittedLayout.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/Twips.h"
 
@@ -32,7 +33,6 @@ frmAbout::frmAbout(SettingsStore &store, ProgramStarter &starter, Messages &mess
     setWindowTitle(tr("About"));
     // The client area opens at its designed place, not centred.
     Twips::place(this, 2340, 1935, 5730, 2820);
-    setFixedSize(size());
 
     lblTitle = new QLabel(tr("Quorvel Software Inc."), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));
@@ -41,15 +41,14 @@ frmAbout::frmAbout(SettingsStore &store, ProgramStarter &starter, Messages &mess
     titlePalette.setColor(QPalette::WindowText, QColor(0, 0, 0));
     lblTitle->setPalette(titlePalette);
     Twips::place(lblTitle, 360, 240, 3540, 495);
-    lblTitle->adjustSize();
+    FittedLayout::setAutoSized(lblTitle);
     // Where Tahoma is missing its stand-in may run wider; a title that would reach the buttons
-    // is set smaller rather than cut or overlapped.
+    // is set smaller rather than cut, overlapped or pushing them aside.
     const int room = Twips::toPixels(4440 - 120) - lblTitle->x();
     QFont titleFont = lblTitle->font();
-    while (lblTitle->width() > room && titleFont.pixelSize() > 8) {
+    while (FittedLayout::textRoom(lblTitle).width() > room && titleFont.pixelSize() > 8) {
         titleFont.setPixelSize(titleFont.pixelSize() - 1);
         lblTitle->setFont(titleFont);
-        lblTitle->adjustSize();
     }
 
     Command1 = new QPushButton(tr("Ok"), this);
@@ -78,6 +77,8 @@ frmAbout::frmAbout(SettingsStore &store, ProgramStarter &starter, Messages &mess
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Text1->setTabChangesFocus(true);
     Twips::place(Text1, 0, 1080, 5655, 1695);
+
+    setFixedSize(FittedLayout::fit(this, size()));
 
     setTabOrder(cmdSysInfo, Command1);
     setTabOrder(Command1, Text1);

@@ -12,6 +12,7 @@
 
 #include "dialogs/frmSave.h"
 #include "platform/gui/CommandButton.h"
+#include "platform/gui/FittedLayout.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/Twips.h"
 
@@ -24,7 +25,7 @@ frmExist::frmExist(frmSave &owner, Messages &messages)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("File Exists!"));
     setFont(Twips::tahoma(8.25));
-    setFixedSize(Twips::toPixels(5055), Twips::toPixels(1260));
+    const QSize laidOut(Twips::toPixels(5055), Twips::toPixels(1260));
 
     Picture1 = new QLabel(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
@@ -36,7 +37,7 @@ frmExist::frmExist(frmSave &owner, Messages &messages)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(Twips::tahoma(9));
     Twips::place(Label1, 840, 240, 3945, 210);
-    Label1->adjustSize();
+    FittedLayout::setAutoSized(Label1);
 
     auto button = [this](const QString &name, const QString &caption, int left) {
         auto *b = new CommandButton(caption, this);
@@ -47,6 +48,8 @@ frmExist::frmExist(frmSave &owner, Messages &messages)
     Command1 = button(QStringLiteral("Command1"), tr("&Overwrite"), 1200);
     Command2 = button(QStringLiteral("Command2"), tr("&Resume"), 2400);
     Command3 = button(QStringLiteral("Command3"), tr("&Cancel"), 3600);
+
+    setFixedSize(FittedLayout::fit(this, laidOut));
 
     setTabOrder(Command1, Command2);
     setTabOrder(Command2, Command3);

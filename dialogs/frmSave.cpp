@@ -23,6 +23,7 @@
 #include "dialogs/SaveProposal.h"
 #include "dialogs/frmExist.h"
 #include "platform/gui/CommandButton.h"
+#include "platform/gui/FittedLayout.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/Twips.h"
 
@@ -73,7 +74,7 @@ frmSave::frmSave(const QString &fileName, FileService &files, Messages &messages
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Save File To...."));
     setFont(Twips::tahoma(8.25));
-    setFixedSize(Twips::toPixels(3870), Twips::toPixels(5010));
+    const QSize laidOut(Twips::toPixels(3870), Twips::toPixels(5010));
 
     auto label = [this](const QString &name, const QString &caption, bool autoSized, int left,
                         int top, int width, int height) {
@@ -82,7 +83,7 @@ frmSave::frmSave(const QString &fileName, FileService &files, Messages &messages
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         Twips::place(l, left, top, width, height);
         if (autoSized)
-            l->adjustSize();
+            FittedLayout::setAutoSized(l);
         return l;
     };
     Label1 = label(QStringLiteral("Label1"), tr("Select Drive:"), false, 120, 120, 2055, 255);
@@ -126,6 +127,8 @@ frmSave::frmSave(const QString &fileName, FileService &files, Messages &messages
     Command2 = new CommandButton(tr("&Cancel"), this);
     Command2->setObjectName(QStringLiteral("Command2"));
     Twips::place(Command2, 2400, 4560, 1335, 375);
+
+    setFixedSize(FittedLayout::fit(this, laidOut));
 
     setTabOrder(Dir1, Drive1);
     setTabOrder(Drive1, FilePath);

@@ -9,11 +9,12 @@
 
 namespace {
 
+// Speed counts thousands of bytes per second: kilobytes as the SI writes them.
 QString speedText(double speed)
 {
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(speed, 'g', 7);
+    return ProgressTimers::tr("%1 kB/s").arg(locale.toString(speed, 'g', 7));
 }
 
 }
@@ -123,6 +124,18 @@ void ProgressTimers::tmrTimeLeft_Timer()
     emit textsChanged();
 }
 
+QList<ProgressTexts> ProgressTimers::widestTexts()
+{
+    // Files up to a terabyte, 100 MB/s, and a thousand hours to go or gone.
+    const QString size = PROBas::FormatSize(qint64(1023.99 * 1024 * 1024 * 1024));
+    const QString clock = ConvertTime(999 * 3600 + 59 * 60 + 59);
+    return {
+        {size, size, speedText(99999.99), clock, FormatElapsed(999, 59, 59)},
+        {tr("Unknown"), PROBas::FormatSize(1023), speedText(0), QStringLiteral("--:--:--"), FormatElapsed(0, 0, 0)},
+        {PROBas::FormatSize(1023999), PROBas::FormatSize(1024000), speedText(8888.88), clock, clock},
+    };
+}
+
 void ProgressTimers::restartClock()
 {
     m_clock = ElapsedClock();
@@ -135,7 +148,7 @@ void ProgressTimers::finish()
     m_shownPos = -1;
     if (m_transfer.counters().SizeKnown)
         showSizes(Phase::Known);
-    m_texts.speed = QStringLiteral("0");
+    m_texts.speed = speedText(0);
     m_texts.elapsed = FormatElapsed(m_clock.ElapsedHours, m_clock.ElapsedMinutes, m_clock.ElapsedSeconds);
     emit textsChanged();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -48,9 +49,12 @@ public:
     int Percent() const { return m_percent; }
     const ElapsedClock &elapsed() const { return m_clock; }
 
+    // The widest texts each label may show, in the language and the locale in use.
+    static QList<ProgressTexts> widestTexts();
+
     // A new download's clock starts at 00:00:00.
     void restartClock();
-    // The completed download's last figures: its sizes and percent, speed "0" and the clock
+    // The completed download's last figures: its sizes and percent, speed 0 and the clock
     // as it stands. The ticks sleep until the next download.
     void finish();
     // The bar back at 0 percent.

@@ -16,6 +16,9 @@ namespace {
 
 // Tahoma itself where the desktop has it; else the metric-compatible copy that Debian's
 // fonts-wine keeps outside the font path; else a sans font of about the same width.
+QString chosenFamily;
+double chosenPoints = 8.25;
+
 QStringList families()
 {
     static const QStringList list = [] {
@@ -29,10 +32,17 @@ QStringList families()
 
 }
 
+void setFace(const QString &family, double points)
+{
+    chosenFamily = family;
+    chosenPoints = family.isEmpty() ? 8.25 : points;
+}
+
 QFont tahoma(double points)
 {
     QFont font;
-    font.setFamilies(families());
+    font.setFamilies(chosenFamily.isEmpty() ? families() : QStringList{chosenFamily} + families());
+    points *= chosenPoints / 8.25;
     font.setStyleHint(QFont::SansSerif);
     // Sized in pixels, as the layouts assume 96 dpi whatever the screen reports.
     font.setPixelSize(int(std::lround(points * 96.0 / 72.0)));

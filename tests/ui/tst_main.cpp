@@ -91,7 +91,7 @@ void TestMain::downloadLandsByteForByte()
     QCOMPARE(readFile(path), body);
     QCOMPARE(main.lblSize->text(), QStringLiteral("292.97 KB"));
     QCOMPARE(main.lblRecieve->text(), QStringLiteral("292.97 KB"));
-    QCOMPARE(main.lblSpeed->text(), QStringLiteral("0"));
+    QCOMPARE(main.lblSpeed->text(), QStringLiteral("0 kB/s"));
     QVERIFY(main.txtHead->toPlainText().startsWith(QStringLiteral("HTTP/1.1 200 OK\nContent-Type")));
     QCOMPARE(main.transfer().state(), Transfer::State::Completed);
     QVERIFY(m_services->messages.log.isEmpty());

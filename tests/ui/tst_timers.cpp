@@ -150,7 +150,7 @@ void TestTimers::oneByteMissingStillRuns()
     main.timers().tmrUpdateProgress_Timer();
     main.timers().tmrTimeLeft_Timer();
     QCOMPARE(main.lblRemaining->text(), QStringLiteral("00:00:00"));
-    QCOMPARE(main.lblSpeed->text(), QStringLiteral("0.5"));
+    QCOMPARE(main.lblSpeed->text(), QStringLiteral("0.5 kB/s"));
     QCOMPARE(main.lblElapsed->text(), QStringLiteral("00:00:01"));
     QVERIFY(main.Command1->isEnabled());
     QVERIFY(!main.cmdRun->isEnabled());
@@ -171,7 +171,7 @@ void TestTimers::allStoredCompletes()
         main.timers().tmrTimeLeft_Timer();
     main.Command1->setEnabled(false);
     m_connection->deliver(QByteArray(500, 'b'));
-    QCOMPARE(main.lblSpeed->text(), QStringLiteral("0"));
+    QCOMPARE(main.lblSpeed->text(), QStringLiteral("0 kB/s"));
     QCOMPARE(main.lblElapsed->text(), QStringLiteral("00:00:07"));
     QVERIFY(main.Picture1->isHidden());
     QVERIFY(main.lblStatus->isVisible());

@@ -1,0 +1,192 @@
+// Every caption and every figure of every window fits the room it is given, whatever the font,
+// its size and the language: the text's advance in the widget's own font against the widget's
+// rectangle, with the widest figures filled in. Run once as it is and once at QT_SCALE_FACTOR=2.
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLocale>
+#include <QStyleOptionButton>
+#include <QTest>
+#include <QTranslator>
+
+#include "app/Main.h"
+#include "common/MissingPeer.h"
+#include "common/TestServices.h"
+#include "dialogs/frmAbout.h"
+#include "dialogs/frmExist.h"
+#include "dialogs/frmSave.h"
+#include "platform/gui/Twips.h"
+#include "progress/SizeTexts.h"
+
+namespace {
+
+QString withoutMnemonic(QString text)
+{
+    return text.replace(QLatin1String("&&"), QLatin1String("\x01")).remove(QLatin1Char('&'))
+        .replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+
+// What does not fit in the window, one line for each: empty when everything does.
+QStringList misfits(QWidget *window, const QHash<QLabel *, QStringList> &figures = {})
+{
+    QStringList found;
+    const QString where = window->metaObject()->className();
+    for (QWidget *widget : window->findChildren<QWidget *>()) {
+        if (widget->window() != window)
+            continue;
+        const QFontMetrics metrics(widget->font());
+        const QString name = where + QLatin1Char('.') + widget->objectName();
+        // Whole inside its parent, not cut by a frame's or the window's edge; the insides of lists
+        // and text boxes are their own.
+        QWidget *parent = widget->parentWidget();
+        const bool control = parent == window || qobject_cast<QGroupBox *>(parent)
+                             || parent->metaObject() == &QWidget::staticMetaObject;
+        if (control && !parent->rect().contains(widget->geometry()))
+            found << QStringLiteral("%1 %2 lies outside its parent").arg(name).arg(QDebug::toString(widget->geometry()));
+        if (auto *label = qobject_cast<QLabel *>(widget)) {
+            if (label->text().isEmpty() && !figures.contains(label))
+                continue;
+            const QRect room = label->contentsRect();
+            for (const QString &text : figures.value(label, {label->text()})) {
+                if (metrics.horizontalAdvance(text) > room.width() || metrics.height() > room.height())
+                    found << QStringLiteral("%1 \"%2\": %3x%4 in %5x%6")
+                                 .arg(name, text)
+                                 .arg(metrics.horizontalAdvance(text)).arg(metrics.height())
+                                 .arg(room.width()).arg(room.height());
+            }
+        } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            if (button->text().isEmpty())
+                continue;
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = button->text();
+            const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+            const QString text = withoutMnemonic(button->text());
+            if (metrics.horizontalAdvance(text) > room.width() || metrics.height() > room.height())
+                found << QStringLiteral("%1 \"%2\": %3x%4 in %5x%6")
+                             .arg(name, text)
+                             .arg(metrics.horizontalAdvance(text)).arg(metrics.height())
+                             .arg(room.width()).arg(room.height());
+        }
+    }
+    // No caption runs into the figure beside it.
+    const QList<QLabel *> labels = window->findChildren<QLabel *>();
+    for (QLabel *a : labels) {
+        for (QLabel *b : labels) {
+            if (a < b && a->parentWidget() == b->parentWidget() && a->window() == window
+                && a->geometry() != b->geometry() && a->geometry().intersects(b->geometry()))
+                found << QStringLiteral("%1: \"%2\" overlaps \"%3\"").arg(where, a->text(), b->text());
+        }
+    }
+    return found;
+}
+
+}
+
+class TestTextsFit : public QObject
+{
+    Q_OBJECT
+private slots:
+    void cleanup();
+    void everyWindow_data();
+    void everyWindow();
+    void laidOutPlacesStayWhereTextsFit();
+
+private:
+    QTranslator m_translator;
+};
+
+void TestTextsFit::cleanup()
+{
+    QCoreApplication::removeTranslator(&m_translator);
+    QLocale::setDefault(QLocale::c());
+    Twips::setFace(QString());
+}
+
+void TestTextsFit::everyWindow_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<double>("points");
+    QTest::addColumn<QString>("language");
+    for (const char *family : {"DejaVu Sans", "Liberation Sans", "Noto Sans"}) {
+        for (double points : {9.0, 11.0, 14.0}) {
+            for (const char *language : {"en", "de", "fr"})
+                QTest::addRow("%s %g pt %s", family, points, language) << QString::fromLatin1(family) << points
+                                                                        << QString::fromLatin1(language);
+        }
+    }
+}
+
+void TestTextsFit::everyWindow()
+{
+    QFETCH(QString, family);
+    QFETCH(double, points);
+    QFETCH(QString, language);
+    if (!QFontDatabase::hasFamily(family))
+        SKIP_WITHOUT_PEER(family + QStringLiteral(" is not installed"));
+    const QLocale locale(language);
+    QLocale::setDefault(locale);
+    if (language != QLatin1String("en")) {
+        QVERIFY(m_translator.load(locale, QStringLiteral("fetchmere"), QStringLiteral("_"), QStringLiteral(":/i18n")));
+        QCoreApplication::installTranslator(&m_translator);
+    }
+    Twips::setFace(family, points);
+
+    TestServices services;
+    Main main(services.services());
+    QCOMPARE(QFontInfo(main.lblSize->font()).family(), family);
+    // The widest figures, as the program writes them in this language.
+    const QString size = PROBas::FormatSize(qint64(1023.99 * 1024 * 1024 * 1024));
+    QStringList speeds, clocks = {ConvertTime(999 * 3600 + 59 * 60 + 59), QStringLiteral("--:--:--")};
+    for (const ProgressTexts &widest : ProgressTimers::widestTexts())
+        speeds << widest.speed;
+    QVERIFY2(speeds.first().startsWith(QStringLiteral("99999") + locale.decimalPoint() + QStringLiteral("99 k")),
+             qPrintable(speeds.first()));
+    const QHash<QLabel *, QStringList> figures{
+        {main.lblSize, {size, ProgressTimers::tr("Unknown")}},
+        {main.lblRecieve, {size}},
+        {main.lblSpeed, speeds},
+        {main.lblRemaining, clocks},
+        {main.lblElapsed, clocks},
+        {main.lblStatus, {Main::tr("Download Paused"), Main::tr("Download Completed")}}};
+    main.show();
+    main.setHeightTwips(Main::HeaderHeight);
+    QCoreApplication::processEvents();
+    QStringList wrong = misfits(&main, figures);
+    // The compact window still shows the buttons whole.
+    main.setHeightTwips(Main::CompactHeight);
+    QCoreApplication::processEvents();
+    if (main.Command1->geometry().bottom() >= main.centralWidget()->height())
+        wrong << QStringLiteral("the buttons are cut at the compact height");
+
+    frmSave save(QStringLiteral("setup.exe"), services.disk, services.messages);
+    wrong << misfits(&save);
+    frmExist prompt(save, services.messages);
+    wrong << misfits(&prompt);
+    frmAbout about(services.settings, services.programs, services.messages);
+    wrong << misfits(&about);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+}
+
+// In the font the windows were laid out for, at its size, the dialogs stay as laid out; the main
+// window only grows wider for the widest figures, its rows where they were.
+void TestTextsFit::laidOutPlacesStayWhereTextsFit()
+{
+    TestServices services;
+    Main main(services.services());
+    QVERIFY(main.width() > Twips::toPixels(5100));
+    QCOMPARE(main.Frame1->y(), Twips::toPixels(600));
+    QCOMPARE(main.Frame1->height(), Twips::toPixels(1335));
+    QCOMPARE(main.Label2->pos(), QPoint(Twips::toPixels(120), Twips::toPixels(600)));
+    QCOMPARE(main.Command1->geometry(), QRect(0, Twips::toPixels(2040), Twips::toPixels(1215), Twips::toPixels(375)));
+    QCOMPARE(main.Frame2->y(), Twips::toPixels(2520));
+    frmSave save(QStringLiteral("setup.exe"), services.disk, services.messages);
+    QCOMPARE(save.size(), QSize(Twips::toPixels(3870), Twips::toPixels(5010)));
+    frmExist prompt(save, services.messages);
+    QCOMPARE(prompt.size(), QSize(Twips::toPixels(5055), Twips::toPixels(1260)));
+}
+
+QTEST_MAIN(TestTextsFit)
+#include "tst_textsfit.moc"
