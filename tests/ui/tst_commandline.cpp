@@ -1,3 +1,4 @@
+#include <QRegularExpression>
 #include <QCoreApplication>
 #include <QTest>
 
@@ -16,6 +17,10 @@ void TestCommandLine::initTestCase()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Fetchmere"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.2.3"));
+}
+
+namespace {
+constexpr char GivenSha256[] = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
 }
 
 void TestCommandLine::arguments_data()
@@ -47,6 +52,20 @@ void TestCommandLine::arguments_data()
                                            << "Unknown option 'help-all'";
     QTest::newRow("--version") << QStringList{"fetchmere", "--version"} << A::Version << "" << 0
                                << "Fetchmere 1.2.3\n" << "";
+    const QString sha256 = QString::fromLatin1(GivenSha256);
+    QTest::newRow("--checksum") << QStringList{"fetchmere", "--checksum", "sha-256=" + sha256, url} << A::Start
+                                << url << 0 << "" << "";
+    QTest::newRow("--checksum=") << QStringList{"fetchmere", "--checksum=sha256=" + sha256, url} << A::Start
+                                 << url << 0 << "" << "";
+    QTest::newRow("--checksum without a URL") << QStringList{"fetchmere", "--checksum", "sha-256=" + sha256}
+                                              << A::Refuse << "" << 2 << "" << "--checksum needs the URL";
+    QTest::newRow("--checksum of an unknown algorithm")
+        << QStringList{"fetchmere", "--checksum", "blake2b=" + sha256, url} << A::Refuse << "" << 2 << ""
+        << "names the digest algorithm \"blake2b\"";
+    QTest::newRow("--checksum malformed") << QStringList{"fetchmere", "--checksum", "sha-256=" + sha256.left(60), url}
+                                          << A::Refuse << "" << 2 << "" << "64 hexadecimal digits";
+    QTest::newRow("--checksum without its value") << QStringList{"fetchmere", url, "--checksum"} << A::Refuse << ""
+                                                  << 2 << "" << "Missing value after '--checksum'";
 }
 
 void TestCommandLine::arguments()
@@ -58,6 +77,12 @@ void TestCommandLine::arguments()
     QTEST(line.action(), "action");
     QTEST(line.url(), "url");
     QTEST(line.exitCode(), "exitCode");
+    // The digest given is the one kept for the URL.
+    const qsizetype given = arguments.indexOf(QRegularExpression(QStringLiteral("^--checksum.*")));
+    if (line.action() == CommandLine::Action::Start && given >= 0)
+        QCOMPARE(line.checksum().value_or(Digest()).hex(), QByteArray(GivenSha256));
+    else
+        QVERIFY(!line.checksum());
     QVERIFY2(output.isEmpty() ? line.output().isEmpty() : line.output().contains(output), qPrintable(line.output()));
     QVERIFY2(error.isEmpty() ? line.error().isEmpty() : line.error().contains(error), qPrintable(line.error()));
 }
