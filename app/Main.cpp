@@ -31,6 +31,7 @@
 #include "progress/PictureBox.h"
 #include "progress/SizeTexts.h"
 #include "transfer/ExpectedDigest.h"
+#include "transfer/PartialFile.h"
 #include "transfer/Request.h"
 #include "transfer/TypedUrl.h"
 
@@ -74,7 +75,9 @@ Main::Main(const Services &services, QWidget *parent)
     buildSavedLine();
     new PaintPacer(this);
     AccessibleNames::apply(*this);
-    new UrlDrops(this, Text1);
+    auto *drops = new UrlDrops(this, Text1, services.files);
+    // Queued: the drop ends before the download begins.
+    connect(drops, &UrlDrops::partDropped, this, &Main::continuePart, Qt::QueuedConnection);
     // Before the window's own handlers, whose message boxes wait for the user.
     new DesktopReport(m_transfer, *this, services.desktop);
 
@@ -478,6 +481,34 @@ void Main::onStateChanged(Transfer::State state)
                                           : tr("Download Completed, %1 verified").arg(verified.join(QStringLiteral(", "))));
     showSavedPlace(m_transfer.target().SavePath);
     Reset();
+}
+
+bool Main::continuePart(const QString &path)
+{
+    const PartialFile::Reading part = PartialFile::read(m_services.files, path);
+    if (!part.refusal.isEmpty()) {
+        m_services.messages.show(this, part.refusal, tr("Cannot Continue"), QMessageBox::Warning);
+        return false;
+    }
+    const TypedUrl::Reading reading = TypedUrl::Read(part.originUrl);
+    const Transfer::State state = m_transfer.state();
+    if (state == Transfer::State::Connecting || state == Transfer::State::Receiving
+        || state == Transfer::State::Paused) {
+        m_transfer.stop();
+        Reset();
+    }
+    if (m_save)
+        m_save->close();
+    Text1->setText(part.originUrl);
+    m_timers.restartClock();
+    m_url = reading.requestUrl;
+    // A digest given for the file on the command line is given for this address.
+    m_expectedDigests.clear();
+    if (m_givenDigest && (m_givenDigestUrl == path || PartialFile::localPath(m_givenDigestUrl) == path))
+        m_expectedDigests.append(*m_givenDigest);
+    lblStatus->hide();
+    Picture1->show();
+    return m_transfer.start(m_url, path, Transfer::Mode::Resume, m_expectedDigests);
 }
 
 void Main::expectDigest(const QString &url, const Digest &digest)

@@ -87,6 +87,9 @@ public:
     // A digest the file at the URL must hash to (from --checksum): checked while the URL box
     // holds that URL.
     void expectDigest(const QString &url, const Digest &digest);
+    // Continues the partial file at the path from the address it keeps, as Resume does, without
+    // the save dialog; refused with a message (false) when it keeps none or is complete.
+    bool continuePart(const QString &path);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -8,6 +8,7 @@
 #include "app/ToolkitOptions.h"
 #include "app/Translations.h"
 #include "platform/gui/SocketImages.h"
+#include "transfer/PartialFile.h"
 
 namespace {
 
@@ -52,10 +53,15 @@ int main(int argc, char *argv[])
     Main window(system.services());
     window.show();
     if (!line.url().isEmpty()) {
-        window.Text1->setText(line.url());
         if (const std::optional<Digest> checksum = line.checksum())
             window.expectDigest(line.url(), *checksum);
-        window.Command1_Click();
+        // A part that a download left behind continues from where it came from.
+        if (const QString part = PartialFile::localPath(line.url()); !part.isEmpty()) {
+            window.continuePart(part);
+        } else {
+            window.Text1->setText(line.url());
+            window.Command1_Click();
+        }
     }
     return app.exec();
 }

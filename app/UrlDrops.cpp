@@ -5,9 +5,12 @@
 #include <QMimeData>
 #include <QUrl>
 
-UrlDrops::UrlDrops(QWidget *window, QLineEdit *urlBox)
+#include "transfer/PartialFile.h"
+
+UrlDrops::UrlDrops(QWidget *window, QLineEdit *urlBox, FileService &files)
     : QObject(window)
     , m_urlBox(urlBox)
+    , m_files(files)
 {
     window->setAcceptDrops(true);
     window->installEventFilter(this);
@@ -41,13 +44,29 @@ QString UrlDrops::urlOf(const QMimeData *data)
     return QString();
 }
 
+QString UrlDrops::partOf(const QMimeData *data) const
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl &url : data->urls()) {
+        if (!url.isValid() || url.isRelative())
+            continue;
+        if (!url.isLocalFile())
+            return {};
+        const QString path = url.toLocalFile();
+        return PartialFile::read(m_files, path).refusal.isEmpty() ? path : QString();
+    }
+    return {};
+}
+
 bool UrlDrops::eventFilter(QObject *, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *drag = static_cast<QDragMoveEvent *>(event);
-        if (urlOf(drag->mimeData()).isEmpty() || m_urlBox->isReadOnly() || !m_urlBox->isEnabled()) {
+        if ((urlOf(drag->mimeData()).isEmpty() && partOf(drag->mimeData()).isEmpty())
+            || m_urlBox->isReadOnly() || !m_urlBox->isEnabled()) {
             drag->ignore();
         } else {
             drag->setDropAction(Qt::CopyAction);
@@ -58,6 +77,12 @@ bool UrlDrops::eventFilter(QObject *, QEvent *event)
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
         const QString url = urlOf(drop->mimeData());
+        if (const QString part = url.isEmpty() ? partOf(drop->mimeData()) : QString(); !part.isEmpty()) {
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            emit partDropped(part);
+            return true;
+        }
         if (url.isEmpty()) {
             drop->ignore();
             return true;

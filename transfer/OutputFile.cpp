@@ -68,12 +68,14 @@ bool OutputFile::write(const QString &path, qint64 offset, QByteArrayView bytes,
 FileValidators OutputFile::kept(const QString &path, const QString &url)
 {
     const KeptAttributes kept = m_files.kept(path);
-    // Validators of another address say nothing about this one's file.
     const QString origin = FileAttributes::originOf(url);
-    if (kept.originUrl.isEmpty() || origin.isEmpty() || kept.originUrl != origin)
-        return {};
-    return FileValidators::checked(kept.etag.isEmpty() ? kept.weakEtag : kept.etag,
-                                   kept.lastModified, kept.completeLength);
+    if (!kept.originUrl.isEmpty() && !origin.isEmpty() && kept.originUrl == origin)
+        return FileValidators::checked(kept.etag.isEmpty() ? kept.weakEtag : kept.etag,
+                                       kept.lastModified, kept.completeLength);
+    // Another address for the same file (a mirror, a new signed link): a strong tag names the
+    // bytes wherever they are served, and the complete length is the file's own. A date or a weak
+    // tag is only the origin's way of telling its versions apart.
+    return FileValidators::checked(kept.etag, {}, kept.completeLength);
 }
 
 qint64 OutputFile::freeSpace(const QString &path)

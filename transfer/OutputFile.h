@@ -40,8 +40,9 @@ public:
     // Writes the bytes at the 0-based offset of the existing file.
     bool write(const QString &path, qint64 offset, QByteArrayView bytes, QString *error);
 
-    // What is kept with an existing file, when it was downloaded from the URL (compared without
-    // credentials, query and fragment); values that are not well-formed count as absent.
+    // What is kept with an existing file: everything when it was downloaded from the URL
+    // (compared without credentials, query and fragment), only its strong ETag and complete
+    // length when it came from another address; values that are not well-formed count as absent.
     FileValidators kept(const QString &path, const QString &url);
     // The bytes the file system of the path can still take; -1 when unknown.
     qint64 freeSpace(const QString &path);

@@ -157,8 +157,15 @@ void TestTransfer::requestBytes_data()
         "Range: bytes=512-\r\nIf-Range: " + date + "\r\n", {.lastModified = date});
     add("from 512, weak ETag alone kept", "/a/b.bin", true, true, 512, "/a/b.bin",
         "Range: bytes=512-\r\n", {.weakEtag = "W/\"5f3a\""});
-    add("from 512, kept for another URL", "/a/b.bin", true, true, 512, "/a/b.bin",
-        "Range: bytes=512-\r\n", {.originUrl = QStringLiteral("http://elsewhere.example/a/b.bin"), .etag = "\"1\""});
+    // From another address for the same file the strong tag still names its bytes; a date or a
+    // weak tag is the other server's alone.
+    add("from 512, strong ETag kept for another URL", "/a/b.bin", true, true, 512, "/a/b.bin",
+        "Range: bytes=512-\r\nIf-Range: \"1\"\r\n",
+        {.originUrl = QStringLiteral("http://elsewhere.example/a/b.bin"), .etag = "\"1\"", .lastModified = date});
+    add("from 512, date kept for another URL", "/a/b.bin", true, true, 512, "/a/b.bin",
+        "Range: bytes=512-\r\n", {.originUrl = QStringLiteral("http://elsewhere.example/a/b.bin"), .lastModified = date});
+    add("from 512, weak ETag kept for another URL", "/a/b.bin", true, true, 512, "/a/b.bin",
+        "Range: bytes=512-\r\n", {.originUrl = QStringLiteral("http://elsewhere.example/a/b.bin"), .weakEtag = "W/\"1\""});
     add("from 512, a kept value that would add a line", "/a/b.bin", true, true, 512, "/a/b.bin",
         "Range: bytes=512-\r\n", {.etag = "\"1\"\r\nX-Evil: 1", .lastModified = "x\r\nX-Evil: 1"});
     add("new file beside kept validators", "/a/b.bin", true, false, 0, "/a/b.bin", {}, {.etag = "\"1\""});
