@@ -490,6 +490,9 @@ void TestTransport::proxySettingProblems_data()
     const quint16 closed = ServerProcess::freePort();
     QTest::newRow("proxy not listening") << QStringList{QStringLiteral("http_proxy=http://127.0.0.1:%1").arg(closed)}
                                          << false << QStringLiteral("127.0.0.1:%1 (from http_proxy)").arg(closed);
+    QTest::newRow("proxy with a password not listening")
+        << QStringList{QStringLiteral("http_proxy=http://alice:s3cret@127.0.0.1:%1").arg(closed)} << false
+        << QStringLiteral("127.0.0.1:%1 (from http_proxy) could not be reached").arg(closed);
     QTest::newRow("tunnel proxy not listening")
         << QStringList{QStringLiteral("https_proxy=http://127.0.0.1:%1").arg(closed)} << true
         << QStringLiteral("127.0.0.1:%1 (from https_proxy) could not be reached").arg(closed);
@@ -510,6 +513,8 @@ void TestTransport::proxySettingProblems()
                           QStringLiteral("fetch.test"), https ? 443 : 80, getRequest(QStringLiteral("http://fetch.test/")));
     QVERIFY(!o.connected);
     QVERIFY2(o.error.contains(words), qPrintable(o.error));
+    for (const char *secret : {"alice", "s3cret"})
+        QVERIFY2(!o.error.contains(QLatin1String(secret)), qPrintable(o.error));
 }
 
 void TestTransport::noProxyGoesDirect_data()
