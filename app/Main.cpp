@@ -575,7 +575,7 @@ void Main::onFailed(const Transfer::Failure &failure)
         Picture1->hide();
         lblStatus->show();
         lblStatus->setText(tr("Download Failed: digest mismatch"));
-        reportFailure(tr("%1 \"%2\" was kept as downloaded.").arg(failure.reason, failure.path),
+        reportFailure(tr("%1\n\n\"%2\" was kept as downloaded.").arg(failure.reason, failure.path),
                       tr("Digest Mismatch"));
         break;
     case Transfer::Failure::NotEnoughSpace:

@@ -70,9 +70,9 @@ void DownloadDigests::onFinished(const QList<Digest> &digests)
             if (actual.value == expected.value) {
                 m_verified.append(expected.name());
             } else if (m_mismatch.isEmpty()) {
-                m_mismatch = tr("The file's %1 digest is %2, but %3 was expected.")
-                                 .arg(expected.name(), QString::fromLatin1(actual.hex()),
-                                      QString::fromLatin1(expected.hex()));
+                m_mismatch = tr("The file's %1 digest is not the one expected.\nExpected: %2\nActual: %3")
+                                 .arg(expected.name(), QString::fromLatin1(expected.hex()),
+                                      QString::fromLatin1(actual.hex()));
             }
         }
     }

@@ -111,9 +111,9 @@ void TestDigestCheck::sources_data()
     row("link sha1", "#sha1=" + hexOf(Body, QCryptographicHash::Sha1), {}, {}, "completed", "SHA-1", "yes");
     row("link md5", "#md5=" + hexOf(Body, QCryptographicHash::Md5), {}, {}, "completed", "MD5", "yes");
     row("link mismatch", "#sha256=" + wrong256, {}, {}, "failed",
-        "SHA-256 digest is " + sha256 + ", but " + wrong256 + " was expected", "no");
+        "SHA-256 digest is not the one expected.\nExpected: " + wrong256 + "\nActual: " + sha256, "no");
     row("link md5 mismatch", "#md5=" + hexOf(other, QCryptographicHash::Md5), {}, {}, "failed",
-        "MD5 digest is " + hexOf(Body, QCryptographicHash::Md5), "no");
+        "Actual: " + hexOf(Body, QCryptographicHash::Md5), "no");
     row("Repr-Digest", {}, {}, "Repr-Digest: sha-256=:" + base64Of(Body, QCryptographicHash::Sha256) + ":\r\n",
         "completed", "SHA-256", "yes");
     row("Repr-Digest sha-512", {}, {}, "Repr-Digest: sha-512=:" + base64Of(Body, QCryptographicHash::Sha512) + ":\r\n",
