@@ -5,704 +5,836 @@
     <name>AccessibleNames</name>
     <message>
         <source>URL</source>
-        <translation type="unfinished"></translation>
+        <translation>URL</translation>
     </message>
     <message>
         <source>Total size</source>
-        <translation type="unfinished"></translation>
+        <translation>Gesamtgröße</translation>
     </message>
     <message>
         <source>Received size</source>
-        <translation type="unfinished"></translation>
+        <translation>Empfangene Größe</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Geschwindigkeit</translation>
     </message>
     <message>
         <source>Time remaining</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbleibende Zeit</translation>
     </message>
     <message>
         <source>Elapsed time</source>
-        <translation type="unfinished"></translation>
+        <translation>Vergangene Zeit</translation>
     </message>
     <message>
         <source>Progress</source>
-        <translation type="unfinished"></translation>
+        <translation>Fortschritt</translation>
     </message>
     <message>
         <source>Response header</source>
-        <translation type="unfinished"></translation>
+        <translation>Antwort-Header</translation>
     </message>
 </context>
 <context>
     <name>CommandLine</name>
     <message>
         <source>Downloads one file over HTTP and shows its progress.</source>
-        <translation type="unfinished"></translation>
+        <translation>Lädt eine Datei über HTTP herunter und zeigt den Fortschritt an.</translation>
     </message>
     <message>
         <source>Displays this help.</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeigt diese Hilfe an.</translation>
     </message>
     <message>
         <source>The file to download: put in the URL box, then asked where to save it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die herunterzuladende Datei: Sie wird in das URL-Feld eingetragen, danach wird gefragt, wo sie gespeichert werden soll.</translation>
     </message>
     <message>
         <source>Try &apos;%1 --help&apos; for more information.</source>
-        <translation type="unfinished"></translation>
+        <translation>»%1 --help« gibt weitere Informationen.</translation>
     </message>
     <message>
         <source>Only one URL can be given; %1 were.</source>
-        <translation type="unfinished"></translation>
+        <translation>Es kann nur eine URL angegeben werden, angegeben wurden %1.</translation>
+    </message>
+    <message>
+        <source>The digest the file must have, as sha-256=HEX (also sha-512, sha-384, sha-1, md5): a file that does not match fails.</source>
+        <translation>Die Prüfsumme, die die Datei haben muss, als sha-256=HEX (auch sha-512, sha-384, sha-1, md5): Eine Datei, die nicht übereinstimmt, gilt als fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>--checksum needs the URL of the file it is for.</source>
+        <translation>--checksum braucht die URL der Datei, für die die Prüfsumme gilt.</translation>
     </message>
 </context>
 <context>
     <name>DesktopNotifier</name>
     <message>
         <source>Download Completed</source>
-        <translation type="unfinished"></translation>
+        <translation>Download abgeschlossen</translation>
     </message>
     <message>
         <source>Download Failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Download fehlgeschlagen</translation>
     </message>
     <message>
         <source>%1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: %2</translation>
     </message>
     <message>
         <source>Open</source>
-        <translation type="unfinished"></translation>
+        <translation>Öffnen</translation>
+    </message>
+</context>
+<context>
+    <name>DownloadDigests</name>
+    <message>
+        <source>The link or --checksum</source>
+        <translation>Der Link oder --checksum</translation>
+    </message>
+    <message>
+        <source>The server</source>
+        <translation>Der Server</translation>
+    </message>
+    <message>
+        <source>The file&apos;s %1 digest is %2, but %3 was expected.</source>
+        <translation>Die %1-Prüfsumme der Datei ist %2, erwartet wurde aber %3.</translation>
     </message>
 </context>
 <context>
     <name>ExpectedDigest</name>
     <message>
         <source>%1 names the digest algorithm &quot;%2&quot;, which cannot be checked; sha256, sha512, sha384, sha1 and md5 can.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 nennt das Prüfsummenverfahren »%2«, das nicht geprüft werden kann; möglich sind sha256, sha512, sha384, sha1 und md5.</translation>
     </message>
     <message>
         <source>%1 gives a %2 digest that is not %3 hexadecimal digits.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 gibt eine %2-Prüfsumme an, die nicht aus %3 Hexadezimalziffern besteht.</translation>
     </message>
     <message>
         <source>The link</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Link</translation>
     </message>
     <message>
         <source>--checksum</source>
-        <translation type="unfinished"></translation>
+        <translation>--checksum</translation>
     </message>
     <message>
         <source>%1 gives the %2 digest %3, but %4 gives %5.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 gibt die %2-Prüfsumme %3 an, %4 aber %5.</translation>
     </message>
 </context>
 <context>
     <name>FileHasher</name>
     <message>
         <source>The digest cannot be computed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Prüfsumme kann nicht berechnet werden.</translation>
     </message>
     <message>
         <source>The file is shorter than the bytes stored in it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei ist kürzer als die in ihr gespeicherten Bytes.</translation>
     </message>
 </context>
 <context>
     <name>Main</name>
     <message>
         <source>Quorvel Software Fetchmere</source>
-        <translation type="unfinished"></translation>
+        <translation>Quorvel Software Fetchmere</translation>
     </message>
     <message>
         <source>Enter the url in which the file is located:</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie die URL ein, unter der die Datei liegt:</translation>
     </message>
     <message>
         <source>&amp;File Download Progress</source>
-        <translation type="unfinished"></translation>
+        <translation>Fortschritt des Down&amp;loads</translation>
     </message>
     <message>
         <source>Total Size:</source>
-        <translation type="unfinished"></translation>
+        <translation>Gesamtgröße:</translation>
     </message>
     <message>
         <source>Recieved Size:</source>
-        <translation type="unfinished"></translation>
+        <translation>Empfangen:</translation>
     </message>
     <message>
         <source>Speed:</source>
-        <translation type="unfinished"></translation>
+        <translation>Geschwindigkeit:</translation>
     </message>
     <message>
         <source>Time Remaining:</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbleibende Zeit:</translation>
     </message>
     <message>
         <source>Elapsed Time:</source>
-        <translation type="unfinished"></translation>
+        <translation>Vergangene Zeit:</translation>
     </message>
     <message>
         <source>&amp;Download</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Herunterladen</translation>
     </message>
     <message>
         <source>&amp;Run</source>
-        <translation type="unfinished"></translation>
+        <translation>Ö&amp;ffnen</translation>
     </message>
     <message>
         <source>&amp;Pause</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Pause</translation>
     </message>
     <message>
         <source>&amp;Stop</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Stopp</translation>
     </message>
     <message>
         <source>&amp;File</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Datei</translation>
     </message>
     <message>
         <source>&amp;Show Header</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Header anzeigen</translation>
     </message>
     <message>
         <source>E&amp;xit</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Beenden</translation>
     </message>
     <message>
         <source>&amp;About</source>
-        <translation type="unfinished"></translation>
+        <translation>Ü&amp;ber</translation>
     </message>
     <message>
         <source>&amp;About Downloader</source>
-        <translation type="unfinished"></translation>
+        <translation>Ü&amp;ber den Downloader</translation>
     </message>
     <message>
         <source>&amp;Quorvel Software Webpage</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Webseite von Quorvel Software</translation>
     </message>
     <message>
         <source>Enter the URL of the file to download.</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie die URL der Datei ein, die heruntergeladen werden soll.</translation>
     </message>
     <message>
         <source>The URL &quot;%1&quot; holds blanks or control characters and cannot be requested.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die URL »%1« enthält Leer- oder Steuerzeichen und kann nicht angefordert werden.</translation>
     </message>
     <message>
         <source>Invalid URL</source>
-        <translation type="unfinished"></translation>
+        <translation>Ungültige URL</translation>
     </message>
     <message>
         <source>Download Paused</source>
-        <translation type="unfinished"></translation>
+        <translation>Download angehalten</translation>
     </message>
     <message>
         <source>Transfer Aborted!</source>
-        <translation type="unfinished"></translation>
+        <translation>Übertragung abgebrochen!</translation>
     </message>
     <message>
         <source>Aborted</source>
-        <translation type="unfinished"></translation>
+        <translation>Abgebrochen</translation>
     </message>
     <message>
         <source>Download Completed</source>
-        <translation type="unfinished"></translation>
+        <translation>Download abgeschlossen</translation>
     </message>
     <message>
         <source>Server did not accept resuming.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server unterstützt das Fortsetzen nicht.</translation>
     </message>
     <message>
         <source>No Resuming Support</source>
-        <translation type="unfinished"></translation>
+        <translation>Fortsetzen nicht möglich</translation>
     </message>
     <message>
         <source>%1 (The answer came through the proxy %2.)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (Die Antwort kam über den Proxy %2.)</translation>
     </message>
     <message>
         <source>Download Failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Download fehlgeschlagen</translation>
     </message>
     <message>
         <source>The file &quot;%1&quot; could not be written: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei »%1« konnte nicht geschrieben werden: %2</translation>
     </message>
     <message>
         <source>Cannot Save File</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei kann nicht gespeichert werden</translation>
     </message>
     <message>
         <source>Could not connect to %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindung zu %1 nicht möglich: %2</translation>
     </message>
     <message>
         <source>Connection Failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Verbindung fehlgeschlagen</translation>
     </message>
     <message>
         <source>The file &quot;%1&quot; is gone or cannot be read, so the download cannot continue.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei »%1« ist nicht mehr vorhanden oder kann nicht gelesen werden, daher kann der Download nicht fortgesetzt werden.</translation>
     </message>
     <message>
         <source>Cannot Continue</source>
-        <translation type="unfinished"></translation>
+        <translation>Fortsetzen nicht möglich</translation>
     </message>
     <message>
         <source>The file on the server has changed since this download started, so the part already downloaded cannot be continued. &quot;%1&quot; was left as it is.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei auf dem Server hat sich seit dem Start dieses Downloads geändert, daher kann der bereits heruntergeladene Teil nicht fortgesetzt werden. »%1« wurde unverändert gelassen.</translation>
     </message>
     <message>
         <source>File Changed on Server</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei auf dem Server geändert</translation>
     </message>
     <message>
         <source>A file named &quot;%1&quot; was made by another program or window after this download was started. It was left as it is, and nothing was downloaded into it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Eine Datei namens »%1« wurde nach dem Start dieses Downloads von einem anderen Programm oder Fenster angelegt. Sie wurde unverändert gelassen, und nichts wurde in sie heruntergeladen.</translation>
     </message>
     <message>
         <source>File Already Exists</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei existiert bereits</translation>
     </message>
     <message>
         <source>There is not enough free space for &quot;%1&quot;: it needs %2, and %3 is free. Nothing was written.</source>
-        <translation type="unfinished"></translation>
+        <translation>Für »%1« ist nicht genug Speicherplatz frei: Benötigt werden %2, frei sind %3. Es wurde nichts geschrieben.</translation>
     </message>
     <message>
         <source>Not Enough Space</source>
-        <translation type="unfinished"></translation>
+        <translation>Nicht genug Speicherplatz</translation>
     </message>
     <message>
         <source>The file on the server has changed since this download started.
 
 Download it again from the start? The part already downloaded is replaced by the new version. Keep the part to leave the file as it is.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei auf dem Server hat sich seit dem Start dieses Downloads geändert.
+
+Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil wird durch die neue Version ersetzt. Mit »Teil behalten« bleibt die Datei, wie sie ist.</translation>
     </message>
     <message>
         <source>Download Again</source>
-        <translation type="unfinished"></translation>
+        <translation>Neu herunterladen</translation>
     </message>
     <message>
         <source>Keep the Part</source>
-        <translation type="unfinished"></translation>
+        <translation>Teil behalten</translation>
+    </message>
+    <message>
+        <source>Open &amp;Containing Folder</source>
+        <translation>&amp;Enthaltenden Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>Saved to %1</source>
+        <translation>Gespeichert unter %1</translation>
+    </message>
+    <message>
+        <source>Saved to</source>
+        <translation>Gespeichert unter</translation>
+    </message>
+    <message>
+        <source>Invalid Digest</source>
+        <translation>Ungültige Prüfsumme</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be opened: no program is set up to open it.</source>
+        <translation>»%1« kann nicht geöffnet werden: Es ist kein Programm zum Öffnen eingerichtet.</translation>
+    </message>
+    <message>
+        <source>Cannot Open File</source>
+        <translation>Datei kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be opened: no program is set up to open it.</source>
+        <translation>Der Ordner »%1« kann nicht geöffnet werden: Es ist kein Programm zum Öffnen eingerichtet.</translation>
+    </message>
+    <message>
+        <source>Cannot Open Folder</source>
+        <translation>Ordner kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Download Completed, %1 verified</source>
+        <translation>Download abgeschlossen, %1 geprüft</translation>
+    </message>
+    <message>
+        <source>Download Failed: digest mismatch</source>
+        <translation>Download fehlgeschlagen: Prüfsumme stimmt nicht überein</translation>
+    </message>
+    <message>
+        <source>%1 &quot;%2&quot; was kept as downloaded.</source>
+        <translation>%1 »%2« wurde so behalten, wie es heruntergeladen wurde.</translation>
+    </message>
+    <message>
+        <source>Digest Mismatch</source>
+        <translation>Prüfsumme stimmt nicht überein</translation>
     </message>
 </context>
 <context>
     <name>PROBas</name>
     <message>
         <source>%1 Bytes</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Bytes</translation>
     </message>
     <message>
         <source>%1 KB</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 KB</translation>
     </message>
     <message>
         <source>%1 MB</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 MB</translation>
+    </message>
+</context>
+<context>
+    <name>PartialFile</name>
+    <message>
+        <source>&quot;%1&quot; cannot be continued: it does not exist or is no file.</source>
+        <translation>»%1« kann nicht fortgesetzt werden: Es existiert nicht oder ist keine Datei.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be continued: it does not say where it was downloaded from (it has no user.xdg.origin.url attribute).</source>
+        <translation>»%1« kann nicht fortgesetzt werden: Es ist nicht vermerkt, woher es heruntergeladen wurde (das Attribut user.xdg.origin.url fehlt).</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be continued: the address it says it came from is no web address that can be downloaded.</source>
+        <translation>»%1« kann nicht fortgesetzt werden: Die vermerkte Herkunftsadresse ist keine Webadresse, von der heruntergeladen werden kann.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is already complete: nothing is left to download.</source>
+        <translation>»%1« ist bereits vollständig: Es ist nichts mehr herunterzuladen.</translation>
     </message>
 </context>
 <context>
     <name>ProgressTimers</name>
     <message>
         <source>Unknown</source>
-        <translation type="unfinished"></translation>
+        <translation>Unbekannt</translation>
+    </message>
+    <message>
+        <source>%1 kB/s</source>
+        <translation>%1 kB/s</translation>
     </message>
 </context>
 <context>
     <name>ProxyFromEnvironment</name>
     <message>
         <source>The proxy setting %1 cannot be used: %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Proxy-Einstellung %1 kann nicht verwendet werden: %2.</translation>
     </message>
     <message>
         <source>it holds blanks or control characters</source>
-        <translation type="unfinished"></translation>
+        <translation>Sie enthält Leer- oder Steuerzeichen</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is not a proxy address</source>
-        <translation type="unfinished"></translation>
+        <translation>»%1« ist keine Proxy-Adresse</translation>
     </message>
     <message>
         <source>only http:// proxies are supported, not %1://</source>
-        <translation type="unfinished"></translation>
+        <translation>Nur http://-Proxys werden unterstützt, nicht %1://</translation>
     </message>
     <message>
         <source>&quot;%1&quot; holds more than a host and a port</source>
-        <translation type="unfinished"></translation>
+        <translation>»%1« enthält mehr als einen Rechner und einen Port</translation>
     </message>
     <message>
         <source>&quot;%1&quot; names no host</source>
-        <translation type="unfinished"></translation>
+        <translation>»%1« nennt keinen Rechner</translation>
     </message>
     <message>
         <source>&quot;%1&quot; names no usable port</source>
-        <translation type="unfinished"></translation>
+        <translation>»%1« nennt keinen verwendbaren Port</translation>
     </message>
     <message>
         <source>The proxy setting %1 cannot be used: &quot;%2&quot; is neither a host, a domain nor an address range.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Proxy-Einstellung %1 kann nicht verwendet werden: »%2« ist weder ein Rechner noch eine Domain noch ein Adressbereich.</translation>
     </message>
 </context>
 <context>
     <name>Redirect</name>
     <message>
         <source>The server at %1 redirected the download to more than one place. It was not followed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server %1 hat den Download an mehr als ein Ziel umgeleitet. Der Umleitung wurde nicht gefolgt.</translation>
     </message>
     <message>
         <source>The server at %1 redirected the download to an address that holds blanks or control characters. It was not followed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server %1 hat den Download an eine Adresse umgeleitet, die Leer- oder Steuerzeichen enthält. Der Umleitung wurde nicht gefolgt.</translation>
     </message>
     <message>
         <source>The server at %1 redirected the download to &quot;%2&quot;, which is not a valid address. It was not followed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server %1 hat den Download nach »%2« umgeleitet, das keine gültige Adresse ist. Der Umleitung wurde nicht gefolgt.</translation>
     </message>
     <message>
         <source>The server at %1 redirected the download to &quot;%2&quot;, which is not an http or https address. It was not followed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server %1 hat den Download nach »%2« umgeleitet, das keine http- oder https-Adresse ist. Der Umleitung wurde nicht gefolgt.</translation>
     </message>
     <message>
         <source>The server at %1 redirected the secure download to the insecure address &quot;%2&quot; (from https to http). It was not followed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server %1 hat den sicheren Download an die unsichere Adresse »%2« umgeleitet (von https nach http). Der Umleitung wurde nicht gefolgt.</translation>
     </message>
     <message>
         <source>The server at %1 redirected the download to &quot;%2&quot;, which names no host. It was not followed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server %1 hat den Download nach »%2« umgeleitet, das keinen Rechner nennt. Der Umleitung wurde nicht gefolgt.</translation>
     </message>
     <message>
         <source>The download was redirected more than %1 times (too many redirects). The last redirect, from %2 to &quot;%3&quot;, was not followed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Download wurde mehr als %1-mal umgeleitet (zu viele Umleitungen). Der letzten Umleitung von %2 nach »%3« wurde nicht gefolgt.</translation>
     </message>
 </context>
 <context>
     <name>Response</name>
     <message>
         <source>The server&apos;s answer is not an HTTP response.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Antwort des Servers ist keine HTTP-Antwort.</translation>
     </message>
     <message>
         <source>The server answered with a part of the file that was not asked for: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat mit einem Teil der Datei geantwortet, der nicht angefordert wurde: %1</translation>
     </message>
     <message>
         <source>The server answered: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat geantwortet: %1</translation>
     </message>
     <message>
         <source>The server sent the file in an encoding that cannot be stored: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat die Datei in einer Kodierung gesendet, die nicht gespeichert werden kann: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SavePath</name>
+    <message>
+        <source>The path is too long: a path can have at most %1 bytes, and this one has %2.</source>
+        <translation>Der Pfad ist zu lang: Ein Pfad darf höchstens %1 Bytes haben, dieser hat %2.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a folder, so nothing can be saved in it.</source>
+        <translation>»%1« ist kein Ordner, daher kann darin nichts gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; does not exist.</source>
+        <translation>Der Ordner »%1« existiert nicht.</translation>
+    </message>
+    <message>
+        <source>The name &quot;%1&quot; is too long: a file name can have at most %2 bytes, and this one has %3.</source>
+        <translation>Der Name »%1« ist zu lang: Ein Dateiname darf höchstens %2 Bytes haben, dieser hat %3.</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; is on a read-only volume: nothing can be saved in it.</source>
+        <translation>Der Ordner »%1« liegt auf einem schreibgeschützten Datenträger: Darin kann nichts gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>You have no permission to save in the folder &quot;%1&quot;.</source>
+        <translation>Sie haben keine Berechtigung, im Ordner »%1« zu speichern.</translation>
+    </message>
+    <message>
+        <source>Nothing can be saved in the folder &quot;%1&quot;: %2.</source>
+        <translation>Im Ordner »%1« kann nichts gespeichert werden: %2.</translation>
     </message>
 </context>
 <context>
     <name>TlsConfiguration</name>
     <message>
         <source>The certificate has expired.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Zertifikat ist abgelaufen.</translation>
     </message>
     <message>
         <source>The certificate is not valid yet.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Zertifikat ist noch nicht gültig.</translation>
     </message>
     <message>
         <source>The certificate was issued for another name.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Zertifikat wurde für einen anderen Namen ausgestellt.</translation>
     </message>
     <message>
         <source>The certificate is self-signed and not trusted.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Zertifikat ist selbst signiert und nicht vertrauenswürdig.</translation>
     </message>
     <message>
         <source>The certificate is not trusted.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Zertifikat ist nicht vertrauenswürdig.</translation>
     </message>
     <message>
         <source>The certificate has been revoked.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Zertifikat wurde widerrufen.</translation>
     </message>
     <message>
         <source>The server sent no certificate.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat kein Zertifikat gesendet.</translation>
     </message>
     <message>
         <source>The certificate is not meant for a web server.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Zertifikat ist nicht für einen Webserver bestimmt.</translation>
     </message>
     <message>
         <source>The certificate is damaged or forged.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Zertifikat ist beschädigt oder gefälscht.</translation>
     </message>
     <message>
         <source>%1.</source>
         <comment>a reason Qt gives for refusing a certificate</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1.</translation>
     </message>
     <message>
         <source>%1 names %2, which holds no certificates that can be read.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 nennt %2, worin keine lesbaren Zertifikate enthalten sind.</translation>
     </message>
     <message>
         <source>The certificate was not accepted.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Zertifikat wurde nicht akzeptiert.</translation>
     </message>
 </context>
 <context>
     <name>Transfer</name>
     <message>
         <source>it no longer exists</source>
-        <translation type="unfinished"></translation>
+        <translation>Sie existiert nicht mehr</translation>
     </message>
     <message>
         <source>it is a folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Es ist ein Ordner</translation>
     </message>
     <message>
         <source>its length cannot be read</source>
-        <translation type="unfinished"></translation>
+        <translation>Ihre Länge kann nicht gelesen werden</translation>
     </message>
     <message>
         <source>There is not enough free space for the file.</source>
-        <translation type="unfinished"></translation>
+        <translation>Für die Datei ist nicht genug Speicherplatz frei.</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is not a host name that can be connected to.</source>
-        <translation type="unfinished"></translation>
+        <translation>»%1« ist kein Rechnername, zu dem eine Verbindung hergestellt werden kann.</translation>
     </message>
     <message>
         <source>The URL holds blanks or control characters and cannot be requested.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die URL enthält Leer- oder Steuerzeichen und kann nicht angefordert werden.</translation>
     </message>
     <message>
         <source>The server&apos;s answer has no end to its header.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Header der Serverantwort hat kein Ende.</translation>
     </message>
     <message>
         <source>Server did not accept resuming.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server unterstützt das Fortsetzen nicht.</translation>
     </message>
     <message>
         <source>The file on the server has changed since this download started.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei auf dem Server hat sich seit dem Start dieses Downloads geändert.</translation>
     </message>
     <message>
         <source>A file of this name has appeared since the download was started.</source>
-        <translation type="unfinished"></translation>
+        <translation>Seit dem Start des Downloads ist eine Datei dieses Namens entstanden.</translation>
     </message>
     <message>
         <source>The server closed the connection without a complete answer.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat die Verbindung ohne vollständige Antwort geschlossen.</translation>
+    </message>
+    <message>
+        <source>The file could not be read back to check its digest: %1</source>
+        <translation>Die Datei konnte zur Prüfung ihrer Prüfsumme nicht wieder gelesen werden: %1</translation>
     </message>
 </context>
 <context>
     <name>TypedUrl</name>
     <message>
         <source>&quot;%1:&quot; addresses cannot be downloaded: only http and https addresses can.</source>
-        <translation type="unfinished"></translation>
+        <translation>»%1:«-Adressen können nicht heruntergeladen werden, nur http- und https-Adressen.</translation>
     </message>
     <message>
         <source>The URL &quot;%1&quot; names no host: a web address starts with http:// or https://.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die URL »%1« nennt keinen Rechner: Eine Webadresse beginnt mit http:// oder https://.</translation>
     </message>
     <message>
         <source>The URL &quot;%1&quot; names no host.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die URL »%1« nennt keinen Rechner.</translation>
     </message>
     <message>
         <source>The URL &quot;%1&quot; names the port &quot;%2&quot;, which cannot be: a port is a number from 1 to 65535.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die URL »%1« nennt den Port »%2«, den es nicht geben kann: Ein Port ist eine Zahl von 1 bis 65535.</translation>
     </message>
     <message>
         <source>The host name in &quot;%1&quot; is not one that can be looked up.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Rechnername in »%1« kann nicht aufgelöst werden.</translation>
     </message>
 </context>
 <context>
     <name>Winsock</name>
     <message>
         <source>The connection timed out.</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeitüberschreitung der Verbindung.</translation>
     </message>
     <message>
         <source>The connection through the proxy %1 timed out.</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeitüberschreitung der Verbindung über den Proxy %1.</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is not a host name that can be connected to.</source>
-        <translation type="unfinished"></translation>
+        <translation>»%1« ist kein Rechnername, zu dem eine Verbindung hergestellt werden kann.</translation>
     </message>
     <message>
         <source>Secure connections are not available: the TLS library could not be loaded.</source>
-        <translation type="unfinished"></translation>
+        <translation>Sichere Verbindungen sind nicht verfügbar: Die TLS-Bibliothek konnte nicht geladen werden.</translation>
     </message>
     <message>
         <source>The proxy %1 gave an answer that cannot be read.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Proxy %1 hat eine unlesbare Antwort gegeben.</translation>
     </message>
     <message>
         <source>The proxy %1 asks for a user name and password (%2); they go into %3 as http://user:password@host:port.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Proxy %1 verlangt einen Benutzernamen und ein Passwort (%2); diese gehören in %3 als http://benutzer:passwort@rechner:port.</translation>
     </message>
     <message>
         <source>The proxy %1 did not accept the user name and password in %2 (%3).</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Proxy %1 hat den Benutzernamen und das Passwort in %2 nicht akzeptiert (%3).</translation>
     </message>
     <message>
         <source>The proxy %1 refused to connect to %2 (%3).</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Proxy %1 hat die Verbindung zu %2 verweigert (%3).</translation>
     </message>
     <message>
         <source>The connection to %1 broke off (%2), so what arrived may be incomplete.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindung zu %1 ist abgebrochen (%2), daher kann das Angekommene unvollständig sein.</translation>
     </message>
     <message>
         <source>The secure connection to %1 was cut off before its proper end, so what arrived may be incomplete.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die sichere Verbindung zu %1 wurde vor ihrem ordentlichen Ende getrennt, daher kann das Angekommene unvollständig sein.</translation>
     </message>
     <message>
         <source>The proxy %1 closed the connection before it was made.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Proxy %1 hat die Verbindung geschlossen, bevor sie hergestellt war.</translation>
     </message>
     <message>
         <source>The server closed the connection before it was secure.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Server hat die Verbindung geschlossen, bevor sie sicher war.</translation>
     </message>
     <message>
         <source>The connection closed before it was made.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Verbindung wurde geschlossen, bevor sie hergestellt war.</translation>
     </message>
     <message>
         <source>closed without its end being read</source>
-        <translation type="unfinished"></translation>
+        <translation>geschlossen, ohne dass ihr Ende gelesen wurde</translation>
     </message>
     <message>
         <source>%1 No secure connection was made.</source>
         <comment>%1: why, in whole sentences</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1 Es wurde keine sichere Verbindung hergestellt.</translation>
     </message>
     <message>
         <source>The secure connection failed: the server did not answer in TLS. It may serve only plain http on that port.</source>
-        <translation type="unfinished"></translation>
+        <translation>Die sichere Verbindung ist fehlgeschlagen: Der Server hat nicht mit TLS geantwortet. Möglicherweise bietet er auf diesem Port nur unverschlüsseltes http an.</translation>
     </message>
     <message>
         <source>The secure connection failed: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Die sichere Verbindung ist fehlgeschlagen: %1</translation>
     </message>
     <message>
         <source>The proxy %1 (from %2) could not be reached: %3.</source>
-        <translation type="unfinished"></translation>
+        <translation>Der Proxy %1 (aus %2) ist nicht erreichbar: %3.</translation>
     </message>
 </context>
 <context>
     <name>frmAbout</name>
     <message>
         <source>About</source>
-        <translation type="unfinished"></translation>
+        <translation>Über</translation>
     </message>
     <message>
         <source>Quorvel Software Inc.</source>
-        <translation type="unfinished"></translation>
+        <translation>Quorvel Software Inc.</translation>
     </message>
     <message>
         <source>Ok</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>&amp;System Info...</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Systeminformationen …</translation>
     </message>
     <message>
         <source>This is a simple demonstration of how to download binary files and display information pertaining to the download such as download speed, size, progress, estimated time left and etc. Fetchmere is a small example, and its source code is documented so that other programmers can learn from it. Thank you for downloading Fetchmere and reading its source. You may use and change the source code in your own programs and pass it on freely, as long as this note stays with it.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Dies ist eine einfache Vorführung, wie man Binärdateien herunterlädt und Angaben zum Download anzeigt, etwa Geschwindigkeit, Größe, Fortschritt, geschätzte Restzeit usw. Fetchmere ist ein kleines Beispiel, und sein Quelltext ist dokumentiert, damit andere Programmierer daraus lernen können. Danke, dass Sie Fetchmere heruntergeladen und seinen Quelltext gelesen haben. Sie dürfen den Quelltext in eigenen Programmen verwenden, ändern und frei weitergeben, solange dieser Hinweis dabei bleibt.
+</translation>
     </message>
     <message>
         <source>System Information Is Unavailable At This Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Systeminformationen sind derzeit nicht verfügbar</translation>
     </message>
 </context>
 <context>
     <name>frmExist</name>
     <message>
         <source>File Exists!</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei existiert!</translation>
     </message>
     <message>
         <source>File Already Exists What Would You Like To Do?</source>
-        <translation type="unfinished"></translation>
+        <translation>Die Datei existiert bereits. Was möchten Sie tun?</translation>
     </message>
     <message>
         <source>&amp;Overwrite</source>
-        <translation type="unfinished"></translation>
+        <translation>Ü&amp;berschreiben</translation>
     </message>
     <message>
         <source>&amp;Resume</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Fortsetzen</translation>
     </message>
     <message>
         <source>&amp;Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Abbrechen</translation>
     </message>
     <message>
         <source>%1 Nothing was downloaded.</source>
         <comment>%1: why, a whole sentence</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1 Es wurde nichts heruntergeladen.</translation>
     </message>
 </context>
 <context>
     <name>frmSave</name>
     <message>
         <source>Save File To....</source>
-        <translation type="unfinished"></translation>
+        <translation>Datei speichern unter …</translation>
     </message>
     <message>
         <source>Select Drive:</source>
-        <translation type="unfinished"></translation>
+        <translation>Laufwerk wählen:</translation>
     </message>
     <message>
         <source>Select Folder:</source>
-        <translation type="unfinished"></translation>
+        <translation>Ordner wählen:</translation>
     </message>
     <message>
         <source>Current Files:</source>
-        <translation type="unfinished"></translation>
+        <translation>Vorhandene Dateien:</translation>
     </message>
     <message>
         <source>Location Path To File:</source>
-        <translation type="unfinished"></translation>
+        <translation>Pfad der Datei:</translation>
     </message>
     <message>
         <source>&amp;Ok</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;OK</translation>
     </message>
     <message>
         <source>&amp;Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Abbrechen</translation>
     </message>
     <message>
         <source>The drive %1 is not ready: it is no longer mounted. The folder list stays on %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Das Laufwerk %1 ist nicht bereit: Es ist nicht mehr eingehängt. Die Ordnerliste bleibt bei %2.</translation>
     </message>
     <message>
         <source>Enter the path of the file to save to.</source>
-        <translation type="unfinished"></translation>
+        <translation>Geben Sie den Pfad der Datei ein, in die gespeichert werden soll.</translation>
     </message>
     <message>
         <source>%1 is a folder. Add the name of the file to save to.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ist ein Ordner. Fügen Sie den Namen der Datei hinzu, in die gespeichert werden soll.</translation>
     </message>
     <message>
         <source>%1 cannot be overwritten: deleting it failed (%2).</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht überschrieben werden: Das Löschen ist fehlgeschlagen (%2).</translation>
     </message>
     <message>
         <source>%1 cannot be resumed: %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 kann nicht fortgesetzt werden: %2.</translation>
     </message>
 </context>
 </TS>

@@ -5,704 +5,836 @@
     <name>AccessibleNames</name>
     <message>
         <source>URL</source>
-        <translation type="unfinished"></translation>
+        <translation>URL</translation>
     </message>
     <message>
         <source>Total size</source>
-        <translation type="unfinished"></translation>
+        <translation>Taille totale</translation>
     </message>
     <message>
         <source>Received size</source>
-        <translation type="unfinished"></translation>
+        <translation>Taille reçue</translation>
     </message>
     <message>
         <source>Speed</source>
-        <translation type="unfinished"></translation>
+        <translation>Vitesse</translation>
     </message>
     <message>
         <source>Time remaining</source>
-        <translation type="unfinished"></translation>
+        <translation>Temps restant</translation>
     </message>
     <message>
         <source>Elapsed time</source>
-        <translation type="unfinished"></translation>
+        <translation>Temps écoulé</translation>
     </message>
     <message>
         <source>Progress</source>
-        <translation type="unfinished"></translation>
+        <translation>Progression</translation>
     </message>
     <message>
         <source>Response header</source>
-        <translation type="unfinished"></translation>
+        <translation>En-tête de la réponse</translation>
     </message>
 </context>
 <context>
     <name>CommandLine</name>
     <message>
         <source>Downloads one file over HTTP and shows its progress.</source>
-        <translation type="unfinished"></translation>
+        <translation>Télécharge un fichier par HTTP et affiche sa progression.</translation>
     </message>
     <message>
         <source>Displays this help.</source>
-        <translation type="unfinished"></translation>
+        <translation>Affiche cette aide.</translation>
     </message>
     <message>
         <source>The file to download: put in the URL box, then asked where to save it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier à télécharger&#xa0;: placé dans le champ URL, puis l’emplacement d’enregistrement est demandé.</translation>
     </message>
     <message>
         <source>Try &apos;%1 --help&apos; for more information.</source>
-        <translation type="unfinished"></translation>
+        <translation>Saisissez «&#xa0; %1 --help &#xa0;» pour plus d’informations.</translation>
     </message>
     <message>
         <source>Only one URL can be given; %1 were.</source>
-        <translation type="unfinished"></translation>
+        <translation>Une seule URL peut être indiquée&#xa0;; %1 l’ont été.</translation>
+    </message>
+    <message>
+        <source>The digest the file must have, as sha-256=HEX (also sha-512, sha-384, sha-1, md5): a file that does not match fails.</source>
+        <translation>L’empreinte que doit avoir le fichier, sous la forme sha-256=HEX (aussi sha-512, sha-384, sha-1, md5)&#xa0;: un fichier qui ne correspond pas est un échec.</translation>
+    </message>
+    <message>
+        <source>--checksum needs the URL of the file it is for.</source>
+        <translation>--checksum nécessite l’URL du fichier auquel il s’applique.</translation>
     </message>
 </context>
 <context>
     <name>DesktopNotifier</name>
     <message>
         <source>Download Completed</source>
-        <translation type="unfinished"></translation>
+        <translation>Téléchargement terminé</translation>
     </message>
     <message>
         <source>Download Failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Échec du téléchargement</translation>
     </message>
     <message>
         <source>%1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1&#xa0;: %2</translation>
     </message>
     <message>
         <source>Open</source>
-        <translation type="unfinished"></translation>
+        <translation>Ouvrir</translation>
+    </message>
+</context>
+<context>
+    <name>DownloadDigests</name>
+    <message>
+        <source>The link or --checksum</source>
+        <translation>Le lien ou --checksum</translation>
+    </message>
+    <message>
+        <source>The server</source>
+        <translation>Le serveur</translation>
+    </message>
+    <message>
+        <source>The file&apos;s %1 digest is %2, but %3 was expected.</source>
+        <translation>L’empreinte %1 du fichier est %2, mais %3 était attendue.</translation>
     </message>
 </context>
 <context>
     <name>ExpectedDigest</name>
     <message>
         <source>%1 names the digest algorithm &quot;%2&quot;, which cannot be checked; sha256, sha512, sha384, sha1 and md5 can.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 indique l’algorithme d’empreinte «&#xa0; %2 &#xa0;», qui ne peut pas être vérifié&#xa0;; sha256, sha512, sha384, sha1 et md5 le peuvent.</translation>
     </message>
     <message>
         <source>%1 gives a %2 digest that is not %3 hexadecimal digits.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 donne une empreinte %2 qui ne compte pas %3 chiffres hexadécimaux.</translation>
     </message>
     <message>
         <source>The link</source>
-        <translation type="unfinished"></translation>
+        <translation>Le lien</translation>
     </message>
     <message>
         <source>--checksum</source>
-        <translation type="unfinished"></translation>
+        <translation>--checksum</translation>
     </message>
     <message>
         <source>%1 gives the %2 digest %3, but %4 gives %5.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 donne l’empreinte %2 %3, mais %4 donne %5.</translation>
     </message>
 </context>
 <context>
     <name>FileHasher</name>
     <message>
         <source>The digest cannot be computed.</source>
-        <translation type="unfinished"></translation>
+        <translation>L’empreinte ne peut pas être calculée.</translation>
     </message>
     <message>
         <source>The file is shorter than the bytes stored in it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier est plus court que les octets qui y ont été enregistrés.</translation>
     </message>
 </context>
 <context>
     <name>Main</name>
     <message>
         <source>Quorvel Software Fetchmere</source>
-        <translation type="unfinished"></translation>
+        <translation>Quorvel Software Fetchmere</translation>
     </message>
     <message>
         <source>Enter the url in which the file is located:</source>
-        <translation type="unfinished"></translation>
+        <translation>Saisissez l’URL où se trouve le fichier&#xa0;:</translation>
     </message>
     <message>
         <source>&amp;File Download Progress</source>
-        <translation type="unfinished"></translation>
+        <translation>Progression du télé&amp;chargement</translation>
     </message>
     <message>
         <source>Total Size:</source>
-        <translation type="unfinished"></translation>
+        <translation>Taille totale&#xa0;:</translation>
     </message>
     <message>
         <source>Recieved Size:</source>
-        <translation type="unfinished"></translation>
+        <translation>Reçu&#xa0;:</translation>
     </message>
     <message>
         <source>Speed:</source>
-        <translation type="unfinished"></translation>
+        <translation>Vitesse&#xa0;:</translation>
     </message>
     <message>
         <source>Time Remaining:</source>
-        <translation type="unfinished"></translation>
+        <translation>Temps restant&#xa0;:</translation>
     </message>
     <message>
         <source>Elapsed Time:</source>
-        <translation type="unfinished"></translation>
+        <translation>Temps écoulé&#xa0;:</translation>
     </message>
     <message>
         <source>&amp;Download</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Télécharger</translation>
     </message>
     <message>
         <source>&amp;Run</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Ouvrir</translation>
     </message>
     <message>
         <source>&amp;Pause</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Pause</translation>
     </message>
     <message>
         <source>&amp;Stop</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Arrêter</translation>
     </message>
     <message>
         <source>&amp;File</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Fichier</translation>
     </message>
     <message>
         <source>&amp;Show Header</source>
-        <translation type="unfinished"></translation>
+        <translation>Afficher l’&amp;en-tête</translation>
     </message>
     <message>
         <source>E&amp;xit</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Quitter</translation>
     </message>
     <message>
         <source>&amp;About</source>
-        <translation type="unfinished"></translation>
+        <translation>À p&amp;ropos</translation>
     </message>
     <message>
         <source>&amp;About Downloader</source>
-        <translation type="unfinished"></translation>
+        <translation>À &amp;propos du téléchargeur</translation>
     </message>
     <message>
         <source>&amp;Quorvel Software Webpage</source>
-        <translation type="unfinished"></translation>
+        <translation>Site &amp;web de Quorvel Software</translation>
     </message>
     <message>
         <source>Enter the URL of the file to download.</source>
-        <translation type="unfinished"></translation>
+        <translation>Saisissez l’URL du fichier à télécharger.</translation>
     </message>
     <message>
         <source>The URL &quot;%1&quot; holds blanks or control characters and cannot be requested.</source>
-        <translation type="unfinished"></translation>
+        <translation>L’URL «&#xa0; %1 &#xa0;» contient des espaces ou des caractères de contrôle et ne peut pas être demandée.</translation>
     </message>
     <message>
         <source>Invalid URL</source>
-        <translation type="unfinished"></translation>
+        <translation>URL non valide</translation>
     </message>
     <message>
         <source>Download Paused</source>
-        <translation type="unfinished"></translation>
+        <translation>Téléchargement en pause</translation>
     </message>
     <message>
         <source>Transfer Aborted!</source>
-        <translation type="unfinished"></translation>
+        <translation>Transfert interrompu&#xa0;!</translation>
     </message>
     <message>
         <source>Aborted</source>
-        <translation type="unfinished"></translation>
+        <translation>Interrompu</translation>
     </message>
     <message>
         <source>Download Completed</source>
-        <translation type="unfinished"></translation>
+        <translation>Téléchargement terminé</translation>
     </message>
     <message>
         <source>Server did not accept resuming.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le serveur n’a pas accepté la reprise.</translation>
     </message>
     <message>
         <source>No Resuming Support</source>
-        <translation type="unfinished"></translation>
+        <translation>Reprise non prise en charge</translation>
     </message>
     <message>
         <source>%1 (The answer came through the proxy %2.)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 (La réponse est passée par le proxy %2.)</translation>
     </message>
     <message>
         <source>Download Failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Échec du téléchargement</translation>
     </message>
     <message>
         <source>The file &quot;%1&quot; could not be written: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier «&#xa0; %1 &#xa0;» n’a pas pu être écrit&#xa0;: %2</translation>
     </message>
     <message>
         <source>Cannot Save File</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible d’enregistrer le fichier</translation>
     </message>
     <message>
         <source>Could not connect to %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible de se connecter à %1&#xa0;: %2</translation>
     </message>
     <message>
         <source>Connection Failed</source>
-        <translation type="unfinished"></translation>
+        <translation>Échec de la connexion</translation>
     </message>
     <message>
         <source>The file &quot;%1&quot; is gone or cannot be read, so the download cannot continue.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier «&#xa0; %1 &#xa0;» a disparu ou ne peut pas être lu, le téléchargement ne peut donc pas continuer.</translation>
     </message>
     <message>
         <source>Cannot Continue</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible de continuer</translation>
     </message>
     <message>
         <source>The file on the server has changed since this download started, so the part already downloaded cannot be continued. &quot;%1&quot; was left as it is.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier sur le serveur a changé depuis le début de ce téléchargement, la partie déjà téléchargée ne peut donc pas être complétée. «&#xa0; %1 &#xa0;» a été laissé tel quel.</translation>
     </message>
     <message>
         <source>File Changed on Server</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichier modifié sur le serveur</translation>
     </message>
     <message>
         <source>A file named &quot;%1&quot; was made by another program or window after this download was started. It was left as it is, and nothing was downloaded into it.</source>
-        <translation type="unfinished"></translation>
+        <translation>Un fichier nommé «&#xa0; %1 &#xa0;» a été créé par un autre programme ou une autre fenêtre après le début de ce téléchargement. Il a été laissé tel quel, et rien n’y a été téléchargé.</translation>
     </message>
     <message>
         <source>File Already Exists</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier existe déjà</translation>
     </message>
     <message>
         <source>There is not enough free space for &quot;%1&quot;: it needs %2, and %3 is free. Nothing was written.</source>
-        <translation type="unfinished"></translation>
+        <translation>L’espace libre est insuffisant pour «&#xa0; %1 &#xa0;»&#xa0;: il faut %2, et %3 sont libres. Rien n’a été écrit.</translation>
     </message>
     <message>
         <source>Not Enough Space</source>
-        <translation type="unfinished"></translation>
+        <translation>Espace insuffisant</translation>
     </message>
     <message>
         <source>The file on the server has changed since this download started.
 
 Download it again from the start? The part already downloaded is replaced by the new version. Keep the part to leave the file as it is.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier sur le serveur a changé depuis le début de ce téléchargement.
+
+Le télécharger à nouveau depuis le début&#xa0;? La partie déjà téléchargée sera remplacée par la nouvelle version. Choisissez «&#xa0; Garder la partie &#xa0;» pour laisser le fichier tel quel.</translation>
     </message>
     <message>
         <source>Download Again</source>
-        <translation type="unfinished"></translation>
+        <translation>Télécharger à nouveau</translation>
     </message>
     <message>
         <source>Keep the Part</source>
-        <translation type="unfinished"></translation>
+        <translation>Garder la partie</translation>
+    </message>
+    <message>
+        <source>Open &amp;Containing Folder</source>
+        <translation>Ouvrir le &amp;dossier parent</translation>
+    </message>
+    <message>
+        <source>Saved to %1</source>
+        <translation>Enregistré dans %1</translation>
+    </message>
+    <message>
+        <source>Saved to</source>
+        <translation>Enregistré dans</translation>
+    </message>
+    <message>
+        <source>Invalid Digest</source>
+        <translation>Empreinte non valide</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be opened: no program is set up to open it.</source>
+        <translation>«&#xa0; %1 &#xa0;» ne peut pas être ouvert&#xa0;: aucun programme n’est configuré pour l’ouvrir.</translation>
+    </message>
+    <message>
+        <source>Cannot Open File</source>
+        <translation>Impossible d’ouvrir le fichier</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; cannot be opened: no program is set up to open it.</source>
+        <translation>Le dossier «&#xa0; %1 &#xa0;» ne peut pas être ouvert&#xa0;: aucun programme n’est configuré pour l’ouvrir.</translation>
+    </message>
+    <message>
+        <source>Cannot Open Folder</source>
+        <translation>Impossible d’ouvrir le dossier</translation>
+    </message>
+    <message>
+        <source>Download Completed, %1 verified</source>
+        <translation>Téléchargement terminé, %1 vérifiée</translation>
+    </message>
+    <message>
+        <source>Download Failed: digest mismatch</source>
+        <translation>Échec du téléchargement&#xa0;: l’empreinte ne correspond pas</translation>
+    </message>
+    <message>
+        <source>%1 &quot;%2&quot; was kept as downloaded.</source>
+        <translation>%1 «&#xa0; %2 &#xa0;» a été conservé tel que téléchargé.</translation>
+    </message>
+    <message>
+        <source>Digest Mismatch</source>
+        <translation>Empreinte différente</translation>
     </message>
 </context>
 <context>
     <name>PROBas</name>
     <message>
         <source>%1 Bytes</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 octets</translation>
     </message>
     <message>
         <source>%1 KB</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Ko</translation>
     </message>
     <message>
         <source>%1 MB</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Mo</translation>
+    </message>
+</context>
+<context>
+    <name>PartialFile</name>
+    <message>
+        <source>&quot;%1&quot; cannot be continued: it does not exist or is no file.</source>
+        <translation>«&#xa0; %1 &#xa0;» ne peut pas être repris&#xa0;: il n’existe pas ou n’est pas un fichier.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be continued: it does not say where it was downloaded from (it has no user.xdg.origin.url attribute).</source>
+        <translation>«&#xa0; %1 &#xa0;» ne peut pas être repris&#xa0;: il n’indique pas d’où il a été téléchargé (il n’a pas d’attribut user.xdg.origin.url).</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be continued: the address it says it came from is no web address that can be downloaded.</source>
+        <translation>«&#xa0; %1 &#xa0;» ne peut pas être repris&#xa0;: l’adresse dont il dit provenir n’est pas une adresse web téléchargeable.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is already complete: nothing is left to download.</source>
+        <translation>«&#xa0; %1 &#xa0;» est déjà complet&#xa0;: il ne reste rien à télécharger.</translation>
     </message>
 </context>
 <context>
     <name>ProgressTimers</name>
     <message>
         <source>Unknown</source>
-        <translation type="unfinished"></translation>
+        <translation>Inconnue</translation>
+    </message>
+    <message>
+        <source>%1 kB/s</source>
+        <translation>%1 ko/s</translation>
     </message>
 </context>
 <context>
     <name>ProxyFromEnvironment</name>
     <message>
         <source>The proxy setting %1 cannot be used: %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le réglage de proxy %1 ne peut pas être utilisé&#xa0;: %2.</translation>
     </message>
     <message>
         <source>it holds blanks or control characters</source>
-        <translation type="unfinished"></translation>
+        <translation>il contient des espaces ou des caractères de contrôle</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is not a proxy address</source>
-        <translation type="unfinished"></translation>
+        <translation>«&#xa0; %1 &#xa0;» n’est pas une adresse de proxy</translation>
     </message>
     <message>
         <source>only http:// proxies are supported, not %1://</source>
-        <translation type="unfinished"></translation>
+        <translation>seuls les proxys http:// sont pris en charge, pas %1://</translation>
     </message>
     <message>
         <source>&quot;%1&quot; holds more than a host and a port</source>
-        <translation type="unfinished"></translation>
+        <translation>«&#xa0; %1 &#xa0;» contient plus qu’un hôte et un port</translation>
     </message>
     <message>
         <source>&quot;%1&quot; names no host</source>
-        <translation type="unfinished"></translation>
+        <translation>«&#xa0; %1 &#xa0;» n’indique aucun hôte</translation>
     </message>
     <message>
         <source>&quot;%1&quot; names no usable port</source>
-        <translation type="unfinished"></translation>
+        <translation>«&#xa0; %1 &#xa0;» n’indique aucun port utilisable</translation>
     </message>
     <message>
         <source>The proxy setting %1 cannot be used: &quot;%2&quot; is neither a host, a domain nor an address range.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le réglage de proxy %1 ne peut pas être utilisé&#xa0;: «&#xa0; %2 &#xa0;» n’est ni un hôte, ni un domaine, ni une plage d’adresses.</translation>
     </message>
 </context>
 <context>
     <name>Redirect</name>
     <message>
         <source>The server at %1 redirected the download to more than one place. It was not followed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le serveur %1 a redirigé le téléchargement vers plusieurs emplacements. La redirection n’a pas été suivie.</translation>
     </message>
     <message>
         <source>The server at %1 redirected the download to an address that holds blanks or control characters. It was not followed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le serveur %1 a redirigé le téléchargement vers une adresse contenant des espaces ou des caractères de contrôle. La redirection n’a pas été suivie.</translation>
     </message>
     <message>
         <source>The server at %1 redirected the download to &quot;%2&quot;, which is not a valid address. It was not followed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le serveur %1 a redirigé le téléchargement vers «&#xa0; %2 &#xa0;», qui n’est pas une adresse valide. La redirection n’a pas été suivie.</translation>
     </message>
     <message>
         <source>The server at %1 redirected the download to &quot;%2&quot;, which is not an http or https address. It was not followed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le serveur %1 a redirigé le téléchargement vers «&#xa0; %2 &#xa0;», qui n’est pas une adresse http ou https. La redirection n’a pas été suivie.</translation>
     </message>
     <message>
         <source>The server at %1 redirected the secure download to the insecure address &quot;%2&quot; (from https to http). It was not followed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le serveur %1 a redirigé le téléchargement sécurisé vers l’adresse non sécurisée «&#xa0; %2 &#xa0;» (de https vers http). La redirection n’a pas été suivie.</translation>
     </message>
     <message>
         <source>The server at %1 redirected the download to &quot;%2&quot;, which names no host. It was not followed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le serveur %1 a redirigé le téléchargement vers «&#xa0; %2 &#xa0;», qui n’indique aucun hôte. La redirection n’a pas été suivie.</translation>
     </message>
     <message>
         <source>The download was redirected more than %1 times (too many redirects). The last redirect, from %2 to &quot;%3&quot;, was not followed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le téléchargement a été redirigé plus de %1 fois (trop de redirections). La dernière redirection, de %2 vers «&#xa0; %3 &#xa0;», n’a pas été suivie.</translation>
     </message>
 </context>
 <context>
     <name>Response</name>
     <message>
         <source>The server&apos;s answer is not an HTTP response.</source>
-        <translation type="unfinished"></translation>
+        <translation>La réponse du serveur n’est pas une réponse HTTP.</translation>
     </message>
     <message>
         <source>The server answered with a part of the file that was not asked for: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Le serveur a répondu avec une partie du fichier qui n’avait pas été demandée&#xa0;: %1</translation>
     </message>
     <message>
         <source>The server answered: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Le serveur a répondu&#xa0;: %1</translation>
     </message>
     <message>
         <source>The server sent the file in an encoding that cannot be stored: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Le serveur a envoyé le fichier dans un encodage qui ne peut pas être enregistré&#xa0;: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SavePath</name>
+    <message>
+        <source>The path is too long: a path can have at most %1 bytes, and this one has %2.</source>
+        <translation>Le chemin est trop long&#xa0;: un chemin peut compter au plus %1 octets, et celui-ci en compte %2.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not a folder, so nothing can be saved in it.</source>
+        <translation>«&#xa0; %1 &#xa0;» n’est pas un dossier, rien ne peut donc y être enregistré.</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; does not exist.</source>
+        <translation>Le dossier «&#xa0; %1 &#xa0;» n’existe pas.</translation>
+    </message>
+    <message>
+        <source>The name &quot;%1&quot; is too long: a file name can have at most %2 bytes, and this one has %3.</source>
+        <translation>Le nom «&#xa0; %1 &#xa0;» est trop long&#xa0;: un nom de fichier peut compter au plus %2 octets, et celui-ci en compte %3.</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; is on a read-only volume: nothing can be saved in it.</source>
+        <translation>Le dossier «&#xa0; %1 &#xa0;» se trouve sur un volume en lecture seule&#xa0;: rien ne peut y être enregistré.</translation>
+    </message>
+    <message>
+        <source>You have no permission to save in the folder &quot;%1&quot;.</source>
+        <translation>Vous n’avez pas l’autorisation d’enregistrer dans le dossier «&#xa0; %1 &#xa0;».</translation>
+    </message>
+    <message>
+        <source>Nothing can be saved in the folder &quot;%1&quot;: %2.</source>
+        <translation>Rien ne peut être enregistré dans le dossier «&#xa0; %1 &#xa0;»&#xa0;: %2.</translation>
     </message>
 </context>
 <context>
     <name>TlsConfiguration</name>
     <message>
         <source>The certificate has expired.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le certificat a expiré.</translation>
     </message>
     <message>
         <source>The certificate is not valid yet.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le certificat n’est pas encore valide.</translation>
     </message>
     <message>
         <source>The certificate was issued for another name.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le certificat a été émis pour un autre nom.</translation>
     </message>
     <message>
         <source>The certificate is self-signed and not trusted.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le certificat est auto-signé et n’est pas approuvé.</translation>
     </message>
     <message>
         <source>The certificate is not trusted.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le certificat n’est pas approuvé.</translation>
     </message>
     <message>
         <source>The certificate has been revoked.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le certificat a été révoqué.</translation>
     </message>
     <message>
         <source>The server sent no certificate.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le serveur n’a envoyé aucun certificat.</translation>
     </message>
     <message>
         <source>The certificate is not meant for a web server.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le certificat n’est pas destiné à un serveur web.</translation>
     </message>
     <message>
         <source>The certificate is damaged or forged.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le certificat est endommagé ou falsifié.</translation>
     </message>
     <message>
         <source>%1.</source>
         <comment>a reason Qt gives for refusing a certificate</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1.</translation>
     </message>
     <message>
         <source>%1 names %2, which holds no certificates that can be read.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 indique %2, qui ne contient aucun certificat lisible.</translation>
     </message>
     <message>
         <source>The certificate was not accepted.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le certificat n’a pas été accepté.</translation>
     </message>
 </context>
 <context>
     <name>Transfer</name>
     <message>
         <source>it no longer exists</source>
-        <translation type="unfinished"></translation>
+        <translation>il n’existe plus</translation>
     </message>
     <message>
         <source>it is a folder</source>
-        <translation type="unfinished"></translation>
+        <translation>c’est un dossier</translation>
     </message>
     <message>
         <source>its length cannot be read</source>
-        <translation type="unfinished"></translation>
+        <translation>sa taille ne peut pas être lue</translation>
     </message>
     <message>
         <source>There is not enough free space for the file.</source>
-        <translation type="unfinished"></translation>
+        <translation>L’espace libre est insuffisant pour le fichier.</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is not a host name that can be connected to.</source>
-        <translation type="unfinished"></translation>
+        <translation>«&#xa0; %1 &#xa0;» n’est pas un nom d’hôte auquel se connecter.</translation>
     </message>
     <message>
         <source>The URL holds blanks or control characters and cannot be requested.</source>
-        <translation type="unfinished"></translation>
+        <translation>L’URL contient des espaces ou des caractères de contrôle et ne peut pas être demandée.</translation>
     </message>
     <message>
         <source>The server&apos;s answer has no end to its header.</source>
-        <translation type="unfinished"></translation>
+        <translation>L’en-tête de la réponse du serveur n’a pas de fin.</translation>
     </message>
     <message>
         <source>Server did not accept resuming.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le serveur n’a pas accepté la reprise.</translation>
     </message>
     <message>
         <source>The file on the server has changed since this download started.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier sur le serveur a changé depuis le début de ce téléchargement.</translation>
     </message>
     <message>
         <source>A file of this name has appeared since the download was started.</source>
-        <translation type="unfinished"></translation>
+        <translation>Un fichier de ce nom est apparu depuis le début du téléchargement.</translation>
     </message>
     <message>
         <source>The server closed the connection without a complete answer.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le serveur a fermé la connexion sans réponse complète.</translation>
+    </message>
+    <message>
+        <source>The file could not be read back to check its digest: %1</source>
+        <translation>Le fichier n’a pas pu être relu pour vérifier son empreinte&#xa0;: %1</translation>
     </message>
 </context>
 <context>
     <name>TypedUrl</name>
     <message>
         <source>&quot;%1:&quot; addresses cannot be downloaded: only http and https addresses can.</source>
-        <translation type="unfinished"></translation>
+        <translation>Les adresses «&#xa0; %1: &#xa0;» ne peuvent pas être téléchargées&#xa0;: seules les adresses http et https le peuvent.</translation>
     </message>
     <message>
         <source>The URL &quot;%1&quot; names no host: a web address starts with http:// or https://.</source>
-        <translation type="unfinished"></translation>
+        <translation>L’URL «&#xa0; %1 &#xa0;» n’indique aucun hôte&#xa0;: une adresse web commence par http:// ou https://.</translation>
     </message>
     <message>
         <source>The URL &quot;%1&quot; names no host.</source>
-        <translation type="unfinished"></translation>
+        <translation>L’URL «&#xa0; %1 &#xa0;» n’indique aucun hôte.</translation>
     </message>
     <message>
         <source>The URL &quot;%1&quot; names the port &quot;%2&quot;, which cannot be: a port is a number from 1 to 65535.</source>
-        <translation type="unfinished"></translation>
+        <translation>L’URL «&#xa0; %1 &#xa0;» indique le port «&#xa0; %2 &#xa0;», qui ne peut pas exister&#xa0;: un port est un nombre de 1 à 65535.</translation>
     </message>
     <message>
         <source>The host name in &quot;%1&quot; is not one that can be looked up.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le nom d’hôte dans «&#xa0; %1 &#xa0;» ne peut pas être résolu.</translation>
     </message>
 </context>
 <context>
     <name>Winsock</name>
     <message>
         <source>The connection timed out.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le délai de connexion a expiré.</translation>
     </message>
     <message>
         <source>The connection through the proxy %1 timed out.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le délai de connexion par le proxy %1 a expiré.</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is not a host name that can be connected to.</source>
-        <translation type="unfinished"></translation>
+        <translation>«&#xa0; %1 &#xa0;» n’est pas un nom d’hôte auquel se connecter.</translation>
     </message>
     <message>
         <source>Secure connections are not available: the TLS library could not be loaded.</source>
-        <translation type="unfinished"></translation>
+        <translation>Les connexions sécurisées ne sont pas disponibles&#xa0;: la bibliothèque TLS n’a pas pu être chargée.</translation>
     </message>
     <message>
         <source>The proxy %1 gave an answer that cannot be read.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le proxy %1 a donné une réponse illisible.</translation>
     </message>
     <message>
         <source>The proxy %1 asks for a user name and password (%2); they go into %3 as http://user:password@host:port.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le proxy %1 demande un nom d’utilisateur et un mot de passe (%2)&#xa0;; ils se placent dans %3 sous la forme http://utilisateur:motdepasse@hôte:port.</translation>
     </message>
     <message>
         <source>The proxy %1 did not accept the user name and password in %2 (%3).</source>
-        <translation type="unfinished"></translation>
+        <translation>Le proxy %1 n’a pas accepté le nom d’utilisateur et le mot de passe de %2 (%3).</translation>
     </message>
     <message>
         <source>The proxy %1 refused to connect to %2 (%3).</source>
-        <translation type="unfinished"></translation>
+        <translation>Le proxy %1 a refusé de se connecter à %2 (%3).</translation>
     </message>
     <message>
         <source>The connection to %1 broke off (%2), so what arrived may be incomplete.</source>
-        <translation type="unfinished"></translation>
+        <translation>La connexion à %1 a été rompue (%2), ce qui est arrivé peut donc être incomplet.</translation>
     </message>
     <message>
         <source>The secure connection to %1 was cut off before its proper end, so what arrived may be incomplete.</source>
-        <translation type="unfinished"></translation>
+        <translation>La connexion sécurisée à %1 a été coupée avant sa fin normale, ce qui est arrivé peut donc être incomplet.</translation>
     </message>
     <message>
         <source>The proxy %1 closed the connection before it was made.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le proxy %1 a fermé la connexion avant qu’elle soit établie.</translation>
     </message>
     <message>
         <source>The server closed the connection before it was secure.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le serveur a fermé la connexion avant qu’elle soit sécurisée.</translation>
     </message>
     <message>
         <source>The connection closed before it was made.</source>
-        <translation type="unfinished"></translation>
+        <translation>La connexion a été fermée avant d’être établie.</translation>
     </message>
     <message>
         <source>closed without its end being read</source>
-        <translation type="unfinished"></translation>
+        <translation>fermée sans que sa fin ait été lue</translation>
     </message>
     <message>
         <source>%1 No secure connection was made.</source>
         <comment>%1: why, in whole sentences</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1 Aucune connexion sécurisée n’a été établie.</translation>
     </message>
     <message>
         <source>The secure connection failed: the server did not answer in TLS. It may serve only plain http on that port.</source>
-        <translation type="unfinished"></translation>
+        <translation>La connexion sécurisée a échoué&#xa0;: le serveur n’a pas répondu en TLS. Il ne sert peut-être que du http simple sur ce port.</translation>
     </message>
     <message>
         <source>The secure connection failed: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>La connexion sécurisée a échoué&#xa0;: %1</translation>
     </message>
     <message>
         <source>The proxy %1 (from %2) could not be reached: %3.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le proxy %1 (de %2) n’a pas pu être joint&#xa0;: %3.</translation>
     </message>
 </context>
 <context>
     <name>frmAbout</name>
     <message>
         <source>About</source>
-        <translation type="unfinished"></translation>
+        <translation>À propos</translation>
     </message>
     <message>
         <source>Quorvel Software Inc.</source>
-        <translation type="unfinished"></translation>
+        <translation>Quorvel Software Inc.</translation>
     </message>
     <message>
         <source>Ok</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>&amp;System Info...</source>
-        <translation type="unfinished"></translation>
+        <translation>Informations &amp;système…</translation>
     </message>
     <message>
         <source>This is a simple demonstration of how to download binary files and display information pertaining to the download such as download speed, size, progress, estimated time left and etc. Fetchmere is a small example, and its source code is documented so that other programmers can learn from it. Thank you for downloading Fetchmere and reading its source. You may use and change the source code in your own programs and pass it on freely, as long as this note stays with it.
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Ceci est une démonstration simple de la manière de télécharger des fichiers binaires et d’afficher des informations sur le téléchargement, comme la vitesse, la taille, la progression, le temps restant estimé, etc. Fetchmere est un petit exemple, et son code source est documenté pour que d’autres programmeurs puissent s’en inspirer. Merci d’avoir téléchargé Fetchmere et lu son code source. Vous pouvez utiliser et modifier ce code dans vos propres programmes et le diffuser librement, tant que cette note l’accompagne.
+</translation>
     </message>
     <message>
         <source>System Information Is Unavailable At This Time</source>
-        <translation type="unfinished"></translation>
+        <translation>Les informations système ne sont pas disponibles pour le moment</translation>
     </message>
 </context>
 <context>
     <name>frmExist</name>
     <message>
         <source>File Exists!</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier existe&#xa0;!</translation>
     </message>
     <message>
         <source>File Already Exists What Would You Like To Do?</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier existe déjà. Que voulez-vous faire&#xa0;?</translation>
     </message>
     <message>
         <source>&amp;Overwrite</source>
-        <translation type="unfinished"></translation>
+        <translation>É&amp;craser</translation>
     </message>
     <message>
         <source>&amp;Resume</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Reprendre</translation>
     </message>
     <message>
         <source>&amp;Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Annuler</translation>
     </message>
     <message>
         <source>%1 Nothing was downloaded.</source>
         <comment>%1: why, a whole sentence</comment>
-        <translation type="unfinished"></translation>
+        <translation>%1 Rien n’a été téléchargé.</translation>
     </message>
 </context>
 <context>
     <name>frmSave</name>
     <message>
         <source>Save File To....</source>
-        <translation type="unfinished"></translation>
+        <translation>Enregistrer le fichier sous…</translation>
     </message>
     <message>
         <source>Select Drive:</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisir le lecteur&#xa0;:</translation>
     </message>
     <message>
         <source>Select Folder:</source>
-        <translation type="unfinished"></translation>
+        <translation>Choisir le dossier&#xa0;:</translation>
     </message>
     <message>
         <source>Current Files:</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichiers présents&#xa0;:</translation>
     </message>
     <message>
         <source>Location Path To File:</source>
-        <translation type="unfinished"></translation>
+        <translation>Chemin du fichier&#xa0;:</translation>
     </message>
     <message>
         <source>&amp;Ok</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;OK</translation>
     </message>
     <message>
         <source>&amp;Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Annuler</translation>
     </message>
     <message>
         <source>The drive %1 is not ready: it is no longer mounted. The folder list stays on %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le lecteur %1 n’est pas prêt&#xa0;: il n’est plus monté. La liste des dossiers reste sur %2.</translation>
     </message>
     <message>
         <source>Enter the path of the file to save to.</source>
-        <translation type="unfinished"></translation>
+        <translation>Saisissez le chemin du fichier dans lequel enregistrer.</translation>
     </message>
     <message>
         <source>%1 is a folder. Add the name of the file to save to.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 est un dossier. Ajoutez le nom du fichier dans lequel enregistrer.</translation>
     </message>
     <message>
         <source>%1 cannot be overwritten: deleting it failed (%2).</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ne peut pas être écrasé&#xa0;: sa suppression a échoué (%2).</translation>
     </message>
     <message>
         <source>%1 cannot be resumed: %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 ne peut pas être repris&#xa0;: %2.</translation>
     </message>
 </context>
 </TS>

@@ -8,6 +8,8 @@ class TestProgram : public QObject
 private slots:
     void answers_data();
     void answers();
+    void speaksTheLanguageTheEnvironmentNames_data();
+    void speaksTheLanguageTheEnvironmentNames();
 };
 
 void TestProgram::answers_data()
@@ -59,6 +61,44 @@ void TestProgram::answers()
     QVERIFY2(program.exitCode() == exitCode, qPrintable(err));
     QVERIFY2(output.isEmpty() ? out.isEmpty() : out.startsWith(output), qPrintable(out));
     QVERIFY2(error.isEmpty() ? err.isEmpty() : err.contains(error), qPrintable(err));
+}
+
+void TestProgram::speaksTheLanguageTheEnvironmentNames_data()
+{
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<QString>("own");  // a line of the program's own help
+    QTest::addColumn<QString>("qt");   // and one of Qt's, from Debian's qt6-translations-l10n
+    QTest::newRow("LANG") << QStringList{"LANG=de_DE.UTF-8"} << "Lädt eine Datei über HTTP herunter" << "Aufruf:";
+    QTest::newRow("LC_MESSAGES over LANG") << QStringList{"LANG=de_DE.UTF-8", "LC_MESSAGES=fr_FR.UTF-8"}
+                                           << "Télécharge un fichier par HTTP" << "Utilisation :";
+    QTest::newRow("LC_ALL over both") << QStringList{"LANG=fr_FR.UTF-8", "LC_MESSAGES=fr_FR.UTF-8", "LC_ALL=de_DE.UTF-8"}
+                                      << "Lädt eine Datei über HTTP herunter" << "Aufruf:";
+    QTest::newRow("LANGUAGE first") << QStringList{"LANG=de_DE.UTF-8", "LANGUAGE=fr:de"}
+                                    << "Télécharge un fichier par HTTP" << "";
+    // Qt's own texts still follow it.
+    QTest::newRow("a language without translation") << QStringList{"LANG=it_IT.UTF-8"}
+                                                     << "Downloads one file over HTTP" << "Utilizzo:";
+    QTest::newRow("C") << QStringList{"LANG=C"} << "Downloads one file over HTTP" << "Usage:";
+}
+
+void TestProgram::speaksTheLanguageTheEnvironmentNames()
+{
+    QFETCH(QStringList, environment);
+    QFETCH(QString, own);
+    QFETCH(QString, qt);
+    QProcessEnvironment given = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
+        given.remove(QString::fromLatin1(name));
+    for (const QString &setting : environment)
+        given.insert(setting.section(QLatin1Char('='), 0, 0), setting.section(QLatin1Char('='), 1));
+    QProcess program;
+    program.setProcessEnvironment(given);
+    program.start(qEnvironmentVariable("FETCHMERE_PROGRAM"), {QStringLiteral("--help")});
+    QVERIFY2(program.waitForFinished(60000), qPrintable(program.errorString()));
+    const QString out = QString::fromUtf8(program.readAllStandardOutput());
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(out.contains(own), qPrintable(out));
+    QVERIFY2(out.contains(qt), qPrintable(out));
 }
 
 QTEST_GUILESS_MAIN(TestProgram)
