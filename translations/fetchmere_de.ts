@@ -97,8 +97,12 @@
         <translation>Der Server</translation>
     </message>
     <message>
-        <source>The file&apos;s %1 digest is %2, but %3 was expected.</source>
-        <translation>Die %1-Prüfsumme der Datei ist %2, erwartet wurde aber %3.</translation>
+        <source>The file&apos;s %1 digest is not the one expected.
+Expected: %2
+Actual: %3</source>
+        <translation>Die %1-Prüfsumme der Datei ist nicht die erwartete.
+Erwartet: %2
+Tatsächlich: %3</translation>
     </message>
 </context>
 <context>
@@ -358,12 +362,16 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
         <translation>Download fehlgeschlagen: Prüfsumme stimmt nicht überein</translation>
     </message>
     <message>
-        <source>%1 &quot;%2&quot; was kept as downloaded.</source>
-        <translation>%1 »%2« wurde so behalten, wie es heruntergeladen wurde.</translation>
-    </message>
-    <message>
         <source>Digest Mismatch</source>
         <translation>Prüfsumme stimmt nicht überein</translation>
+    </message>
+    <message>
+        <source>%1
+
+&quot;%2&quot; was kept as downloaded.</source>
+        <translation>%1
+
+»%2« wurde so behalten, wie es heruntergeladen wurde.</translation>
     </message>
 </context>
 <context>

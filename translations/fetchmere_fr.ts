@@ -97,8 +97,12 @@
         <translation>Le serveur</translation>
     </message>
     <message>
-        <source>The file&apos;s %1 digest is %2, but %3 was expected.</source>
-        <translation>L’empreinte %1 du fichier est %2, mais %3 était attendue.</translation>
+        <source>The file&apos;s %1 digest is not the one expected.
+Expected: %2
+Actual: %3</source>
+        <translation>L’empreinte %1 du fichier n’est pas celle attendue.
+Attendue&#xa0;: %2
+Réelle&#xa0;: %3</translation>
     </message>
 </context>
 <context>
@@ -358,12 +362,16 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
         <translation>Échec du téléchargement&#xa0;: l’empreinte ne correspond pas</translation>
     </message>
     <message>
-        <source>%1 &quot;%2&quot; was kept as downloaded.</source>
-        <translation>%1 «&#xa0; %2 &#xa0;» a été conservé tel que téléchargé.</translation>
-    </message>
-    <message>
         <source>Digest Mismatch</source>
         <translation>Empreinte différente</translation>
+    </message>
+    <message>
+        <source>%1
+
+&quot;%2&quot; was kept as downloaded.</source>
+        <translation>%1
+
+«&#xa0; %2 &#xa0;» a été conservé tel que téléchargé.</translation>
     </message>
 </context>
 <context>
