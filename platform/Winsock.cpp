@@ -259,8 +259,8 @@ void Winsock::onTcpConnected()
         return;
     }
     if (!m_route.direct) {
-        // Plain http goes to the proxy as it would go to the server: the request line already
-        // holds the absolute URL that a proxy takes.
+        // Plain http goes to the proxy as it would go to the server, its request line holding
+        // the whole URL (proxyName() tells the request's composer that a proxy reads it).
         m_authorizationDue = !m_route.authorization.isEmpty();
         m_proxyStatusDue = true;
     }

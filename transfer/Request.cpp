@@ -1,5 +1,12 @@
 #include "transfer/Request.h"
 
+#include <algorithm>
+#include <utility>
+
+#include <QUrl>
+
+#include "transfer/TypedUrl.h"
+
 namespace Request {
 
 bool IsValidUrl(const QString &url)
@@ -45,10 +52,55 @@ static bool isLineValue(QByteArrayView value)
     return !value.isEmpty();
 }
 
-QByteArray Compose(const ummmmm::DownloadTarget &target, QByteArrayView ifRange)
+// Where the URL's authority (host and port) starts and ends: after "://", or at the start of a
+// URL typed without scheme, up to the path or query.
+static std::pair<qsizetype, qsizetype> authorityOf(const QString &url)
+{
+    const qsizetype scheme = url.indexOf(QLatin1String("://"));
+    const qsizetype start = scheme < 0 ? 0 : scheme + 3;
+    qsizetype end = start;
+    while (end < url.size() && url.at(end) != QLatin1Char('/') && url.at(end) != QLatin1Char('?'))
+        ++end;
+    return {start, end};
+}
+
+QByteArray OriginForm(const QString &url)
+{
+    const QString rest = url.mid(authorityOf(url).second);
+    // "http://h?q" asks for the front page with a query.
+    return rest.startsWith(QLatin1Char('/')) ? wireText(rest) : "/" + wireText(rest);
+}
+
+QByteArray HostField(const ummmmm::DownloadTarget &target)
+{
+    const quint16 schemePort = TypedUrl::IsSecure(target.FullURL) ? 443 : 80;
+    const auto [start, end] = authorityOf(target.FullURL);
+    const QString authority = target.FullURL.mid(start, end - start);
+    QString host;
+    quint16 port = schemePort;
+    if (!SplitHostPort(authority, &host, &port, schemePort))
+        return wireText(authority);
+    QByteArray field;
+    if (host.contains(QLatin1Char(':'))) {
+        field = "[" + host.toLatin1() + "]";
+    } else if (std::all_of(host.cbegin(), host.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        field = host.toLatin1();
+    } else {
+        // A name outside ASCII goes out in its ACE form, the only one a Host field may hold.
+        const QByteArray ace = QUrl::toAce(host);
+        field = ace.isEmpty() ? wireText(host) : ace;
+    }
+    if (port != schemePort)
+        field += ":" + QByteArray::number(port);
+    return field;
+}
+
+QByteArray Compose(const ummmmm::DownloadTarget &target, QByteArrayView ifRange, Form form)
 {
     QByteArray r;
-    r += "GET " + wireText(target.FullURL) + " HTTP/1.0\r\n";
+    const QByteArray requested = form == Form::Absolute ? wireText(target.FullURL) : OriginForm(target.FullURL);
+    r += "GET " + requested + " HTTP/1.1\r\n";
+    r += "Host: " + HostField(target) + "\r\n";
     r += "Accept: *.*, */*\r\n";
     if (target.Resuming) {
         r += "Range: bytes=" + QByteArray::number(target.ResumeOffset) + "-\r\n";
@@ -60,6 +112,7 @@ QByteArray Compose(const ummmmm::DownloadTarget &target, QByteArrayView ifRange)
     }
     r += "User-Agent: Quorvel Software Downloader\r\n";
     r += "Referer: " + wireText(target.HostName) + "\r\n";
+    r += "Connection: keep-alive\r\n";
     r += "\r\n";
     return r;
 }

@@ -12,10 +12,24 @@ namespace Request {
 // add header lines of its own, so such a URL is never sent.
 bool IsValidUrl(const QString &url);
 
-// The whole request for the target: request line, Accept, Range when resuming (followed by
-// If-Range when a validator of the existing part is given), User-Agent, Referer and the
-// empty line, each ended by CR LF.
-QByteArray Compose(const ummmmm::DownloadTarget &target, QByteArrayView ifRange = {});
+// How the request line names what is asked for.
+enum class Form {
+    Origin,    // the path and query alone ("/a/b.zip?x"): to the server, also inside a proxy's tunnel
+    Absolute,  // the whole URL: to a plain http proxy, which reads from it where to go
+};
+
+// The whole HTTP/1.1 request for the target: request line, Host, Accept, Range when resuming
+// (followed by If-Range when a validator of the existing part is given), User-Agent, Referer,
+// Connection and the empty line, each ended by CR LF.
+QByteArray Compose(const ummmmm::DownloadTarget &target, QByteArrayView ifRange = {},
+                   Form form = Form::Origin);
+
+// The Host field's value for the target's URL: the host in ASCII (IDNA) form, an IPv6 address in
+// brackets, and the port unless it is the scheme's own.
+QByteArray HostField(const ummmmm::DownloadTarget &target);
+
+// The request target in origin form: what follows the host in the URL, "/" when nothing does.
+QByteArray OriginForm(const QString &url);
 
 // Splits "host", "host:port" or "[v6]:port"; defaultPort when none is written.
 // Returns false for a port that is not a number from 1 to 65535.

@@ -323,7 +323,11 @@ void Transfer::onConnected()
     }
     const QByteArray ifRange = m_hop.Resuming ? m_kept.ifRange() : QByteArray();
     m_sentIfRange = !ifRange.isEmpty();
-    m_connection.SendData(Request::Compose(m_hop, ifRange));
+    // A plain http proxy forwards the request and learns from the whole URL where to; a server,
+    // also one at the end of a proxy's tunnel, is asked for the path alone.
+    const bool forwarded = !TypedUrl::IsSecure(m_hop.FullURL) && !m_connection.proxyName().isEmpty();
+    m_connection.SendData(Request::Compose(m_hop, ifRange, forwarded ? Request::Form::Absolute
+                                                                     : Request::Form::Origin));
     m_counters.StartTime = m_clock.seconds();
 }
 

@@ -31,6 +31,7 @@ public:
     void SendData(const QByteArray &data) override { sent.append(data); }
     void GetData(QByteArray &data) override { data = std::exchange(m_pending, QByteArray()); }
     qint64 bytesAvailable() const override { return m_pending.size(); }
+    QString proxyName() const override { return proxy; }
 
     void deliver(const QByteArray &bytes)
     {
@@ -58,6 +59,7 @@ public:
     QString host;
     quint16 port = 0;
     int connects = 0;
+    QString proxy;  // the proxy the connection goes through, "host:port"; empty: direct
     QList<QByteArray> sent;  // one request per connection
 
 private:

@@ -116,8 +116,8 @@ void TestFileValidators::continuationRequest()
     target.ResumeOffset = 512;
     QFETCH(QByteArray, lines);
     QCOMPARE(Request::Compose(target, ifRange),
-             "GET http://h:8081/f.bin HTTP/1.0\r\nAccept: *.*, */*\r\n" + lines
-                 + "User-Agent: Quorvel Software Downloader\r\nReferer: h:8081\r\n\r\n");
+             "GET /f.bin HTTP/1.1\r\nHost: h:8081\r\nAccept: *.*, */*\r\n" + lines
+                 + "User-Agent: Quorvel Software Downloader\r\nReferer: h:8081\r\nConnection: keep-alive\r\n\r\n");
 }
 
 QTEST_GUILESS_MAIN(TestFileValidators)

@@ -114,8 +114,7 @@ void TestNginx::initTestCase()
     }
     for (int attempt = 0; attempt < 3 && m_pythonPort == 0; ++attempt) {
         const quint16 port = ServerProcess::freePort();
-        // http.server takes the absolute-form target for a path: "/http:/127.0.0.1:port/big.bin".
-        const QString site = QStringLiteral("py/http:/127.0.0.1:%1").arg(port);
+        const QString site = QStringLiteral("py");
         QVERIFY(QDir(m_dir.path()).mkpath(site));
         QFile::remove(m_dir.filePath(site + QStringLiteral("/big.bin")));
         QVERIFY(QFile::link(m_source, m_dir.filePath(site + QStringLiteral("/big.bin"))));

@@ -14,8 +14,8 @@
 #include "transfer/Transfer.h"
 
 // Downloads from Apache and lighttpd, started here from configurations of their own on free
-// loopback ports: each answers ranges, If-Range and redirects in its own way (lighttpd grants no
-// range to an HTTP/1.0 request, though it sends validators).
+// loopback ports: each answers ranges, If-Range and redirects in its own way (lighttpd grants a
+// range only to an HTTP/1.1 request).
 class TestOtherServers : public QObject
 {
     Q_OBJECT
@@ -218,9 +218,9 @@ void TestOtherServers::download_data()
     QTest::newRow("Apache, resumed through the redirects")
         << true << "/latest" << Start::ResumeAfterRun << old << Outcome::Identical;
     QTest::newRow("lighttpd, whole") << false << "/big.bin" << Start::New << old << Outcome::Identical;
-    // The same file whole, with the validators sent: no range granted, and nothing changed.
+    // The part keeps lighttpd's validators, and its If-Range is granted.
     QTest::newRow("lighttpd, resumed after a run")
-        << false << "/big.bin" << Start::ResumeAfterRun << old << Outcome::RefusedUntouched;
+        << false << "/big.bin" << Start::ResumeAfterRun << old << Outcome::Identical;
 }
 
 void TestOtherServers::download()

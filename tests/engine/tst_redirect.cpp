@@ -12,6 +12,7 @@
 #include "platform/FileService.h"
 #include "platform/Winsock.h"
 #include "transfer/Redirect.h"
+#include "transfer/Request.h"
 #include "transfer/Transfer.h"
 
 using Kind = Redirect::Decision::Kind;
@@ -342,9 +343,10 @@ void TestRedirect::follow()
         const QByteArray hostName = QUrl(url).authority().toLatin1();
         const QByteArray range = j.existing.isNull()
             ? QByteArray() : "Range: bytes=" + QByteArray::number(j.existing.size()) + "-\r\n";
-        const QByteArray expected = "GET " + url.toLatin1() + " HTTP/1.0\r\nAccept: *.*, */*\r\n" + range
+        const QByteArray expected = "GET " + Request::OriginForm(url) + " HTTP/1.1\r\nHost: " + hostName
+                                    + "\r\nAccept: *.*, */*\r\n" + range
                                     + "User-Agent: Quorvel Software Downloader\r\nReferer: " + hostName
-                                    + "\r\n\r\n";
+                                    + "\r\nConnection: keep-alive\r\n\r\n";
         QVERIFY2(requests.contains(expected), expected.constData());
         const QByteArray reply = [&] {
             for (const auto &[route, bytes] : j.routes)

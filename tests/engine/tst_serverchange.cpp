@@ -15,6 +15,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/FileService.h"
 #include "platform/Winsock.h"
+#include "transfer/Request.h"
 #include "transfer/Transfer.h"
 
 namespace {
@@ -165,9 +166,10 @@ void TestServerChange::changedBetweenConnections()
 
     const QByteArray host = server.hostName().toLatin1();
     QCOMPARE(server.requests.last(),
-             "GET " + url.toLatin1() + " HTTP/1.0\r\nAccept: *.*, */*\r\nRange: bytes="
-                 + QByteArray::number(part.size()) + "-\r\n" + v.ifRange
-                 + "User-Agent: Quorvel Software Downloader\r\nReferer: " + host + "\r\n\r\n");
+             "GET " + Request::OriginForm(url) + " HTTP/1.1\r\nHost: " + host
+                 + "\r\nAccept: *.*, */*\r\nRange: bytes=" + QByteArray::number(part.size()) + "-\r\n" + v.ifRange
+                 + "User-Agent: Quorvel Software Downloader\r\nReferer: " + host
+                 + "\r\nConnection: keep-alive\r\n\r\n");
 
     switch (v.outcome) {
     case Outcome::Continued:

@@ -13,6 +13,7 @@
 #include "platform/Winsock.h"
 #include "transfer/Request.h"
 #include "transfer/Transfer.h"
+#include "transfer/TypedUrl.h"
 
 namespace {
 
@@ -65,6 +66,8 @@ private slots:
     void urlSplit();
     void requestBytes_data();
     void requestBytes();
+    void requestForms_data();
+    void requestForms();
     void invalidUrl_data();
     void invalidUrl();
     void connectRefusesInvalidUrl();
@@ -198,15 +201,85 @@ void TestTransfer::requestBytes()
     QTRY_COMPARE_WITH_TIMEOUT(server.requests.size(), 1, 5000);
 
     const QByteArray host = server.hostName().toLatin1();
-    const QByteArray expected = "GET " + QByteArray(withScheme ? "http://" : "") + host + target
-                                + " HTTP/1.0\r\n"
-                                  "Accept: *.*, */*\r\n"
+    const QByteArray expected = "GET " + target + " HTTP/1.1\r\n"
+                                "Host: " + host + "\r\n"
+                                "Accept: *.*, */*\r\n"
                                 + range
                                 + "User-Agent: Quorvel Software Downloader\r\n"
                                   "Referer: " + host + "\r\n"
+                                  "Connection: keep-alive\r\n"
                                   "\r\n";
     QCOMPARE(server.requests.first(), expected);
     QCOMPARE(transfer.counters().StartTime, 1234.5);
+}
+
+void TestTransfer::requestForms_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("proxy");  // the connection's proxy; empty: direct
+    QTest::addColumn<qint64>("offset");  // -1: a new file
+    QTest::addColumn<QByteArray>("etag");  // kept with the existing file
+    QTest::addColumn<QByteArray>("target");  // of the request line
+    QTest::addColumn<QByteArray>("host");  // the Host field's value
+    QTest::addColumn<QByteArray>("range");  // the lines between Accept and User-Agent
+    QTest::addColumn<QByteArray>("referer");
+
+    const auto add = [](const char *name, const QString &url, const QString &proxy, const QByteArray &target,
+                        const QByteArray &host, const QByteArray &referer, qint64 offset = -1,
+                        const QByteArray &etag = {}, const QByteArray &range = {}) {
+        QTest::newRow(name) << url << proxy << offset << etag << target << host << range << referer;
+    };
+    add("direct", "http://files.example/a/b.zip?v=2&x", {}, "/a/b.zip?v=2&x", "files.example", "files.example");
+    add("front page", "http://files.example", {}, "/", "files.example", "files.example");
+    add("front page with a query", "http://files.example?get=1", {}, "/?get=1", "files.example",
+        "files.example?get=1");
+    add("non-default port", "http://files.example:8080/f", {}, "/f", "files.example:8080", "files.example:8080");
+    add("the scheme's own port written", "http://files.example:80/f", {}, "/f", "files.example",
+        "files.example:80");
+    add("https", "https://files.example/f", {}, "/f", "files.example", "files.example");
+    add("https, port 80", "https://files.example:80/f", {}, "/f", "files.example:80", "files.example:80");
+    add("IDNA host", TypedUrl::Read(QString::fromUtf8("http://b\u00fccher.example/f")).requestUrl, {}, "/f",
+        "xn--bcher-kva.example", "xn--bcher-kva.example");
+    add("IPv6 literal", "http://[::1]:8080/f", {}, "/f", "[::1]:8080", "[::1]:8080");
+    add("IPv6 literal, default port", "http://[fe80::1]/f", {}, "/f", "[fe80::1]", "[fe80::1]");
+    add("through a plain proxy", "http://files.example:8080/a/b.zip?v=2", "proxy.example:3128",
+        "http://files.example:8080/a/b.zip?v=2", "files.example:8080", "files.example:8080");
+    add("inside a CONNECT tunnel", "https://files.example/a/b.zip", "proxy.example:3128", "/a/b.zip",
+        "files.example", "files.example");
+    add("continuation with If-Range", "http://files.example/f", {}, "/f", "files.example", "files.example", 512,
+        "\"5f3a-1c\"", "Range: bytes=512-\r\nIf-Range: \"5f3a-1c\"\r\n");
+}
+
+// The request's lines for each route and kind of host, in their order.
+void TestTransfer::requestForms()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, proxy);
+    QFETCH(qint64, offset);
+    QFETCH(QByteArray, etag);
+    MemoryFiles files;
+    if (offset >= 0) {
+        files.sizes[QStringLiteral("out")] = offset;
+        files.keep(QStringLiteral("out"), {.originUrl = url, .etag = etag});
+    }
+    ManualClock clock;
+    FakeConnection connection;
+    connection.proxy = proxy;
+    Transfer transfer(files, clock, connection);
+    transfer.start(url, QStringLiteral("out"), offset >= 0 ? Transfer::Mode::Resume : Transfer::Mode::New);
+    QCOMPARE(connection.sent.size(), 1);
+    QFETCH(QByteArray, target);
+    QFETCH(QByteArray, host);
+    QFETCH(QByteArray, range);
+    QFETCH(QByteArray, referer);
+    QCOMPARE(connection.sent.first(), "GET " + target + " HTTP/1.1\r\n"
+                                      "Host: " + host + "\r\n"
+                                      "Accept: *.*, */*\r\n"
+                                      + range
+                                      + "User-Agent: Quorvel Software Downloader\r\n"
+                                        "Referer: " + referer + "\r\n"
+                                        "Connection: keep-alive\r\n"
+                                        "\r\n");
 }
 
 void TestTransfer::invalidUrl_data()

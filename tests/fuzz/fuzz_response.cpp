@@ -175,20 +175,19 @@ void requireRequest(const QByteArray &request, bool continuation, qint64 resumeO
             line.chop(1);
         }
     }
-    QList<QByteArray> expected{"GET", "Accept: *.*, */*"};
+    QList<QByteArray> expected{"GET /", "Host: ", "Accept: *.*, */*"};
     if (continuation)
         expected.append("Range: bytes=" + QByteArray::number(resumeOffset) + "-");
     if (continuation && !ifRange.isEmpty())
         expected.append("If-Range: " + ifRange);
-    expected += {"User-Agent: Quorvel Software Downloader", "Referer:", "", ""};
+    expected += {"User-Agent: Quorvel Software Downloader", "Referer:", "Connection: keep-alive", "", ""};
     require(lines.size() == expected.size(), "request with other lines", lines.size(), expected.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
         require(lines[i].startsWith(expected[i]), "request line out of place", i);
     if (continuation && !ifRange.isEmpty())
-        require(lines[3] == expected[3], "If-Range is not the kept validator");
+        require(lines[4] == expected[4], "If-Range is not the kept validator");
     const QByteArray &get = lines.first();
-    require(get.startsWith("GET http://") || get.startsWith("GET https://"), "request for another scheme");
-    require(get.endsWith(" HTTP/1.0") && get.count(' ') == 2, "request line with blanks in the URL");
+    require(get.endsWith(" HTTP/1.1") && get.count(' ') == 2, "request line with blanks in the URL");
     for (const QByteArray &line : lines)
         for (char c : line)
             require(uchar(c) >= 0x20 && c != 0x7f, "control character in the request");

@@ -94,7 +94,7 @@ void TestContinuePart::continuesFromItsOrigin()
     QVERIFY(server.start());
     const ScriptedServer::Responder file = ScriptedServer::versionResponder(Body, "ETag: \"v1\"\r\n");
     server.setResponder([&](const QByteArray &request) {
-        if (redirecting && request.startsWith("GET " + server.url(QStringLiteral("/f.bin")).toLatin1()))
+        if (redirecting && request.startsWith("GET /f.bin "))
             return ScriptedServer::whole("HTTP/1.1 301 Moved Permanently\r\nLocation: /moved/f.bin\r\n"
                                          "Content-Length: 0\r\n\r\n");
         return file(request);

@@ -250,7 +250,7 @@ void TestDialogs::newFileRequestsFromStart()
     const auto file = ScriptedServer::fileResponder(content);
     // The old file's server sends a part of it on each connection and falls silent.
     server.setResponder([&](const QByteArray &request) {
-        if (!request.startsWith("GET " + server.url(QStringLiteral("/old")).toLatin1()))
+        if (!request.startsWith("GET /old "))
             return file(request);
         if (before == QLatin1String("open"))
             return ScriptedServer::Reply{{}, ScriptedServer::End::StayOpen};

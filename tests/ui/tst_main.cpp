@@ -207,7 +207,7 @@ void TestMain::downloadDuringTransferKeepsOldBytesOut()
     QVERIFY(server.start());
     const QByteArray oldBody = pattern(100000, 5), newBody = pattern(50000, 6);
     server.setResponder([&](const QByteArray &request) {
-        if (request.startsWith("GET " + server.url(QStringLiteral("/old")).toLatin1()))
+        if (request.startsWith("GET /old "))
             return slowReply(oldBody, 100, 50);
         return ScriptedServer::whole(ScriptedServer::response200(newBody));
     });

@@ -129,7 +129,9 @@ void TestSecureFaults::proxyAnswersItself()
     QVERIFY2(message.text.contains(QStringLiteral("through the proxy ") + proxy.hostName()), qPrintable(message.text));
     QVERIFY(!QFile::exists(path));
     QCOMPARE(proxy.requests.size(), 1);
-    QVERIFY(proxy.requests.first().startsWith("GET http://files.example.org/proxied.bin HTTP/1.0\r\n"));
+    // A plain http proxy is asked for the whole URL, and told the host as a server would be.
+    QVERIFY(proxy.requests.first().startsWith("GET http://files.example.org/proxied.bin HTTP/1.1\r\n"
+                                              "Host: files.example.org\r\n"));
 }
 
 // Without a length, only the TLS close proves the body whole: a cut is a failure that keeps what

@@ -72,28 +72,28 @@ void TestWebAddresses::typedUrl_data()
     QTest::addColumn<QString>("host");  // as connected to
     QTest::addColumn<int>("port");
     QTest::addColumn<QByteArray>("target");   // of the request line
-    QTest::addColumn<QByteArray>("referer");
+    QTest::addColumn<QByteArray>("referer");  // also the Host field here
     QTest::addColumn<QString>("fileName");  // proposed by the save dialog
 
     QTest::newRow("plain http, as typed") << "http://Files.Example:8080/a/%7e/c.zip" << false
-        << "Files.Example" << 8080 << QByteArray("http://Files.Example:8080/a/%7e/c.zip")
+        << "Files.Example" << 8080 << QByteArray("/a/%7e/c.zip")
         << QByteArray("Files.Example:8080") << "c.zip";
     QTest::newRow("no scheme") << "www.example.org/pub/file.zip" << false << "www.example.org" << 80
-        << QByteArray("http://www.example.org/pub/file.zip") << QByteArray("www.example.org") << "file.zip";
+        << QByteArray("/pub/file.zip") << QByteArray("www.example.org") << "file.zip";
     QTest::newRow("no scheme, a port") << "localhost:8081/f.bin" << false << "localhost" << 8081
-        << QByteArray("http://localhost:8081/f.bin") << QByteArray("localhost:8081") << "f.bin";
+        << QByteArray("/f.bin") << QByteArray("localhost:8081") << "f.bin";
     QTest::newRow("https") << "https://h.example/f.bin" << true << "h.example" << 443
-        << QByteArray("https://h.example/f.bin") << QByteArray("h.example") << "f.bin";
+        << QByteArray("/f.bin") << QByteArray("h.example") << "f.bin";
     QTest::newRow("https, a port") << "HTTPS://h.example:8443/f.bin" << true << "h.example" << 8443
-        << QByteArray("HTTPS://h.example:8443/f.bin") << QByteArray("h.example:8443") << "f.bin";
+        << QByteArray("/f.bin") << QByteArray("h.example:8443") << "f.bin";
     QTest::newRow("Unicode host") << QString::fromUtf8("http://b\u00fccher.example/\u00fc.zip") << false
-        << "xn--bcher-kva.example" << 80 << QByteArray("http://xn--bcher-kva.example/%C3%BC.zip")
+        << "xn--bcher-kva.example" << 80 << QByteArray("/%C3%BC.zip")
         << QByteArray("xn--bcher-kva.example") << QString::fromUtf8("\u00fc.zip");
     QTest::newRow("Unicode host, no scheme") << QString::fromUtf8("\u4f8b\u3048.jp/x") << false
-        << "xn--r8jz45g.jp" << 80 << QByteArray("http://xn--r8jz45g.jp/x") << QByteArray("xn--r8jz45g.jp")
+        << "xn--r8jz45g.jp" << 80 << QByteArray("/x") << QByteArray("xn--r8jz45g.jp")
         << "x";
     QTest::newRow("fragment") << "http://h.example/pub/f.tar.gz#notes/ab/cd" << false << "h.example" << 80
-        << QByteArray("http://h.example/pub/f.tar.gz") << QByteArray("h.example") << "f.tar.gz";
+        << QByteArray("/pub/f.tar.gz") << QByteArray("h.example") << "f.tar.gz";
 }
 
 // What the socket layer is told and what the server is asked; the box keeps what was typed.
@@ -123,9 +123,10 @@ void TestWebAddresses::typedUrl()
                                                                   : Connection::Scheme::Http});
     QCOMPARE(connection.host, host);
     QCOMPARE(int(connection.port), port);
-    QCOMPARE(connection.sent, QList<QByteArray>{"GET " + target + " HTTP/1.0\r\nAccept: *.*, */*\r\n"
+    QCOMPARE(connection.sent, QList<QByteArray>{"GET " + target + " HTTP/1.1\r\nHost: " + referer
+                                                + "\r\nAccept: *.*, */*\r\n"
                                                 "User-Agent: Quorvel Software Downloader\r\nReferer: "
-                                                + referer + "\r\n\r\n"});
+                                                + referer + "\r\nConnection: keep-alive\r\n\r\n"});
     QCOMPARE(main.Text1->text(), typed);
 }
 
@@ -143,7 +144,7 @@ void TestWebAddresses::noSchemeFetchesFromTheServer()
     QTRY_COMPARE_WITH_TIMEOUT(main.lblStatus->text(), QStringLiteral("Download Completed"), 10000);
     QCOMPARE(TestFiles::readFile(path), QByteArray("the file"));
     QCOMPARE(server.requests.size(), 1);
-    QVERIFY(server.requests[0].startsWith("GET http://" + typed.toLatin1() + " HTTP/1.0\r\n"));
+    QVERIFY(server.requests[0].startsWith("GET /x/c.bin HTTP/1.1\r\nHost: " + server.hostName().toLatin1() + "\r\n"));
     QVERIFY(server.requests[0].contains("\r\nReferer: " + server.hostName().toLatin1() + "\r\n"));
     QCOMPARE(main.Text1->text(), typed);
     // The header, and below it the file's digest once it is hashed.
@@ -201,9 +202,9 @@ void TestWebAddresses::showHeaderListsEveryHop()
     const QByteArray first = "HTTP/1.1 301 Moved Permanently\r\nLocation: /mirror/stable\r\nContent-Length: 0";
     const QByteArray second = "HTTP/1.1 302 Found\nLocation: ../files/f.bin\nContent-Length: 0";
     server.setResponder([&](const QByteArray &request) {
-        if (request.startsWith("GET " + server.url(QStringLiteral("/latest")).toLatin1()))
+        if (request.startsWith("GET /latest "))
             return ScriptedServer::whole(first + "\r\n\r\n");
-        if (request.startsWith("GET " + server.url(QStringLiteral("/mirror/stable")).toLatin1()))
+        if (request.startsWith("GET /mirror/stable "))
             return ScriptedServer::whole(second + "\n\n");
         return ScriptedServer::whole(last);
     });
