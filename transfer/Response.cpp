@@ -210,6 +210,28 @@ static bool hasEncoding(const QByteArray &header, const QByteArray &name)
     return v && v->compare("identity", Qt::CaseInsensitive) != 0;
 }
 
+bool IsInterim(const QByteArray &header)
+{
+    const auto status = ParseStatus(header);
+    return status && status->code >= 100 && status->code <= 199 && status->code != 101;
+}
+
+// The transfer codings named by every Transfer-Encoding line, in order, in lower case (an empty
+// field or element as an empty name); none for "identity" alone, which says there is none.
+static QList<QByteArray> transferCodings(const QByteArray &header)
+{
+    QList<QByteArray> codings;
+    const QList<QByteArray> values = FieldValues(header, "Transfer-Encoding:");
+    // Kept as written, empty elements too: "chunked," is a framing not every reader takes for chunks.
+    for (const QByteArray &value : values) {
+        for (const QByteArray &coding : value.split(','))
+            codings.append(trimmedBlanks(coding).toLower());
+    }
+    if (codings == QList<QByteArray>{"identity"})
+        codings.clear();
+    return codings;
+}
+
 Verdict Evaluate(const QByteArray &header, bool resuming, qint64 resumeOffset, qint64 knownTotal)
 {
     Verdict v;
@@ -259,7 +281,23 @@ Verdict Evaluate(const QByteArray &header, bool resuming, qint64 resumeOffset, q
         v.message = Texts::tr("The server answered: %1").arg(statusLine);
         return v;
     }
-    if (hasEncoding(header, "Transfer-Encoding:") || hasEncoding(header, "Content-Encoding:")) {
+    if (const QList<QByteArray> codings = transferCodings(header); !codings.isEmpty()) {
+        // Chunks alone are read here; another coding would have to be undone to store the file.
+        if (codings != QList<QByteArray>{"chunked"}) {
+            v.message = Texts::tr("The server sent the file in a transfer coding that cannot be read (%1): %2")
+                            .arg(QString::fromLatin1(codings.join(", ")), statusLine);
+            return v;
+        }
+        // Two framings in one answer are read differently by different parties: that is how
+        // answers are smuggled past the one that checks them.
+        if (ummmmm::GetHeaderField(header, "Content-Length:")) {
+            v.message = Texts::tr("The server's answer gives both a length and chunks, which "
+                                                                "contradict each other: %1").arg(statusLine);
+            return v;
+        }
+        v.chunked = true;
+    }
+    if (hasEncoding(header, "Content-Encoding:")) {
         v.message = Texts::tr("The server sent the file in an encoding that cannot be stored: %1")
                         .arg(statusLine);
         return v;
@@ -273,8 +311,9 @@ Verdict Evaluate(const QByteArray &header, bool resuming, qint64 resumeOffset, q
                       : knownTotal > 0    ? knownTotal
                                           : range.last + 1;
     } else {
-        v.totalSize = length;
-        v.bodyEnd = length;
+        // A 204 has no body whatever its fields say; on a connection kept open, nothing ends it.
+        v.totalSize = status->code == 204 ? 0 : length;
+        v.bodyEnd = v.totalSize;
     }
     return v;
 }

@@ -72,8 +72,13 @@ struct Verdict
     // The file's length once this answer's body is stored, where the header tells it: short of
     // totalSize for a range that ends before the file does.
     std::optional<qint64> bodyEnd;
+    bool chunked = false;  // the body comes in chunks ("Transfer-Encoding: chunked"), ended by the last
     QString message;                  // for ServerError: what to tell the user
 };
+
+// An interim answer (100 Continue, 103 Early Hints): the final answer follows it on the same
+// connection. 101 is none: it would switch to another protocol, which is never asked for.
+bool IsInterim(const QByteArray &header);
 
 // knownTotal is the total of an earlier connection of the same transfer (0: none).
 Verdict Evaluate(const QByteArray &header, bool resuming, qint64 resumeOffset, qint64 knownTotal);

@@ -295,6 +295,7 @@ void Transfer::connectToHop(const QString &url)
     m_createFile = false;
     m_moving = false;
     m_answerEnd = -1;
+    m_chunked.reset();
     m_live = true;
     ++m_connections;
     // Each hop is asked as the download's own URL would be: the same split, the same request
@@ -347,14 +348,50 @@ void Transfer::handleChunk()
 {
     if (!m_headerDone && !handleHeader())
         return;
+    const ChunkedBody::Result chunks = m_chunked ? decodeChunks() : ChunkedBody::Result::More;
+    // What came before a refused part of the chunks is the file's as surely as any earlier piece.
     writeBody();
+    if (!m_chunked || !m_live || m_state != State::Receiving)
+        return;
+    if (chunks == ChunkedBody::Result::Refused)
+        fail(Failure::ServerError, m_chunked->error());
+    else if (chunks == ChunkedBody::Result::End)
+        chunksEnded();
+}
+
+ChunkedBody::Result Transfer::decodeChunks()
+{
+    m_decoded.resize(0);
+    const ChunkedBody::Result result = m_chunked->feed(m_counters.ChunkData, &m_decoded);
+    // Bytes after the last chunk, or after a refused part, belong to no file and go with the connection.
+    m_counters.ChunkData.swap(m_decoded);
+    return result;
+}
+
+// The last chunk proves the body whole: the download ends here, not at the close, which a
+// server keeping the connection open would not send.
+void Transfer::chunksEnded()
+{
+    if (!m_counters.SizeKnown) {
+        m_counters.TotalSize = stored();
+        m_counters.SizeKnown = true;
+    }
+    endIfAnswerStored();
+    if (m_live && m_state == State::Receiving)
+        fail(Failure::Cut, tr("The server ended the file's chunks before the length it announced."));
 }
 
 // Gathers the header across chunks; true when the header is done and the body may be written.
 bool Transfer::handleHeader()
 {
     m_headerBuffer += m_counters.ChunkData;
-    const std::optional<Response::HeaderEnd> end = Response::FindHeaderEnd(m_headerBuffer);
+    std::optional<Response::HeaderEnd> end = Response::FindHeaderEnd(m_headerBuffer);
+    // Interim answers come before the final one, which alone is the answer.
+    while (end && end->headerSize <= Response::MaxHeaderSize
+           && Response::IsInterim(m_headerBuffer.left(end->headerSize))) {
+        m_headerBuffer.remove(0, end->bodyStart);
+        end = Response::FindHeaderEnd(m_headerBuffer);
+    }
     if (!end || end->headerSize > Response::MaxHeaderSize) {
         m_counters.ChunkData.clear();
         if (end || m_headerBuffer.size() > Response::MaxHeaderSize + 3) {
@@ -377,9 +414,12 @@ bool Transfer::handleHeader()
         const auto status = Response::ParseStatus(header);
         const Response::Verdict whole = Response::Evaluate(header, false, 0, 0);
         if (status && status->code == 200 && whole.kind == Response::Verdict::Accept
-            && !m_kept.confirmedBy(answered))
+            && !m_kept.confirmedBy(answered)) {
+            if (whole.chunked)
+                m_chunked.emplace();
             return acceptNewVersion(header, whole.totalSize.value_or(0), whole.totalSize.has_value(),
                                     answered);
+        }
     }
     // The complete length kept with a file from an earlier run checks a continuation as an
     // earlier connection's total does.
@@ -427,6 +467,8 @@ bool Transfer::handleHeader()
         m_kept = answered;
         m_kept.completeLength = verdict.totalSize.value_or(-1);
     }
+    if (verdict.chunked)
+        m_chunked.emplace();
     m_counters.HeaderText += m_hopHeaders + header;
     // The file exists from the accepted header on, also while its body has no bytes: an empty
     // download is a file, and a transfer cut off before its first byte can be continued.
@@ -504,12 +546,13 @@ void Transfer::writeBody()
     // The rest of the body goes from the connection into the file without passing through here,
     // where the connection and the files allow it: MovedToFile then counts it. Not while a new
     // version waits beside the file: the moves would miss the file once it takes its place.
+    // Nor for chunks, which only the program can take apart.
     if (!m_moving && m_live && m_state == State::Receiving && !allStored() && !newVersionWaiting()
-        && m_files.allowsDirectWrites()) {
+        && !m_chunked && m_files.allowsDirectWrites()) {
         m_moving = m_connection.MoveToFile(m_target.SavePath, stored(), roomInAnswer());
     }
     emit progressed();
-    completeIfAllStored();
+    endIfAnswerStored();
 }
 
 void Transfer::onMovedToFile(qint64 bytes)
@@ -521,7 +564,7 @@ void Transfer::onMovedToFile(qint64 bytes)
     m_digests.storedUpTo(m_target.SavePath, stored());
     updateSpeed();
     emit progressed();
-    completeIfAllStored();
+    endIfAnswerStored();
 }
 
 // The answer to a continuation that carried If-Range is the whole new version. It gathers in a
@@ -582,6 +625,15 @@ void Transfer::completeIfAllStored()
         complete();
 }
 
+void Transfer::endIfAnswerStored()
+{
+    completeIfAllStored();
+    if (m_live && m_state == State::Receiving && m_answerEnd >= 0 && stored() >= m_answerEnd) {
+        closeConnection();
+        emit peerClosed();
+    }
+}
+
 void Transfer::updateSpeed()
 {
     const double elapsed = m_clock.seconds() - m_counters.StartTime;
@@ -604,6 +656,12 @@ void Transfer::endOfConnection(const QString &cutReason)
         return;
     if (!m_headerDone) {
         fail(Failure::ServerError, tr("The server closed the connection without a complete answer."));
+        return;
+    }
+    // Chunks end with their last one, which has not come.
+    if (m_chunked) {
+        fail(Failure::Cut, !cutReason.isEmpty() ? cutReason
+                                                : tr("The connection closed before the last of the file's chunks."));
         return;
     }
     // Without a Content-Length, the close is what ends the body.

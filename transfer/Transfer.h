@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QMetaType>
 #include <QObject>
@@ -8,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Connection.h"
 #include "platform/FileService.h"
+#include "transfer/ChunkedBody.h"
 #include "transfer/DownloadDigests.h"
 #include "transfer/DownloadTarget.h"
 #include "transfer/FileValidators.h"
@@ -26,7 +29,7 @@ public:
         Connecting,  // connecting, or the request sent and no header accepted yet
         Receiving,   // the header accepted; the body goes into the file
         Paused,      // the connection closed by pause(), the file kept for continueDownload()
-        Completed,   // every announced byte stored, or a body without length ended by the close
+        Completed,   // every announced byte stored, or a body without length ended by its last chunk or the close
         Failed,      // the connection, the server or the disk failed; failed() said why
     };
     Q_ENUM(State)
@@ -105,8 +108,8 @@ signals:
     void progressed();
     // Emitted before the state changes to Failed (the Cannot... kinds change no state).
     void failed(const Transfer::Failure &failure);
-    // The server closed the connection (or it broke) after the header; emitted before a
-    // completion that the close brings.
+    // The server closed the connection (or it broke), or an answer short of the file's end
+    // brought its last byte, after the header; emitted before a completion that the close brings.
     void peerClosed();
     // A redirect is followed: url is asked next. headerText holds the header of every redirect
     // of this connection so far, each followed by an empty line.
@@ -141,6 +144,9 @@ private:
     void endOfConnection(const QString &cutReason = QString());
     void onMovedToFile(qint64 bytes);
     void handleChunk();
+    // Chunked: the file's bytes among ChunkData's take their place.
+    ChunkedBody::Result decodeChunks();
+    void chunksEnded();
     bool handleHeader();
     void writeBody();
     void updateSpeed();
@@ -150,6 +156,10 @@ private:
     bool allStored() const;
     // The engine, not a timer, decides that the last announced byte ends the download.
     void completeIfAllStored();
+    // Completes, or, once a range that stops short of the file's end is stored, closes the
+    // connection as the server's close would have, leaving the rest to a continuation: a server
+    // that keeps the connection open sends no close to wait for.
+    void endIfAnswerStored();
     bool enoughSpace(qint64 needed);
     bool acceptNewVersion(const QByteArray &header, qint64 totalSize, bool sizeKnown,
                           const FileValidators &validators);
@@ -177,6 +187,8 @@ private:
     bool m_live = false;  // a response is being received; closing the connection ends it
     bool m_moving = false;  // the connection puts the body into the file itself
     qint64 m_answerEnd = -1;  // the stored length at which this answer's body ends; -1: unknown
+    std::optional<ChunkedBody> m_chunked;  // the body comes in chunks, decoded here
+    QByteArray m_decoded;  // the block the decoded bytes go into, reused
     // What tells the file's version on the server: sent back in If-Range, checked in a 206.
     FileValidators m_kept;
     bool m_sentIfRange = false;  // the current connection's request carried If-Range

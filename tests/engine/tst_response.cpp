@@ -18,7 +18,8 @@ namespace {
 
 using End = ScriptedServer::End;
 
-enum class Outcome { Stored, Refused, ServerError, AlreadyComplete, WriteFailed, Cut };
+// Cut: the body ended before its proven end; BrokenBody: its framing refused after the header.
+enum class Outcome { Stored, Refused, ServerError, AlreadyComplete, WriteFailed, Cut, BrokenBody };
 enum class Place { Folder, MissingFolder, FolderAsFile };
 
 // One answer of the server, and what the output file, the counters and the signals show after it.
@@ -168,8 +169,66 @@ void TestResponse::answer_data()
         longHeader += "X-Filler: " + QByteArray(100, 'y') + "\r\n";
     add("header ending past 64 KiB",
         {.reply = longHeader + "\r\nbody", .outcome = Outcome::ServerError});
-    add("chunked", {.reply = ok("Transfer-Encoding: chunked\r\n", "5\r\nabcde\r\n0\r\n\r\n"),
-                    .outcome = Outcome::ServerError, .message = "HTTP/1.1 200 OK"});
+    // The last chunk ends the download at once: the server keeps the connection open.
+    const QByteArray chunks = "5\r\nabcde\r\n1a;x=y\r\n" + QByteArray(26, 'z') + "\r\n3\r\nend\r\n0\r\n";
+    const QByteArray chunked = "Transfer-Encoding: chunked\r\n";
+    const QByteArray chunkedFile = "abcde" + QByteArray(26, 'z') + "end";
+    add("chunked", {.reply = ok(chunked, chunks + "\r\n"), .end = End::StayOpen, .file = chunkedFile,
+                    .totalSize = chunkedFile.size()});
+    add("chunked, cut in size lines, data and the last line",
+        {.reply = ok(chunked, chunks + "Digest: x\r\n\r\n"), .cuts = {47, 55, 62, 90, 99, 101},
+         .end = End::StayOpen, .file = chunkedFile, .totalSize = chunkedFile.size()});
+    add("chunked, in an HTTP/1.0 answer", {.reply = "HTTP/1.0 200 OK\r\n" + chunked + "\r\n" + chunks + "\r\n",
+                                          .file = chunkedFile, .totalSize = chunkedFile.size()});
+    add("chunked, bytes after the last chunk dropped",
+        {.reply = ok(chunked, chunks + "\r\nHTTP/1.1 200 OK\r\n\r\nmore"), .file = chunkedFile,
+         .totalSize = chunkedFile.size()});
+    add("chunked, closed inside a chunk",
+        {.reply = ok(chunked, "5\r\nabcde\r\n1a\r\nzzz"), .cuts = {60}, .outcome = Outcome::Cut,
+         .file = "abcdezzz", .message = "chunks"});
+    add("chunked, closed before the last line",
+        {.reply = ok(chunked, chunks), .outcome = Outcome::Cut, .file = chunkedFile, .message = "chunks"});
+    add("chunked, a size that is not hex",
+        {.reply = ok(chunked, "5\r\nabcde\r\nxyz\r\nmore\r\n0\r\n\r\n"), .cuts = {50, 57},
+         .end = End::StayOpen, .outcome = Outcome::BrokenBody, .file = "abcde", .message = "hexadecimal"});
+    add("chunked, a size that overflows",
+        {.reply = ok(chunked, "fffffffffffffffff\r\nabc"), .end = End::StayOpen, .outcome = Outcome::BrokenBody,
+         .file = "", .message = "too large"});
+    add("chunked, data without its CR LF",
+        {.reply = ok(chunked, "5\r\nabcdefg\r\n0\r\n\r\n"), .outcome = Outcome::BrokenBody, .file = "abcde",
+         .message = "more or fewer bytes"});
+    add("chunked and Content-Length",
+        {.reply = ok(chunked + "Content-Length: 5\r\n", "5\r\nabcde\r\n0\r\n\r\n"),
+         .outcome = Outcome::ServerError, .message = "both a length and chunks"});
+    add("Content-Length and chunked on two lines",
+        {.reply = ok("Content-Length: 38\r\nTransfer-Encoding: identity\r\nTransfer-Encoding: chunked\r\n",
+                     "5\r\nabcde\r\n0\r\n\r\n"),
+         .outcome = Outcome::ServerError});
+    add("gzip then chunked", {.reply = ok("Transfer-Encoding: gzip, chunked\r\n", "4\r\n\x1f\x8b\x08\x00\r\n0\r\n\r\n"),
+                              .outcome = Outcome::ServerError, .message = "transfer coding that cannot be read (gzip, chunked)"});
+    add("a transfer coding alone", {.reply = ok("Transfer-Encoding: compress\r\n", "\x1f\x9d"),
+                                    .outcome = Outcome::ServerError, .message = "(compress)"});
+    add("chunked, and an empty element", {.reply = ok("Transfer-Encoding: chunked,\r\n", "3\r\nabc\r\n0\r\n\r\n"),
+                                          .outcome = Outcome::ServerError});
+    add("Transfer-Encoding without a coding", {.reply = ok("Transfer-Encoding: \r\n", "abc"),
+                                               .outcome = Outcome::ServerError});
+    add("Transfer-Encoding: identity", {.reply = ok("Transfer-Encoding: identity\r\nContent-Length: 3\r\n", "abc"),
+                                        .file = "abc", .totalSize = 3});
+    add("Content-Length, the connection kept open",
+        {.reply = tenHeader + "\r\n\r\n" + ten, .cuts = {70}, .end = End::StayOpen, .file = ten,
+         .totalSize = 10, .header = tenHeader});
+    add("Content-Length: 0, the connection kept open",
+        {.reply = ok("Content-Length: 0\r\n", ""), .end = End::StayOpen, .file = "", .totalSize = 0});
+    add("204, the connection kept open",
+        {.reply = "HTTP/1.1 204 No Content\r\n\r\n", .end = End::StayOpen, .file = "", .totalSize = 0});
+    const QByteArray interim = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </s.css>; rel=preload\n\n";
+    add("interim answers before the answer",
+        {.reply = interim + tenHeader + "\r\n\r\n" + ten, .cuts = {10, 30, interim.size() + 5}, .file = ten,
+         .totalSize = 10, .header = tenHeader});
+    add("an interim answer alone", {.reply = interim, .end = End::Close, .outcome = Outcome::ServerError});
+    add("101 is no interim answer", {.reply = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: h2c\r\n\r\n" + tenHeader
+                                                  + "\r\n\r\n" + ten,
+                                     .outcome = Outcome::ServerError, .message = "101"});
     add("gzip", {.reply = ok("Content-Encoding: gzip\r\nContent-Length: 4\r\n", "\x1f\x8b\x08\x00"),
                  .outcome = Outcome::ServerError});
     add("body past Content-Length dropped",
@@ -220,6 +279,16 @@ void TestResponse::answer_data()
          .reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 512-599/612\r\n"
                   "Content-Length: 88\r\n\r\n" + tail,
          .file = head + tail.first(88), .totalSize = 612});
+    add("continuation answered 206 with a short range, the connection kept open",
+        {.existing = head, .resuming = true,
+         .reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 512-599/612\r\n"
+                  "Content-Length: 88\r\n\r\n" + tail.first(88),
+         .end = End::StayOpen, .file = head + tail.first(88), .totalSize = 612});
+    add("continuation answered 206 with a short range in chunks, the connection kept open",
+        {.existing = head, .resuming = true,
+         .reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 512-599/612\r\n"
+                  "Transfer-Encoding: chunked\r\n\r\n58\r\n" + tail.first(88) + "\r\n0\r\n\r\n",
+         .end = End::StayOpen, .file = head + tail.first(88), .totalSize = 612});
     add("continuation answered 206 with a short range, more bytes sent than it holds",
         {.existing = head, .resuming = true,
          .reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 512-599/612\r\n\r\n" + tail,
@@ -272,8 +341,14 @@ void TestResponse::answer_data()
     add("continuation answered 206 chunked",
         {.existing = head, .resuming = true,
          .reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 512-611/612\r\n"
-                  "Transfer-Encoding: chunked\r\n\r\n64\r\n" + tail + "\r\n0\r\n\r\n",
-         .outcome = Outcome::ServerError, .file = head});
+                  "Transfer-Encoding: chunked\r\n\r\n32\r\n" + tail.left(50) + "\r\n32\r\n" + tail.mid(50)
+                  + "\r\n0\r\n\r\n",
+         .cuts = {100, 160}, .end = End::StayOpen, .file = head + tail, .totalSize = 612});
+    add("continuation answered 206 chunked, fewer bytes than its range",
+        {.existing = head, .resuming = true,
+         .reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 512-611/612\r\n"
+                  "Transfer-Encoding: chunked\r\n\r\n32\r\n" + tail.left(50) + "\r\n0\r\n\r\n",
+         .end = End::StayOpen, .outcome = Outcome::Cut, .file = head + tail.left(50), .totalSize = 612});
 
     add("missing folder",
         {.reply = ScriptedServer::response200(ten), .place = Place::MissingFolder,
@@ -347,6 +422,7 @@ void TestResponse::answer()
     case Outcome::AlreadyComplete: break;
     case Outcome::WriteFailed: expected = Transfer::Failure::WriteFailed; break;
     case Outcome::Cut: expected = Transfer::Failure::Cut; break;
+    case Outcome::BrokenBody: expected = Transfer::Failure::ServerError; break;
     }
     // Stored: complete, or cut off by the close with bytes still to come.
     QTRY_VERIFY_WITH_TIMEOUT(!failures.isEmpty() || completed()
@@ -358,7 +434,8 @@ void TestResponse::answer()
     else
         QCOMPARE(failures, QList<Transfer::Failure::Kind>());
     const bool accepted = c.outcome == Outcome::Stored || c.outcome == Outcome::AlreadyComplete;
-    const bool written = accepted || c.outcome == Outcome::WriteFailed || c.outcome == Outcome::Cut;
+    const bool written = accepted || c.outcome == Outcome::WriteFailed || c.outcome == Outcome::Cut
+                         || c.outcome == Outcome::BrokenBody;
     QCOMPARE(header.size(), written ? 1 : 0);
     if (c.outcome != Outcome::Stored)
         QCOMPARE(winsock.State(), int(Winsock::sckClosed));
@@ -375,7 +452,8 @@ void TestResponse::answer()
         QCOMPARE(f.readAll(), c.file);
     }
     QCOMPARE(transfer.counters().TotalSize, c.totalSize < 0 ? totalBefore : c.totalSize);
-    QCOMPARE(transfer.counters().ReceivedPos, accepted || c.outcome == Outcome::Cut ? c.file.size() + 1 : posBefore);
+    QCOMPARE(transfer.counters().ReceivedPos, accepted || c.outcome == Outcome::Cut || c.outcome == Outcome::BrokenBody
+                                                  ? c.file.size() + 1 : posBefore);
     if (c.outcome == Outcome::Stored) {
         QVERIFY(transfer.counters().SizeKnown);
         // Every announced byte stored is complete; fewer leave it to be continued.

@@ -25,6 +25,7 @@
 //             redirect). Answers that no connection asks for are never sent.
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -161,6 +162,104 @@ Proof proofOf(const QByteArray &header)
     if (lengthBad)
         p.length.reset();
     return p;
+}
+
+// A chunked body read here apart from the engine, at once and only where its framing is plain:
+// sizes of up to 15 hex digits with short extensions, data followed by CR LF, short trailer lines.
+// Whatever else the wire holds leaves the rest unknown, and the engine's reading of it unchecked.
+struct Chunks
+{
+    enum Status { Incomplete, End, Refused, Unknown };
+    Status status = Incomplete;
+    QByteArray data;  // the file's bytes, as far as known
+};
+
+Chunks readChunks(QByteArrayView wire)
+{
+    Chunks c;
+    const auto plainLine = [](QByteArrayView line) {
+        return line.size() <= 1000 && !line.contains('\r') && !line.contains('\n') && !line.contains('\0');
+    };
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype lineEnd = wire.indexOf(QByteArrayView("\r\n"), pos);
+        const QByteArrayView line = wire.sliced(pos, (lineEnd < 0 ? wire.size() : lineEnd) - pos);
+        qsizetype digits = 0;
+        qint64 size = 0;
+        // A 16th digit makes the size unknown here, and is not added to it.
+        for (; digits < line.size() && digits < 16 && std::isxdigit(uchar(line[digits])); ++digits)
+            if (digits < 15)
+                size = size * 16 + QByteArray(1, line[digits]).toInt(nullptr, 16);
+        if (digits == 0 && (!line.isEmpty() || lineEnd >= 0)) {
+            // Anything but a hex digit where a size starts is refused at once.
+            c.status = Chunks::Refused;
+            return c;
+        }
+        if (digits > 15 || !plainLine(line) || (digits < line.size() && line[digits] != ';')) {
+            c.status = Chunks::Unknown;
+            return c;
+        }
+        if (lineEnd < 0) {
+            c.status = Chunks::Incomplete;
+            return c;
+        }
+        pos = lineEnd + 2;
+        if (size == 0)
+            break;
+        if (wire.size() - pos < size + 2) {
+            c.data += wire.sliced(pos, std::min<qint64>(size, wire.size() - pos));
+            if (wire.size() - pos > size && wire[pos + size] != '\r')
+                c.status = Chunks::Refused;
+            return c;
+        }
+        c.data += wire.sliced(pos, size);
+        pos += size;
+        if (wire.sliced(pos, 2) != QByteArrayView("\r\n")) {
+            c.status = Chunks::Refused;
+            return c;
+        }
+        pos += 2;
+    }
+    const qsizetype trailerStart = pos;
+    for (;;) {
+        const qsizetype lineEnd = wire.indexOf(QByteArrayView("\r\n"), pos);
+        if (lineEnd < 0) {
+            c.status = plainLine(wire.sliced(pos)) ? Chunks::Incomplete : Chunks::Unknown;
+            return c;
+        }
+        if (!plainLine(wire.sliced(pos, lineEnd - pos)) || lineEnd - trailerStart > 60000) {
+            c.status = Chunks::Unknown;
+            return c;
+        }
+        if (lineEnd == pos) {
+            c.status = Chunks::End;
+            return c;
+        }
+        pos = lineEnd + 2;
+    }
+}
+
+// Transfer-Encoding of an accepted header: none, "chunked", or a value the engine should never
+// have accepted.
+enum class Coding { None, Chunked, Other };
+Coding codingOf(const QByteArray &header, bool *withLength)
+{
+    Coding coding = Coding::None;
+    *withLength = false;
+    for (const QByteArray &line : header.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0)
+            continue;
+        const QByteArray name = line.first(colon).toLower();
+        const QByteArray value = line.sliced(colon + 1).trimmed().toLower();
+        if (name == "content-length")
+            *withLength = true;
+        if (name == "transfer-encoding" && value == "chunked" && coding == Coding::None)
+            coding = Coding::Chunked;
+        else if (name == "transfer-encoding" && value != "identity")
+            coding = Coding::Other;
+    }
+    return coding;
 }
 
 // The request of a hop: the download's lines for some http or https URL and nothing else; a
@@ -371,8 +470,11 @@ struct Run
     bool complete = false;  // the transfer completed
     bool newVersion = false;  // serverFileChanged: the answer is the whole new version
     bool ended = false;     // any signal that ends the response
+    bool chunked = false;   // the accepted answer's body comes in chunks
+    Chunks chunks;          // what they hold, read apart from the engine once the stream is known
     int peerClosed = 0;
     bool endedInOrder = false;  // the server closed the connection as connections close
+    bool broken = false;    // failed for chunks whose framing broke
 };
 
 }
@@ -486,9 +588,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (counters.SizeKnown)
             require(offset + bytes.size() <= counters.TotalSize, "write past TotalSize",
                     offset + bytes.size(), counters.TotalSize);
-        const QByteArrayView body = QByteArrayView(run.stream).sliced(run.headerEnd);
-        require(run.written + bytes.size() <= body.size(), "more bytes written than received");
-        require(bytes == body.sliced(run.written, bytes.size()),
+        const QByteArrayView received = QByteArrayView(run.stream).sliced(run.headerEnd);
+        require(run.written + bytes.size() <= received.size(), "more bytes written than received");
+        const QByteArrayView body = run.chunked ? QByteArrayView(run.chunks.data) : received;
+        // Past what the harness could read of odd chunks, the engine's reading stands unchecked.
+        const qsizetype checked = std::clamp<qsizetype>(body.size() - run.written, 0, bytes.size());
+        require(checked == bytes.size() || (run.chunked && run.chunks.status == Chunks::Unknown),
+                "more bytes written than the chunks hold", run.written, body.size());
+        require(bytes.first(checked) == body.sliced(run.written, checked),
                 "written bytes differ from the body received", run.written);
         run.written += bytes.size();
         run.nextOffset += bytes.size();
@@ -516,6 +623,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(run.headerEnd >= 0 && run.fed >= run.headerEnd, "header reported before its end");
         require(header == run.hopHeaders + run.stream.first(run.headerSize),
                 "HeaderText is not the headers of the redirects and the header");
+        bool withLength = false;
+        const Coding coding = codingOf(run.stream.first(run.headerSize), &withLength);
+        require(coding != Coding::Other, "accepted a transfer coding that cannot be read");
+        require(coding == Coding::None || !withLength, "accepted chunks beside a length");
+        run.chunked = coding == Coding::Chunked;
+        if (run.chunked)
+            run.chunks = readChunks(QByteArrayView(run.stream).sliced(run.headerEnd));
         if (file.free && counters.SizeKnown) {
             // What is there already, or the room the overwritten file gives back.
             const qint64 base = run.continuation && !transfer.newVersionWaiting() ? run.resumeOffset
@@ -544,7 +658,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             unchanged();
             break;
         case Transfer::Failure::ServerError:
-            require(!run.accepted, "server error after the header was accepted");
+            if (run.accepted) {
+                // Chunks whose framing breaks: what came before stays.
+                require(run.chunked && (run.chunks.status == Chunks::Refused || run.chunks.status == Chunks::Unknown),
+                        "server error after the header was accepted");
+                ending("broken chunks after the end");
+                run.broken = true;
+                break;
+            }
             ending("server error after the end");
             run.refused = true;
             unchanged();
@@ -571,8 +692,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             unchanged();
             break;
         case Transfer::Failure::Cut:
-            require(endsWithReset && run.accepted && !proofOf(run.stream.first(run.headerSize)).length,
-                    "a cut reported for a body that needs no close or was not cut");
+            if (run.chunked) {
+                // The connection ended before the last chunk, or the chunks ended short of a range.
+                require(run.accepted, "a cut before the header was accepted");
+                require(run.chunks.status != Chunks::Refused, "refused chunks reported as a cut");
+                require(run.chunks.status != Chunks::End || counters.SizeKnown,
+                        "whole chunks reported as a cut");
+            } else {
+                require(endsWithReset && run.accepted && !proofOf(run.stream.first(run.headerSize)).length,
+                        "a cut reported for a body that needs no close or was not cut");
+            }
             ending("cut after the end");
             break;
         case Transfer::Failure::WriteFailed:
@@ -618,6 +747,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         } else if (proof.length) {
             require(file.size() == *proof.length && served >= *proof.length,
                     "complete at another length than announced", file.size(), *proof.length);
+        } else if (run.chunked) {
+            // The last chunk is the proof, whether or not the connection closed after it.
+            require(run.chunks.status == Chunks::End || run.chunks.status == Chunks::Unknown,
+                    "chunks complete before their last one");
+            require(run.chunks.status == Chunks::Unknown || run.written == run.chunks.data.size(),
+                    "complete with fewer bytes than the chunks hold", run.written, run.chunks.data.size());
         } else {
             require(run.endedInOrder, "a body without length complete without an orderly close");
         }
@@ -645,7 +780,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (run.accepted && counters.SizeKnown)
                 require(filled <= counters.TotalSize, "more than TotalSize bytes stored",
                         filled, counters.TotalSize);
-            if (run.accepted && !run.failed && !waiting && counters.SizeKnown && filled == counters.TotalSize)
+            if (run.accepted && !run.failed && !run.broken && !waiting && counters.SizeKnown
+                && filled == counters.TotalSize)
                 require(transfer.state() == Transfer::State::Completed, "all bytes stored and not complete");
         }
         if (run.refused)
@@ -720,8 +856,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // Nothing the engine accepted may be lost: every body byte up to the size is stored.
-    if (run.accepted && !run.closed && !run.failed) {
-        const qint64 body = run.stream.size() - run.headerEnd;
+    const bool bodyKnown = !run.chunked || run.chunks.status != Chunks::Unknown;
+    if (run.accepted && !run.closed && !run.failed && bodyKnown) {
+        const qint64 body = run.chunked ? run.chunks.data.size() : run.stream.size() - run.headerEnd;
         const qint64 base = run.continuation && !run.newVersion ? run.resumeOffset : 0;
         qint64 expected = body;
         if (counters.SizeKnown)
@@ -738,11 +875,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     // The file is the existing part and what followed it, or the new version (or the file that
     // overwrote it) from its start, never a mix.
-    if (file.replaced)
+    if (file.replaced) {
+        const QByteArrayView body = run.chunked ? QByteArrayView(run.chunks.data)
+                                                : QByteArrayView(run.stream).sliced(run.headerEnd);
+        const qsizetype checked = std::min(file.data.size(), body.size());
         require((run.newVersion || run.overwrite) && file.origin == 0 && file.data.size() <= run.written
                     && (run.failed || file.data.size() == run.written)
-                    && file.data == QByteArrayView(run.stream).sliced(run.headerEnd, file.data.size()),
+                    && QByteArrayView(file.data).first(checked) == body.first(checked),
                 "the file is not the new version from its start");
+    }
     else
         require(file.data.size() >= run.existing.size()
                     && QByteArrayView(file.data).first(run.existing.size()) == run.existing,
