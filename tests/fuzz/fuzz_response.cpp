@@ -23,6 +23,10 @@
 //   then      the bytes of the responses: the first answers the first connection; each
 //             "#NEXT#" starts the answer to the next connection the transfer makes (after a
 //             redirect). Answers that no connection asks for are never sent.
+//
+// An input that starts with "#CHUNKS#" fuzzes the chunked decoder alone: then n, the number of
+// cut positions, n positions (16-bit little-endian, taken modulo the wire text's length + 1),
+// and the wire text of a chunked body.
 
 #include <algorithm>
 #include <cctype>
@@ -40,6 +44,7 @@
 #include "platform/Clock.h"
 #include "platform/FileService.h"
 #include "tests/common/FakeConnection.h"
+#include "transfer/ChunkedBody.h"
 #include "transfer/Response.h"
 #include "transfer/Transfer.h"
 
@@ -52,6 +57,7 @@ const QByteArray keptStrongEtag = "\"fz-1\"";
 const QByteArray keptWeakEtag = "W/\"fz-1\"";
 const QByteArray keptDate = "Tue, 22 Dec 2026 06:00:00 GMT";
 const QByteArray nextConnection = "#NEXT#";
+const QByteArray chunksMode = "#CHUNKS#";
 
 [[noreturn]] void violation(const char *what, qint64 a = 0, qint64 b = 0)
 {
@@ -172,6 +178,7 @@ struct Chunks
     enum Status { Incomplete, End, Refused, Unknown };
     Status status = Incomplete;
     QByteArray data;  // the file's bytes, as far as known
+    qsizetype end = -1;  // End: the first byte after the body
 };
 
 Chunks readChunks(QByteArrayView wire)
@@ -233,6 +240,7 @@ Chunks readChunks(QByteArrayView wire)
         }
         if (lineEnd == pos) {
             c.status = Chunks::End;
+            c.end = lineEnd + 2;
             return c;
         }
         pos = lineEnd + 2;
@@ -479,9 +487,84 @@ struct Run
 
 }
 
+namespace {
+
+// The chunked decoder alone: the wire text fed whole and fed in pieces must decode alike, and
+// alike to the harness's own reading wherever that knows the answer.
+void fuzzChunks(Reader &in)
+{
+    QList<qsizetype> cuts(qsizetype(in.take(1)));
+    for (qsizetype &at : cuts)
+        at = qsizetype(in.take(2));
+    const QByteArray wire = in.rest();
+    for (qsizetype &at : cuts)
+        at = wire.isEmpty() ? 0 : at % (wire.size() + 1);
+    std::sort(cuts.begin(), cuts.end());
+    cuts.append(wire.size());
+
+    struct Outcome
+    {
+        ChunkedBody::Result result = ChunkedBody::Result::More;
+        QByteArray data;
+        qsizetype taken = 0;
+    };
+    auto decode = [&](const QList<qsizetype> &ends) {
+        ChunkedBody body;
+        Outcome o;
+        qsizetype from = 0;
+        for (qsizetype end : ends) {
+            qsizetype taken = -1;
+            const qsizetype before = o.data.size();
+            o.result = body.feed(QByteArrayView(wire).sliced(from, end - from), &o.data, &taken);
+            require(taken >= 0 && taken <= end - from, "the decoder took bytes it was not given", taken);
+            require(o.data.size() - before <= taken, "the decoder made bytes up", o.data.size() - before, taken);
+            o.taken += taken;
+            if (o.result != ChunkedBody::Result::More) {
+                // Ended or refused: nothing more is taken or decoded.
+                QByteArray more;
+                require(body.feed(QByteArrayView(wire).sliced(from + taken), &more) == o.result && more.isEmpty(),
+                        "the decoder went on after its end or refusal");
+                require(body.ended() == (o.result == ChunkedBody::Result::End)
+                            && body.refused() == (o.result == ChunkedBody::Result::Refused)
+                            && body.refused() == !body.error().isEmpty(),
+                        "the decoder's state does not say how it ended");
+                break;
+            }
+            require(taken == end - from, "the decoder left bytes before its end", taken, end - from);
+            from = end;
+        }
+        return o;
+    };
+    const Outcome whole = decode({wire.size()});
+    const Outcome pieces = decode(cuts);
+    require(whole.result == pieces.result, "pieces decode to another end than the whole", int(whole.result),
+            int(pieces.result));
+    require(whole.data == pieces.data, "pieces decode to other bytes than the whole");
+    require(whole.result == ChunkedBody::Result::Refused || whole.taken == pieces.taken,
+            "pieces end the body elsewhere", whole.taken, pieces.taken);
+    const Chunks known = readChunks(wire);
+    if (known.status == Chunks::Unknown)
+        return;
+    const ChunkedBody::Result expected = known.status == Chunks::End       ? ChunkedBody::Result::End
+                                         : known.status == Chunks::Refused ? ChunkedBody::Result::Refused
+                                                                           : ChunkedBody::Result::More;
+    require(whole.result == expected, "the decoder ends otherwise than the harness reads", int(whole.result),
+            int(expected));
+    require(whole.data == known.data, "the decoder's bytes differ from the harness's");
+    require(known.status != Chunks::End || whole.taken == known.end, "the body ends elsewhere", whole.taken,
+            known.end);
+}
+
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Reader in(data, size);
+    if (size >= chunksMode.size() && QByteArrayView(reinterpret_cast<const char *>(data), chunksMode.size()) == chunksMode) {
+        in.take(int(chunksMode.size()));
+        fuzzChunks(in);
+        return 0;
+    }
     const int flags = int(in.take(1));
     Run run;
     run.continuation = flags & 1;
@@ -744,6 +827,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     "complete from a range that does not end the file", file.size(), proof.last);
             require(!proof.length || *proof.length == proof.last - proof.first + 1,
                     "complete from a range whose length disagrees");
+        } else if (proof.status == 204) {
+            // No body, whatever the fields say.
+            require(run.written == 0, "a 204 stored a body");
         } else if (proof.length) {
             require(file.size() == *proof.length && served >= *proof.length,
                     "complete at another length than announced", file.size(), *proof.length);
