@@ -77,6 +77,8 @@ frmAbout::frmAbout(SettingsStore &store, ProgramStarter &starter, Messages &mess
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Text1->setTabChangesFocus(true);
     Twips::place(Text1, 0, 1080, 5655, 1695);
+    // Its scroll bars are off: the whole note shows, however long it is in the language in use.
+    FittedLayout::setAutoSized(Text1);
 
     setFixedSize(FittedLayout::fit(this, size()));
 

@@ -1,12 +1,15 @@
 #include "platform/gui/FittedLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QVariant>
@@ -85,8 +88,18 @@ QSize plan(QWidget *container, QSize laidOut, QSize given, QList<Placed> &placed
     for (QWidget *widget : controlsOf(container)) {
         const QRect was = laidOutGeometry(widget);
         const QSize need = holdsControls(widget) ? fit(widget, was.size()) : textRoom(widget);
-        const bool autoSized = widget->property(AutoSizedProperty).toBool() && !need.isEmpty();
+        const bool autoSized = widget->property(AutoSizedProperty).toBool() && qobject_cast<QLabel *>(widget)
+                               && !need.isEmpty();
         placed.append({widget, was, QRect(was.topLeft(), autoSized ? need : was.size().expandedTo(need))});
+    }
+    // A frame's caption that grew taller pushes what the frame holds down below it.
+    if (const auto *box = qobject_cast<const QGroupBox *>(container); box && !box->title().isEmpty()) {
+        int top = laidOut.height();
+        for (const Placed &p : std::as_const(placed))
+            top = std::min(top, p.laidOut.top());
+        const int below = std::max(0, QFontMetrics(box->font()).height() + 1 - top);
+        for (Placed &p : placed)
+            p.rect.translate(0, below);
     }
     // A control grows into the gap beside it as far as Spacing; past that its right neighbours move
     // along, and so do those below it as it grows taller. The laid-out places say who is a
@@ -148,9 +161,9 @@ QSize plan(QWidget *container, QSize laidOut, QSize given, QList<Placed> &placed
 
 }
 
-void setAutoSized(QWidget *label)
+void setAutoSized(QWidget *widget)
 {
-    label->setProperty(AutoSizedProperty, true);
+    widget->setProperty(AutoSizedProperty, true);
 }
 
 void setLongestTexts(QWidget *label, const QStringList &texts)
@@ -181,6 +194,17 @@ QSize textRoom(const QWidget *widget)
         const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button) * 2;
         return {metrics.horizontalAdvance(withoutMnemonic(button->text())) + margin + frame,
                 metrics.height() + margin + frame};
+    }
+    // A text box that shows its whole text, without a scroll bar: as high as the text at its width.
+    if (const auto *edit = qobject_cast<const QPlainTextEdit *>(widget);
+        edit && edit->property(AutoSizedProperty).toBool()) {
+        QTextDocument document;
+        document.setDefaultFont(edit->font());
+        document.setDocumentMargin(edit->document()->documentMargin());
+        document.setPlainText(edit->toPlainText());
+        const int frame = edit->frameWidth() * 2;
+        document.setTextWidth(edit->width() - frame);
+        return {0, int(std::ceil(document.size().height())) + frame + metrics.height() / 2};
     }
     if (const auto *box = qobject_cast<const QGroupBox *>(widget)) {
         if (box->title().isEmpty())

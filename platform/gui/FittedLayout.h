@@ -14,8 +14,9 @@ class QWidget;
 namespace FittedLayout {
 
 // A label as wide and high as its text, smaller than laid out where the text is; its neighbours
-// still keep their places by the place it was laid out at.
-void setAutoSized(QWidget *label);
+// still keep their places by the place it was laid out at. A text box without a scroll bar
+// becomes at least as high as its whole text.
+void setAutoSized(QWidget *widget);
 
 // Texts a label shows at other times than now (the longest figures); its room is kept for them.
 void setLongestTexts(QWidget *label, const QStringList &texts);

@@ -3,7 +3,9 @@
 // rectangle, with the widest figures filled in. Run once as it is and once at QT_SCALE_FACTOR=2.
 #include <QAbstractButton>
 #include <QGroupBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLocale>
@@ -45,6 +47,12 @@ QStringList misfits(QWidget *window, const QHash<QLabel *, QStringList> &figures
                              || parent->metaObject() == &QWidget::staticMetaObject;
         if (control && !parent->rect().contains(widget->geometry()))
             found << QStringLiteral("%1 %2 lies outside its parent").arg(name).arg(QDebug::toString(widget->geometry()));
+        if (auto *box = qobject_cast<QGroupBox *>(parent); box && !box->title().isEmpty()
+            && widget->y() < QFontMetrics(box->font()).height())
+            found << QStringLiteral("%1 runs into the caption \"%2\"").arg(name, box->title());
+        if (auto *edit = qobject_cast<QPlainTextEdit *>(widget);
+            edit && edit->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff && edit->verticalScrollBar()->maximum() > 0)
+            found << QStringLiteral("%1 cuts its text").arg(name);
         if (auto *label = qobject_cast<QLabel *>(widget)) {
             if (label->text().isEmpty() && !figures.contains(label))
                 continue;
@@ -166,6 +174,8 @@ void TestTextsFit::everyWindow()
     frmExist prompt(save, services.messages);
     wrong << misfits(&prompt);
     frmAbout about(services.settings, services.programs, services.messages);
+    about.show();
+    QCoreApplication::processEvents();
     wrong << misfits(&about);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
 }
