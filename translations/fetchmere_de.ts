@@ -37,6 +37,33 @@
     </message>
 </context>
 <context>
+    <name>ChunkedBody</name>
+    <message>
+        <source>The server sent a chunk size that is not a hexadecimal number.</source>
+        <translation>Der Server hat eine Chunk-Größe gesendet, die keine Hexadezimalzahl ist.</translation>
+    </message>
+    <message>
+        <source>The server sent a chunk whose line does not end in CR LF.</source>
+        <translation>Der Server hat einen Chunk gesendet, dessen Zeile nicht mit CR LF endet.</translation>
+    </message>
+    <message>
+        <source>The server sent a chunk size too large to be one.</source>
+        <translation>Der Server hat eine unmöglich große Chunk-Größe gesendet.</translation>
+    </message>
+    <message>
+        <source>The server sent a chunk size line too long to be one.</source>
+        <translation>Der Server hat eine unmöglich lange Zeile für eine Chunk-Größe gesendet.</translation>
+    </message>
+    <message>
+        <source>The server sent more or fewer bytes in a chunk than its size said.</source>
+        <translation>Der Server hat in einem Chunk mehr oder weniger Bytes gesendet, als seine Größe angab.</translation>
+    </message>
+    <message>
+        <source>The server sent trailer fields too long to be read.</source>
+        <translation>Der Server hat Trailer-Felder gesendet, die zu lang zum Lesen sind.</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>Downloads one file over HTTP and shows its progress.</source>
@@ -503,6 +530,14 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
         <source>The server sent the file in an encoding that cannot be stored: %1</source>
         <translation>Der Server hat die Datei in einer Kodierung gesendet, die nicht gespeichert werden kann: %1</translation>
     </message>
+    <message>
+        <source>The server sent the file in a transfer coding that cannot be read (%1): %2</source>
+        <translation>Der Server hat die Datei in einer Übertragungskodierung gesendet, die nicht gelesen werden kann (%1): %2</translation>
+    </message>
+    <message>
+        <source>The server&apos;s answer gives both a length and chunks, which contradict each other: %1</source>
+        <translation>Die Antwort des Servers gibt sowohl eine Länge als auch Chunks an, die einander widersprechen: %1</translation>
+    </message>
 </context>
 <context>
     <name>SavePath</name>
@@ -636,6 +671,14 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
     <message>
         <source>The file could not be read back to check its digest: %1</source>
         <translation>Die Datei konnte zur Prüfung ihrer Prüfsumme nicht wieder gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>The server ended the file&apos;s chunks before the length it announced.</source>
+        <translation>Der Server hat die Chunks der Datei vor der angekündigten Länge beendet.</translation>
+    </message>
+    <message>
+        <source>The connection closed before the last of the file&apos;s chunks.</source>
+        <translation>Die Verbindung wurde vor dem letzten Chunk der Datei geschlossen.</translation>
     </message>
 </context>
 <context>

@@ -37,6 +37,33 @@
     </message>
 </context>
 <context>
+    <name>ChunkedBody</name>
+    <message>
+        <source>The server sent a chunk size that is not a hexadecimal number.</source>
+        <translation>Le serveur a envoyé une taille de bloc qui n’est pas un nombre hexadécimal.</translation>
+    </message>
+    <message>
+        <source>The server sent a chunk whose line does not end in CR LF.</source>
+        <translation>Le serveur a envoyé un bloc dont la ligne ne se termine pas par CR LF.</translation>
+    </message>
+    <message>
+        <source>The server sent a chunk size too large to be one.</source>
+        <translation>Le serveur a envoyé une taille de bloc d’une grandeur impossible.</translation>
+    </message>
+    <message>
+        <source>The server sent a chunk size line too long to be one.</source>
+        <translation>Le serveur a envoyé une ligne de taille de bloc d’une longueur impossible.</translation>
+    </message>
+    <message>
+        <source>The server sent more or fewer bytes in a chunk than its size said.</source>
+        <translation>Le serveur a envoyé dans un bloc plus ou moins d’octets que sa taille ne l’indiquait.</translation>
+    </message>
+    <message>
+        <source>The server sent trailer fields too long to be read.</source>
+        <translation>Le serveur a envoyé des champs de fin trop longs pour être lus.</translation>
+    </message>
+</context>
+<context>
     <name>CommandLine</name>
     <message>
         <source>Downloads one file over HTTP and shows its progress.</source>
@@ -503,6 +530,14 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
         <source>The server sent the file in an encoding that cannot be stored: %1</source>
         <translation>Le serveur a envoyé le fichier dans un encodage qui ne peut pas être enregistré&#xa0;: %1</translation>
     </message>
+    <message>
+        <source>The server sent the file in a transfer coding that cannot be read (%1): %2</source>
+        <translation>Le serveur a envoyé le fichier dans un codage de transfert illisible (%1)&#xa0;: %2</translation>
+    </message>
+    <message>
+        <source>The server&apos;s answer gives both a length and chunks, which contradict each other: %1</source>
+        <translation>La réponse du serveur indique à la fois une longueur et des blocs, qui se contredisent&#xa0;: %1</translation>
+    </message>
 </context>
 <context>
     <name>SavePath</name>
@@ -636,6 +671,14 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     <message>
         <source>The file could not be read back to check its digest: %1</source>
         <translation>Le fichier n’a pas pu être relu pour vérifier son empreinte&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>The server ended the file&apos;s chunks before the length it announced.</source>
+        <translation>Le serveur a terminé les blocs du fichier avant la longueur annoncée.</translation>
+    </message>
+    <message>
+        <source>The connection closed before the last of the file&apos;s chunks.</source>
+        <translation>La connexion a été fermée avant le dernier bloc du fichier.</translation>
     </message>
 </context>
 <context>
