@@ -24,6 +24,7 @@ void DesktopReport::onStateChanged(Transfer::State state)
     switch (state) {
     case Transfer::State::Connecting:
     case Transfer::State::Receiving:
+    case Transfer::State::Waiting:
     case Transfer::State::Paused:  // still under way: the entry keeps where it stands
         return;
     case Transfer::State::Completed:

@@ -1,6 +1,7 @@
 #include "app/Main.h"
 
 #include <QAction>
+#include <QTimer>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -30,6 +31,7 @@
 #include "progress/DrawProgress.h"
 #include "progress/PictureBox.h"
 #include "progress/SizeTexts.h"
+#include "progress/WaitingText.h"
 #include "transfer/ExpectedDigest.h"
 #include "transfer/PartialFile.h"
 #include "transfer/Request.h"
@@ -102,6 +104,11 @@ Main::Main(const Services &services, QWidget *parent)
     // Queued: the new version's bytes go on arriving while the question is open.
     connect(&m_transfer, &Transfer::serverFileChanged, this, &Main::askAboutNewVersion,
             Qt::QueuedConnection);
+
+    // The countdown to the next attempt, while the transfer waits.
+    m_waitTick = new QTimer(this);
+    m_waitTick->setInterval(250);
+    connect(m_waitTick, &QTimer::timeout, this, &Main::showWaiting);
 
     connect(&m_timers, &ProgressTimers::textsChanged, this, &Main::showTexts);
     connect(&m_timers, &ProgressTimers::percentChanged, this, &Main::paintBar);
@@ -368,7 +375,7 @@ void Main::onSaveChosen(const QString &path, Transfer::Mode mode)
     if (!m_transfer.start(m_url, path, mode, m_expectedDigests))
         return;
     if (before == Transfer::State::Connecting || before == Transfer::State::Receiving
-        || before == Transfer::State::Paused)
+        || before == Transfer::State::Waiting || before == Transfer::State::Paused)
         Reset();
     m_timers.restartClock();
     lblStatus->hide();
@@ -400,7 +407,7 @@ void Main::Command3_Click()
     const Transfer::State state = m_transfer.state();
     // Paused counts too: otherwise a paused download could never be ended.
     if (state != Transfer::State::Connecting && state != Transfer::State::Receiving
-        && state != Transfer::State::Paused)
+        && state != Transfer::State::Waiting && state != Transfer::State::Paused)
         return;
     m_transfer.stop();
     lblStatus->hide();
@@ -466,9 +473,41 @@ void Main::Winsock_Close()
     m_timers.wake();
 }
 
+// While the transfer waits to try again, the status line says why and when, in place of the
+// bar: words that a screen reader reads as they change, and nothing opened that asks for a click.
+void Main::showWaiting()
+{
+    if (m_transfer.state() != Transfer::State::Waiting)
+        return;
+    const QString text = WaitingText(m_transfer.retry(), m_services.clock.seconds());
+    if (lblStatus->text() != text)
+        lblStatus->setText(text);
+}
+
 // The transfer decides that it is complete; the window shows it in these steps, in this order.
 void Main::onStateChanged(Transfer::State state)
 {
+    if (state == Transfer::State::Waiting) {
+        Picture1->hide();
+        lblStatus->show();
+        lblStatus->setToolTip(m_transfer.retry().why);
+        lblStatus->setAccessibleDescription(m_transfer.retry().why);
+        showWaiting();
+        m_waitTick->start();
+        return;
+    }
+    if (m_waitTick->isActive()) {
+        m_waitTick->stop();
+        lblStatus->setToolTip(QString());
+        lblStatus->setAccessibleDescription(QString());
+        if (state == Transfer::State::Paused) {
+            lblStatus->setText(tr("Download Paused"));
+        } else {
+            // The next attempt, or the end of the download: the bar again.
+            lblStatus->hide();
+            Picture1->show();
+        }
+    }
     if (state != Transfer::State::Completed)
         return;
     m_timers.finish();

@@ -14,6 +14,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 class PictureBox;
 class frmAbout;
 class frmSave;
@@ -111,6 +112,7 @@ private:
     void onFailed(const Transfer::Failure &failure);
     void askAboutNewVersion();
     void showTexts();
+    void showWaiting();
     void paintBar(int percent);
     void reportFailure(const QString &text, const QString &title);
     void showDigest();
@@ -127,4 +129,5 @@ private:
     QPointer<frmAbout> m_about;
     int m_compactGrowth = 0;  // pixels the buttons moved down to make room for taller texts
     int m_headerGrowth = 0;   // and the header view's bottom
+    QTimer *m_waitTick = nullptr;
 };

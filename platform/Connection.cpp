@@ -15,3 +15,8 @@ QString Connection::proxyName() const
 {
     return {};
 }
+
+Connection::ErrorKind Connection::errorKind() const
+{
+    return ErrorKind::Other;
+}

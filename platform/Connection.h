@@ -23,6 +23,14 @@ public:
     };
 
     enum class Scheme { Http, Https };
+    // What the last Error was, as far as asking again a moment later may fare better.
+    enum class ErrorKind {
+        Other,       // lasting: a certificate, TLS, a proxy's refusal, a bad address
+        Refused,     // nothing listens at the port
+        Unresolved,  // the name did not resolve
+        TimedOut,    // no connection in time
+        Broken,      // the connection broke
+    };
 
     using QObject::QObject;
     ~Connection() override;
@@ -43,6 +51,7 @@ public:
     // and later bytes are held for GetData again. False, and nothing changes, when this
     // connection cannot; then GetData goes on bringing them.
     virtual bool MoveToFile(const QString &path, qint64 offset, qint64 max);
+    virtual ErrorKind errorKind() const;
     // The proxy the last connection went through, "host:port"; empty when it went direct.
     virtual QString proxyName() const;
 

@@ -91,13 +91,36 @@ QByteArray firstLine(const QByteArray &bytes)
 
 }
 
+// Whether a failure to connect may pass: nothing listening, a name not resolving, a network
+// down, all may be different a moment later.
+static Connection::ErrorKind kindOf(QAbstractSocket::SocketError code)
+{
+    switch (code) {
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::ProxyConnectionRefusedError:
+        return Connection::ErrorKind::Refused;
+    case QAbstractSocket::HostNotFoundError:
+    case QAbstractSocket::ProxyNotFoundError:
+        return Connection::ErrorKind::Unresolved;
+    case QAbstractSocket::SocketTimeoutError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+        return Connection::ErrorKind::TimedOut;
+    case QAbstractSocket::RemoteHostClosedError:
+    case QAbstractSocket::NetworkError:
+    case QAbstractSocket::ProxyConnectionClosedError:
+        return Connection::ErrorKind::Broken;
+    default:
+        return Connection::ErrorKind::Other;
+    }
+}
+
 Winsock::Winsock(QObject *parent)
     : Connection(parent)
     , m_connectTimer(new QTimer(this))
 {
     m_connectTimer->setSingleShot(true);
     connect(m_connectTimer, &QTimer::timeout, this, [this] {
-        fail(m_route.direct ? tr("The connection timed out.")
+        fail(ErrorKind::TimedOut, m_route.direct ? tr("The connection timed out.")
                             : tr("The connection through the proxy %1 timed out.").arg(m_route.name()));
     });
 }
@@ -148,6 +171,12 @@ void Winsock::Close()
 
 void Winsock::fail(const QString &reason)
 {
+    fail(ErrorKind::Other, reason);
+}
+
+void Winsock::fail(ErrorKind kind, const QString &reason)
+{
+    m_errorKind = kind;
     dropSocket();
     m_state = sckError;
     emit Error(reason);
@@ -498,7 +527,7 @@ void Winsock::onDisconnected()
         else if (m_tls)
             fail(tr("The server closed the connection before it was secure."));
         else
-            fail(tr("The connection closed before it was made."));
+            fail(ErrorKind::Broken, tr("The connection closed before it was made."));
         return;
     }
     if (m_tls) {
@@ -546,10 +575,10 @@ void Winsock::onError()
         return;
     }
     if (!m_route.direct && (m_phase == Phase::Connecting || m_phase == Phase::Tunnelling)) {
-        fail(tr("The proxy %1 (from %2) could not be reached: %3.").arg(m_route.name(), m_route.variable, reason));
+        fail(kindOf(code), tr("The proxy %1 (from %2) could not be reached: %3.").arg(m_route.name(), m_route.variable, reason));
         return;
     }
-    fail(reason);
+    fail(kindOf(code), reason);
 }
 
 void Winsock::SendData(const QByteArray &data)

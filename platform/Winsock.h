@@ -51,6 +51,7 @@ public:
     void setEnvironment(const QProcessEnvironment &environment) { m_environment = environment; }
 
     QString proxyName() const override;
+    ErrorKind errorKind() const override { return m_errorKind; }
 
 private:
     enum class Phase { Connecting, Tunnelling, Handshaking, Open };
@@ -65,6 +66,7 @@ private:
     void open();
     // Ends the attempt before Connected: the connection goes and the reason is raised.
     void fail(const QString &reason);
+    void fail(ErrorKind kind, const QString &reason);
     void failSoon(const QString &reason);
     // Ends an open connection: PeerClosed, or ConnectionCut for a TLS connection without its close.
     void endOpen();
@@ -96,6 +98,7 @@ private:
     QByteArray m_pending;  // arrived and not yet fetched
     bool m_stalled = false;  // m_pending is full and bytes wait in the kernel
     int m_state = sckClosed;
+    ErrorKind m_errorKind = ErrorKind::Other;
     int m_localPort = 0;
     int m_connectTimeoutMs = 30000;
     SocketSplice m_splice;

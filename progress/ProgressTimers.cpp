@@ -34,6 +34,7 @@ ProgressTimers::Phase ProgressTimers::phase() const
     switch (m_transfer.state()) {
     case Transfer::State::Connecting:
     case Transfer::State::Receiving:
+    case Transfer::State::Waiting:
     case Transfer::State::Paused:
         break;
     default:
@@ -115,12 +116,14 @@ void ProgressTimers::tmrTimeLeft_Timer()
     }
     emit running();
     m_texts.elapsed = FormatElapsed(m_clock.ElapsedHours, m_clock.ElapsedMinutes, m_clock.ElapsedSeconds);
-    // Speed counts thousands of bytes per second.
-    if (p == Phase::Unknown || c.Speed <= 0)
+    // Speed counts thousands of bytes per second, over the last few seconds: while nothing
+    // arrives it falls to 0, and no time remaining is made up from an old figure.
+    const double speed = m_transfer.currentSpeed();
+    if (p == Phase::Unknown || speed <= 0)
         m_texts.remaining = QStringLiteral("--:--:--");
     else
-        m_texts.remaining = ConvertTime(qint64(std::floor(double(c.TotalSize - stored) / (c.Speed * 1000.0))));
-    m_texts.speed = speedText(c.Speed);
+        m_texts.remaining = ConvertTime(qint64(std::floor(double(c.TotalSize - stored) / (speed * 1000.0))));
+    m_texts.speed = speedText(speed);
     emit textsChanged();
 }
 

@@ -30,6 +30,8 @@ Transfer::Transfer(FileService &files, Clock &clock, Connection &connection, QOb
     , m_clock(clock)
     , m_connection(connection)
     , m_output(files)
+    , m_retryTimer(clock, [this] { tryAgain(); })
+    , m_stallTimer(clock, [this] { onStallCheck(); })
     , m_digests(files)
 {
     connect(&m_digests, &DownloadDigests::checked, this, &Transfer::onDigestsChecked);
@@ -46,8 +48,17 @@ Transfer::Transfer(FileService &files, Clock &clock, Connection &connection, QOb
     // length is no completion, whatever arrived.
     connect(&m_connection, &Connection::ConnectionCut, this, &Transfer::endOfConnection);
     connect(&m_connection, &Connection::Error, this, [this](const QString &reason) {
-        if (m_live)
-            fail(Failure::Connection, reason);
+        if (!m_live)
+            return;
+        RetryPolicy::Reason why = RetryPolicy::Reason::Final;
+        switch (m_connection.errorKind()) {
+        case Connection::ErrorKind::Refused: why = RetryPolicy::Reason::Refused; break;
+        case Connection::ErrorKind::Unresolved: why = RetryPolicy::Reason::Unresolved; break;
+        case Connection::ErrorKind::TimedOut: why = RetryPolicy::Reason::TimedOut; break;
+        case Connection::ErrorKind::Broken: why = RetryPolicy::Reason::Cut; break;
+        case Connection::ErrorKind::Other: break;
+        }
+        attemptEnded(why, failure(Failure::Connection, reason));
     });
 }
 
@@ -90,12 +101,21 @@ bool Transfer::start(const QString &url, const QString &path, Mode mode,
     m_hop = next;
     m_replaceFile = mode == Mode::Overwrite;
     m_counters.ReceivedPos = 1;
+    m_headerAccepted = false;
+    m_retryPolicy.reset();
+    m_retryTimer.stop();
     connectToHost();
     return true;
 }
 
 bool Transfer::pause()
 {
+    if (m_state == State::Waiting) {
+        // No more attempts until continueDownload().
+        m_retryTimer.stop();
+        setState(State::Paused);
+        return true;
+    }
     if (m_state != State::Connecting && m_state != State::Receiving)
         return false;
     // The new version is not the file yet: there is nothing to continue until it is.
@@ -116,11 +136,13 @@ bool Transfer::pause()
 
 bool Transfer::continueDownload()
 {
-    if (m_state != State::Paused)
+    if (m_state != State::Paused && m_state != State::Waiting)
         return false;
+    m_retryTimer.stop();
     const qint64 length = m_files.length(m_target.SavePath);
     if (length < 0) {
-        // Nothing is created behind the user's back: the transfer stays paused.
+        // Nothing is created behind the user's back: the transfer stays (or becomes) paused.
+        setState(State::Paused);
         emit failed(failure(Failure::CannotContinue, whyNoLength(m_target.SavePath)));
         return false;
     }
@@ -132,6 +154,8 @@ bool Transfer::continueDownload()
 
 void Transfer::stop()
 {
+    m_retryTimer.stop();
+    m_retryPolicy.reset();
     closeConnection();
     m_digests.cancel();
     m_awaitingDigests = false;
@@ -274,6 +298,7 @@ void Transfer::clearCounters()
 void Transfer::closeConnection()
 {
     m_live = false;
+    m_stallTimer.stop();
     // Close brings the connection to State 0 at once; the output file is never held open.
     if (m_connection.State() != Connection::sckClosed) {
         m_connection.Close();
@@ -330,6 +355,9 @@ void Transfer::onConnected()
     m_connection.SendData(Request::Compose(m_hop, ifRange, forwarded ? Request::Form::Absolute
                                                                      : Request::Form::Origin));
     m_counters.StartTime = m_clock.seconds();
+    m_requestSentAt = m_lastArrivalAt = m_counters.StartTime;
+    m_rate.restart(m_counters.StartTime);
+    m_stallTimer.start(RetryPolicy::StallSeconds);
 }
 
 void Transfer::onDataArrival()
@@ -341,6 +369,7 @@ void Transfer::onDataArrival()
     }
     // Straight into ChunkData, whose block is reused by every chunk of the transfer.
     m_connection.GetData(m_counters.ChunkData);
+    m_lastArrivalAt = m_clock.seconds();
     handleChunk();
 }
 
@@ -407,6 +436,9 @@ bool Transfer::handleHeader()
     if (handleRedirect(header))
         return false;
 
+    if (retryStatus(header))
+        return false;
+
     const FileValidators answered = FileValidators::fromHeader(header);
     if (m_target.Resuming && m_sentIfRange) {
         // The server compared the If-Range validator and sends the whole file: another version,
@@ -435,6 +467,7 @@ bool Transfer::handleHeader()
         fail(Failure::ServerError, verdict.message);
         return false;
     case Response::Verdict::AlreadyComplete:
+        m_headerAccepted = true;
         m_counters.ChunkData.clear();
         m_counters.HeaderText += m_hopHeaders + header;
         m_counters.ReceivedPos = m_target.ResumeOffset + 1;
@@ -478,10 +511,32 @@ bool Transfer::handleHeader()
     m_counters.SizeKnown = verdict.totalSize.has_value();
     m_counters.TotalSize = verdict.totalSize.value_or(m_target.Resuming ? m_target.ResumeOffset : 0);
     m_answerEnd = verdict.bodyEnd.value_or(-1);
+    m_headerAccepted = true;
+    m_retryPolicy.bodyStarted(m_clock.seconds());
     setState(State::Receiving);
     emit headerReceived(m_counters.HeaderText);
     // A handler of headerReceived may have ended the transfer.
     return m_live && m_state == State::Receiving;
+}
+
+// A server that failed this time, or asks to come back later (also when asked for a range),
+// ends the attempt; true then.
+bool Transfer::retryStatus(const QByteArray &header)
+{
+    const auto status = Response::ParseStatus(header);
+    if (!status)
+        return false;
+    const RetryPolicy::Reason reason = RetryPolicy::forStatus(status->code);
+    if (!RetryPolicy::retries(reason))
+        return false;
+    std::optional<double> retryAfter;
+    if (const auto value = ummmmm::GetHeaderField(header, "Retry-After:"))
+        retryAfter = RetryPolicy::parseRetryAfter(*value, ummmmm::GetHeaderField(header, "Date:").value_or(QByteArray()),
+                                                  QDateTime::currentDateTimeUtc());
+    m_counters.ChunkData.clear();
+    const QString why = Response::Evaluate(header, false, 0, 0).message;
+    attemptEnded(reason, failure(Failure::ServerError, why), status->code, retryAfter);
+    return true;
 }
 
 bool Transfer::handleRedirect(const QByteArray &header)
@@ -542,6 +597,7 @@ void Transfer::writeBody()
         m_digests.stored(writePath(), stored(), body);
         m_counters.ReceivedPos += body.size();
     }
+    bodyArrived(body.size());
     updateSpeed();
     // The rest of the body goes from the connection into the file without passing through here,
     // where the connection and the files allow it: MovedToFile then counts it. Not while a new
@@ -562,6 +618,8 @@ void Transfer::onMovedToFile(qint64 bytes)
     m_counters.ReceivedPos += bytes;
     // Read back behind the writes, from the pages they were just put in.
     m_digests.storedUpTo(m_target.SavePath, stored());
+    m_lastArrivalAt = m_clock.seconds();
+    bodyArrived(bytes);
     updateSpeed();
     emit progressed();
     endIfAnswerStored();
@@ -597,6 +655,7 @@ bool Transfer::acceptNewVersion(const QByteArray &header, qint64 totalSize, bool
     m_counters.ReceivedPos = 1;
     m_counters.SizeKnown = sizeKnown;
     m_counters.TotalSize = totalSize;
+    m_headerAccepted = true;
     setState(State::Receiving);
     emit headerReceived(m_counters.HeaderText);
     if (m_live && m_state == State::Receiving)
@@ -631,19 +690,92 @@ void Transfer::endIfAnswerStored()
     if (m_live && m_state == State::Receiving && m_answerEnd >= 0 && stored() >= m_answerEnd) {
         closeConnection();
         emit peerClosed();
+        // The rest of the file is asked for as after a close before its end.
+        if (m_state == State::Receiving && !newVersionWaiting())
+            attemptEnded(RetryPolicy::Reason::Cut,
+                         failure(Failure::Cut, tr("The server's answer ended before the end of the file.")));
     }
 }
 
+namespace {
+
+// Whole bytes per second to thousands with two decimals, halves away from zero.
+double inThousands(double bytesPerSecond)
+{
+    const double tens = std::floor((std::floor(bytesPerSecond) + 5) / 10);
+    return tens / 100;
+}
+
+}
+
+void Transfer::bodyArrived(qint64 bytes)
+{
+    const double now = m_clock.seconds();
+    m_rate.add(bytes, now);
+    m_retryPolicy.bodyArrived(bytes, now);
+}
+
+// The rate of the last few seconds, not of the whole connection: a stall shows at once.
 void Transfer::updateSpeed()
 {
-    const double elapsed = m_clock.seconds() - m_counters.StartTime;
-    if (elapsed <= 0)
+    if (const std::optional<double> rate = m_rate.bytesPerSecond(m_clock.seconds()))
+        m_counters.Speed = inThousands(*rate);
+}
+
+double Transfer::currentSpeed() const
+{
+    if (m_state != State::Receiving)
+        return 0;
+    const std::optional<double> rate = m_rate.bytesPerSecond(m_clock.seconds());
+    return rate ? inThousands(*rate) : m_counters.Speed;
+}
+
+void Transfer::attemptEnded(RetryPolicy::Reason reason, const Failure &what, int status,
+                            std::optional<double> retryAfter)
+{
+    // A download that never had a header accepted is reported at once: a mistyped host, a
+    // wrong path, a server that is not there.
+    if (!m_headerAccepted || !RetryPolicy::retries(reason)) {
+        fail(what);
         return;
-    const qint64 bytes = stored() - (m_target.Resuming ? m_target.ResumeOffset : 0);
-    const double perSecond = std::floor(double(bytes) / elapsed);
-    // Whole bytes per second to thousands with two decimals, halves away from zero.
-    const double tens = std::floor((perSecond + 5) / 10);
-    m_counters.Speed = tens / 100;
+    }
+    const RetryPolicy::Decision decision = m_retryPolicy.attemptFailed(reason, retryAfter);
+    if (!decision.retry) {
+        fail(what);
+        return;
+    }
+    closeConnection();
+    // As after a pause, the continuation hashes the part again from the file.
+    m_digests.cancel();
+    m_counters.ChunkData.clear();
+    m_retry = Retry{decision.attempt, reason, status, what.reason, m_clock.seconds() + decision.wait};
+    m_retryTimer.start(decision.wait);
+    setState(State::Waiting);
+    emit waiting(m_retry);
+}
+
+void Transfer::tryAgain()
+{
+    if (m_state != State::Waiting)
+        return;
+    continueDownload();
+}
+
+void Transfer::onStallCheck()
+{
+    if (!m_live)
+        return;
+    // Before the header its whole wait counts from the request; after it, from the last byte.
+    const double since = m_headerDone ? m_lastArrivalAt : m_requestSentAt;
+    const double left = since + RetryPolicy::StallSeconds - m_clock.seconds();
+    if (left > 0) {
+        m_stallTimer.start(left);
+        return;
+    }
+    const QString why = m_headerDone
+        ? tr("Nothing arrived from the server for %1 seconds.").arg(RetryPolicy::StallSeconds)
+        : tr("The server did not answer within %1 seconds.").arg(RetryPolicy::StallSeconds);
+    attemptEnded(RetryPolicy::Reason::Stalled, failure(Failure::Connection, why));
 }
 
 void Transfer::endOfConnection(const QString &cutReason)
@@ -655,25 +787,36 @@ void Transfer::endOfConnection(const QString &cutReason)
     if (!m_live || m_connections != connection)
         return;
     if (!m_headerDone) {
-        fail(Failure::ServerError, tr("The server closed the connection without a complete answer."));
+        attemptEnded(RetryPolicy::Reason::Cut,
+                     failure(Failure::ServerError, tr("The server closed the connection without a complete answer.")));
         return;
     }
-    // Chunks end with their last one, which has not come.
+    // Chunks end with their last one, which has not come: the rest is asked for after a wait.
     if (m_chunked) {
-        fail(Failure::Cut, !cutReason.isEmpty() ? cutReason
-                                                : tr("The connection closed before the last of the file's chunks."));
+        attemptEnded(RetryPolicy::Reason::Cut,
+                     failure(Failure::Cut, !cutReason.isEmpty() ? cutReason
+                                                                : tr("The connection closed before the last of the file's chunks.")));
         return;
     }
     // Without a Content-Length, the close is what ends the body.
     if (!m_counters.SizeKnown) {
         if (!cutReason.isEmpty()) {
-            fail(Failure::Cut, cutReason);
+            attemptEnded(RetryPolicy::Reason::Cut, failure(Failure::Cut, cutReason));
             return;
         }
         m_counters.TotalSize = stored();
         m_counters.SizeKnown = true;
     }
     emit peerClosed();
-    // A close before the last byte leaves the download to be paused and continued.
-    completeIfAllStored();
+    if (allStored()) {
+        completeIfAllStored();
+        return;
+    }
+    // A new version gathering beside the file is left to the user's answer, as it was.
+    if (newVersionWaiting() || !m_live)
+        return;
+    attemptEnded(RetryPolicy::Reason::Cut,
+                 failure(Failure::Cut, cutReason.isEmpty()
+                                           ? tr("The connection closed before the whole file arrived.")
+                                           : cutReason));
 }

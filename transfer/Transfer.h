@@ -15,6 +15,8 @@
 #include "transfer/DownloadTarget.h"
 #include "transfer/FileValidators.h"
 #include "transfer/OutputFile.h"
+#include "transfer/RateMeter.h"
+#include "transfer/RetryPolicy.h"
 #include "transfer/TransferCounters.h"
 
 // One download's life: started, paused, continued, stopped by its verbs, and completed or failed
@@ -28,6 +30,7 @@ public:
         Idle,        // nothing started, or stopped
         Connecting,  // connecting, or the request sent and no header accepted yet
         Receiving,   // the header accepted; the body goes into the file
+        Waiting,     // the connection was lost; the next attempt follows at retry().due
         Paused,      // the connection closed by pause(), the file kept for continueDownload()
         Completed,   // every announced byte stored, or a body without length ended by its last chunk or the close
         Failed,      // the connection, the server or the disk failed; failed() said why
@@ -67,6 +70,16 @@ public:
         qint64 available = -1;  // NotEnoughSpace: the bytes the file system can take
     };
 
+    // Why the transfer waits, and until when.
+    struct Retry
+    {
+        int attempt = 0;  // the number of the attempt to come; the download's first connection was 1
+        RetryPolicy::Reason reason = RetryPolicy::Reason::Cut;
+        int status = 0;   // the HTTP status that ended the last attempt; 0 for none
+        QString why;      // what ended the last attempt, in words
+        double due = 0;   // the clock's time of the next attempt
+    };
+
     Transfer(FileService &files, Clock &clock, Connection &connection, QObject *parent = nullptr);
     ~Transfer() override;
 
@@ -78,10 +91,10 @@ public:
     bool start(const QString &url, const QString &path, Mode mode,
                const QList<Digest> &expectedDigests = {});
     // Closes the connection and keeps the file for continueDownload(). Does nothing (false)
-    // unless connecting or receiving with a known length not yet reached.
+    // unless waiting, or connecting or receiving with a known length not yet reached.
     bool pause();
-    // Paused: asks for the rest of the file from its current length. False when not paused, or
-    // with failed(CannotContinue) when the file is gone; it stays paused then.
+    // Paused or waiting: asks for the rest of the file from its current length at once. False
+    // when neither, or with failed(CannotContinue) when the file is gone; it is paused then.
     bool continueDownload();
     // Closes the connection and clears the counters: Idle. The file stays as far as written;
     // a new version of it that serverFileChanged() announced is dropped.
@@ -93,6 +106,10 @@ public:
     bool newVersionWaiting() const { return !m_newVersionPath.isEmpty(); }
 
     State state() const { return m_state; }
+    // While waiting: why, and when the next attempt comes.
+    const Retry &retry() const { return m_retry; }
+    // Thousands of bytes per second over the last few seconds, two decimals; 0 unless receiving.
+    double currentSpeed() const;
     const ummmmm::DownloadTarget &target() const { return m_target; }
     const TransferCounters &counters() const { return m_counters; }
     // Bytes stored in the output file.
@@ -108,6 +125,8 @@ signals:
     void progressed();
     // Emitted before the state changes to Failed (the Cannot... kinds change no state).
     void failed(const Transfer::Failure &failure);
+    // The state became Waiting: the attempt ended for retry.why and the next follows at retry.due.
+    void waiting(const Transfer::Retry &retry);
     // The server closed the connection (or it broke), or an answer short of the file's end
     // brought its last byte, after the header; emitted before a completion that the close brings.
     void peerClosed();
@@ -133,6 +152,7 @@ private:
     // of the redirects an earlier connection followed.
     void connectToHost();
     void connectToHop(const QString &url);
+    bool retryStatus(const QByteArray &header);
     // True when the header was a redirect, followed or refused.
     bool handleRedirect(const QByteArray &header);
     void closeConnection();
@@ -153,6 +173,15 @@ private:
     // The bytes this answer may still add: up to the announced length, and for a range up to
     // its end.
     qint64 roomInAnswer() const;
+    void bodyArrived(qint64 bytes);
+    // An attempt ended before the proven end of the file: a wait before the next one, where
+    // the reason allows it and a header of this download was accepted; else the failure.
+    void attemptEnded(RetryPolicy::Reason reason, const Failure &failure, int status = 0,
+                      std::optional<double> retryAfter = std::nullopt);
+    // The next attempt: a continuation from the bytes stored, from the download's own URL.
+    void tryAgain();
+    // Nothing arrived in time: the connection is given up as if cut.
+    void onStallCheck();
     bool allStored() const;
     // The engine, not a timer, decides that the last announced byte ends the download.
     void completeIfAllStored();
@@ -192,6 +221,14 @@ private:
     // What tells the file's version on the server: sent back in If-Range, checked in a 206.
     FileValidators m_kept;
     bool m_sentIfRange = false;  // the current connection's request carried If-Range
+    bool m_headerAccepted = false;  // this download had a header accepted: losing it is worth a retry
+    RetryPolicy m_retryPolicy;
+    Retry m_retry;
+    ClockTimer m_retryTimer;
+    ClockTimer m_stallTimer;
+    double m_requestSentAt = 0;
+    double m_lastArrivalAt = 0;  // the clock's time of the last body byte of this connection
+    RateMeter m_rate;
     QString m_newVersionPath;  // where a new version gathers until serverFileChanged() is answered
     bool m_newVersionComplete = false;  // all of the new version arrived before the answer
     DownloadDigests m_digests;
@@ -199,3 +236,4 @@ private:
 };
 
 Q_DECLARE_METATYPE(Transfer::Failure)
+Q_DECLARE_METATYPE(Transfer::Retry)

@@ -32,6 +32,7 @@ public:
     void GetData(QByteArray &data) override { data = std::exchange(m_pending, QByteArray()); }
     qint64 bytesAvailable() const override { return m_pending.size(); }
     QString proxyName() const override { return proxy; }
+    ErrorKind errorKind() const override { return m_errorKind; }
 
     void deliver(const QByteArray &bytes)
     {
@@ -56,6 +57,15 @@ public:
         emit ConnectionCut(reason);
     }
 
+    // The connection fails as Winsock fails: Error with its kind.
+    void failWith(ErrorKind kind, const QString &reason)
+    {
+        m_state = sckError;
+        m_pending.clear();
+        m_errorKind = kind;
+        emit Error(reason);
+    }
+
     QString host;
     quint16 port = 0;
     int connects = 0;
@@ -65,4 +75,5 @@ public:
 private:
     int m_state = sckClosed;
     QByteArray m_pending;
+    ErrorKind m_errorKind = ErrorKind::Other;
 };

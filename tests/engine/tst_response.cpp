@@ -18,8 +18,9 @@ namespace {
 
 using End = ScriptedServer::End;
 
-// Cut: the body ended before its proven end; BrokenBody: its framing refused after the header.
-enum class Outcome { Stored, Refused, ServerError, AlreadyComplete, WriteFailed, Cut, BrokenBody };
+// Cut: the body ended before its proven end, and that stands; Waits: it did, and the rest is
+// asked for after a wait; BrokenBody: its framing refused after the header.
+enum class Outcome { Stored, Refused, ServerError, AlreadyComplete, WriteFailed, Cut, Waits, BrokenBody };
 enum class Place { Folder, MissingFolder, FolderAsFile };
 
 // One answer of the server, and what the output file, the counters and the signals show after it.
@@ -126,15 +127,16 @@ void TestResponse::answer_data()
         {.reply = ok("Content-Type: application/zip\r\n", binary), .cuts = {20, 100, 30000},
          .file = binary, .totalSize = binary.size()});
 
-    // A reset proves nothing whole, whether the bytes came in one piece or moved into the file.
+    // A reset proves nothing whole, whether the bytes came in one piece or moved into the file:
+    // the rest is asked for again after a wait.
     // Small enough that the reset drops none of them unsent.
     const QByteArray beforeReset = bytes(20000, 5);
     add("no Content-Length: cut by a reset",
         {.reply = ok("Content-Type: application/zip\r\n", beforeReset), .end = End::Reset,
-         .outcome = Outcome::Cut, .file = beforeReset});
+         .outcome = Outcome::Waits, .file = beforeReset});
     add("no Content-Length: cut by a reset after pieces",
         {.reply = ok("Content-Type: application/zip\r\n", beforeReset), .cuts = {20, 100, 10000},
-         .end = End::Reset, .outcome = Outcome::Cut, .file = beforeReset});
+         .end = End::Reset, .outcome = Outcome::Waits, .file = beforeReset});
 
     // The transfer stays open for Pause and Continue; nothing is taken as complete.
     add("closed before Content-Length is reached",
@@ -184,10 +186,10 @@ void TestResponse::answer_data()
         {.reply = ok(chunked, chunks + "\r\nHTTP/1.1 200 OK\r\n\r\nmore"), .file = chunkedFile,
          .totalSize = chunkedFile.size()});
     add("chunked, closed inside a chunk",
-        {.reply = ok(chunked, "5\r\nabcde\r\n1a\r\nzzz"), .cuts = {60}, .outcome = Outcome::Cut,
+        {.reply = ok(chunked, "5\r\nabcde\r\n1a\r\nzzz"), .cuts = {60}, .outcome = Outcome::Waits,
          .file = "abcdezzz", .message = "chunks"});
     add("chunked, closed before the last line",
-        {.reply = ok(chunked, chunks), .outcome = Outcome::Cut, .file = chunkedFile, .message = "chunks"});
+        {.reply = ok(chunked, chunks), .outcome = Outcome::Waits, .file = chunkedFile, .message = "chunks"});
     add("chunked, a size that is not hex",
         {.reply = ok(chunked, "5\r\nabcde\r\nxyz\r\nmore\r\n0\r\n\r\n"), .cuts = {50, 57},
          .end = End::StayOpen, .outcome = Outcome::BrokenBody, .file = "abcde", .message = "hexadecimal"});
@@ -391,7 +393,8 @@ void TestResponse::answer()
     });
 
     FileService files;
-    Clock clock;
+    // Still: a wait lasts until the test ends.
+    ManualClock clock;
     Winsock winsock;
     Transfer transfer(files, clock, winsock);
     const QString url = server.url(QStringLiteral("/out.bin"));
@@ -422,12 +425,16 @@ void TestResponse::answer()
     case Outcome::AlreadyComplete: break;
     case Outcome::WriteFailed: expected = Transfer::Failure::WriteFailed; break;
     case Outcome::Cut: expected = Transfer::Failure::Cut; break;
+    case Outcome::Waits: break;
     case Outcome::BrokenBody: expected = Transfer::Failure::ServerError; break;
     }
     // Stored: complete, or cut off by the close with bytes still to come.
     QTRY_VERIFY_WITH_TIMEOUT(!failures.isEmpty() || completed()
-                                 || (c.outcome == Outcome::Stored && closed.size() > 0),
+                                 || (c.outcome == Outcome::Stored && closed.size() > 0)
+                                 || (c.outcome == Outcome::Waits && transfer.state() == Transfer::State::Waiting),
                              10000);
+    if (c.outcome == Outcome::Waits)
+        QCOMPARE(transfer.state(), Transfer::State::Waiting);
 
     if (expected)
         QCOMPARE(failures, QList<Transfer::Failure::Kind>{*expected});
@@ -435,7 +442,7 @@ void TestResponse::answer()
         QCOMPARE(failures, QList<Transfer::Failure::Kind>());
     const bool accepted = c.outcome == Outcome::Stored || c.outcome == Outcome::AlreadyComplete;
     const bool written = accepted || c.outcome == Outcome::WriteFailed || c.outcome == Outcome::Cut
-                         || c.outcome == Outcome::BrokenBody;
+                         || c.outcome == Outcome::Waits || c.outcome == Outcome::BrokenBody;
     QCOMPARE(header.size(), written ? 1 : 0);
     if (c.outcome != Outcome::Stored)
         QCOMPARE(winsock.State(), int(Winsock::sckClosed));
@@ -452,7 +459,8 @@ void TestResponse::answer()
         QCOMPARE(f.readAll(), c.file);
     }
     QCOMPARE(transfer.counters().TotalSize, c.totalSize < 0 ? totalBefore : c.totalSize);
-    QCOMPARE(transfer.counters().ReceivedPos, accepted || c.outcome == Outcome::Cut || c.outcome == Outcome::BrokenBody
+    QCOMPARE(transfer.counters().ReceivedPos, accepted || c.outcome == Outcome::Cut || c.outcome == Outcome::Waits
+                                                  || c.outcome == Outcome::BrokenBody
                                                   ? c.file.size() + 1 : posBefore);
     if (c.outcome == Outcome::Stored) {
         QVERIFY(transfer.counters().SizeKnown);
@@ -461,9 +469,11 @@ void TestResponse::answer()
     }
     if (!c.header.isNull())
         QCOMPARE(transfer.counters().HeaderText, c.header);
-    if (!c.message.isEmpty())
-        QVERIFY2(failed.first().first().value<Transfer::Failure>().reason.contains(c.message),
-                 qPrintable(failed.first().first().value<Transfer::Failure>().reason));
+    if (!c.message.isEmpty()) {
+        const QString why = c.outcome == Outcome::Waits ? transfer.retry().why
+                                                        : failed.first().first().value<Transfer::Failure>().reason;
+        QVERIFY2(why.contains(c.message), qPrintable(why));
+    }
     if (c.outcome == Outcome::WriteFailed) {
         const auto failure = failed.first().first().value<Transfer::Failure>();
         QCOMPARE(failure.path, path);

@@ -32,6 +32,9 @@ public:
             said += QStringLiteral("failed ") + QString::fromLatin1(kindName(f.kind));
         });
         QObject::connect(&transfer, &Transfer::peerClosed, [this] { said += QStringLiteral("peer closed"); });
+        QObject::connect(&transfer, &Transfer::waiting, [this](const Transfer::Retry &r) {
+            said += QStringLiteral("waiting for attempt %1").arg(r.attempt);
+        });
     }
     static const char *kindName(Transfer::Failure::Kind kind)
     {
@@ -451,17 +454,43 @@ void TestTransfer::stateMachine_data()
     row("connecting", "pause", false, State::Connecting, none, false);
     row("connecting", "continue", false, State::Connecting, none, false);
     row("connecting", "stop", true, State::Idle, toIdle, false);
+    // The first connection of a download is reported at once: a mistyped host, a server not there.
+    const QStringList connectionFailed{QStringLiteral("failed Connection"), QStringLiteral("state Failed")};
+    row("connecting", "refused", true, State::Failed, connectionFailed, false);
+    row("connecting", "30 s silent", true, State::Failed, connectionFailed, false);
+    row("connecting", "close by peer", true, State::Failed, {"failed ServerError", "state Failed"}, false);
+
+    row("waiting", "start", true, State::Connecting, toConnecting, true);
+    row("waiting", "pause", true, State::Paused, toPaused, false);
+    row("waiting", "continue", true, State::Connecting, toConnecting, true);
+    row("waiting", "stop", true, State::Idle, toIdle, false);
+    row("waiting", "next attempt", true, State::Connecting, toConnecting, true);
+    row("waiting, file gone", "continue", false, State::Paused, {"state Paused", "failed CannotContinue"}, false);
+    row("waiting, file gone", "next attempt", true, State::Paused, {"state Paused", "failed CannotContinue"}, false);
+    row("paused while waiting", "continue", true, State::Connecting, toConnecting, true);
+    row("paused while waiting", "next attempt", true, State::Paused, none, false);
+    // Once a header of this download was accepted, a refused or silent connection is tried again.
+    row("trying again", "refused", true, State::Waiting,
+        {QStringLiteral("state Waiting"), QStringLiteral("waiting for attempt 3")}, false);
+    row("trying again", "30 s silent", true, State::Waiting,
+        {QStringLiteral("state Waiting"), QStringLiteral("waiting for attempt 3")}, false);
+    row("trying again", "certificate refused", true, State::Failed, connectionFailed, false);
 
     row("receiving", "start", true, State::Connecting, toConnecting, true);
     row("receiving", "pause", true, State::Paused, toPaused, false);
     row("receiving", "continue", false, State::Receiving, none, false);
     row("receiving", "stop", true, State::Idle, toIdle, false);
-    row("receiving", "close by peer", true, State::Receiving, {QStringLiteral("peer closed")}, false);
+    // A close before the proven end: the rest is asked for again after a wait.
+    const QStringList toWaiting{QStringLiteral("state Waiting"), QStringLiteral("waiting for attempt 2")};
+    row("receiving", "close by peer", true, State::Waiting, QStringList{"peer closed"} + toWaiting, false);
+    row("receiving", "connection broken", true, State::Waiting, toWaiting, false);
+    row("receiving", "30 s silent", true, State::Waiting, toWaiting, false);
+    row("receiving", "29 s silent", true, State::Receiving, none, false);
     row("receiving", "last byte", true, State::Completed, {QStringLiteral("state Completed")}, false);
 
     // With one byte missing there is still something to pause and continue.
     row("one byte short", "pause", true, State::Paused, toPaused, false);
-    row("one byte short", "close by peer", true, State::Receiving, {QStringLiteral("peer closed")}, false);
+    row("one byte short", "close by peer", true, State::Waiting, QStringList{"peer closed"} + toWaiting, false);
 
     // A body without length has nothing to continue from; the close completes it.
     row("receiving without length", "pause", false, State::Receiving, none, false);
@@ -509,7 +538,8 @@ void TestTransfer::stateMachine()
     if (from != QLatin1String("idle"))
         transfer.start(url, path, Transfer::Mode::New);
     if (from == QLatin1String("receiving") || from.startsWith(QLatin1String("paused"))
-        || from == QLatin1String("continuing"))
+        || from == QLatin1String("continuing") || from.startsWith(QLatin1String("waiting"))
+        || from == QLatin1String("trying again"))
         connection.deliver(header + body.left(4));
     else if (from == QLatin1String("one byte short"))
         connection.deliver(header + body.left(9));
@@ -519,9 +549,14 @@ void TestTransfer::stateMachine()
         connection.deliver(header + body);
     else if (from == QLatin1String("failed"))
         connection.deliver("HTTP/1.1 404 Not Found\r\n\r\n");
+    if (from.startsWith(QLatin1String("waiting")) || from == QLatin1String("trying again")
+        || from == QLatin1String("paused while waiting"))
+        connection.closeByPeer();
     if (from.startsWith(QLatin1String("paused")) || from == QLatin1String("continuing"))
         QVERIFY(transfer.pause());
-    if (from == QLatin1String("paused, file gone"))
+    if (from == QLatin1String("trying again"))
+        QVERIFY(clock.advanceToNext());
+    if (from.endsWith(QLatin1String("file gone")))
         files.files.remove(path);
     if (from == QLatin1String("continuing"))
         QVERIFY(transfer.continueDownload());
@@ -542,6 +577,18 @@ void TestTransfer::stateMachine()
         connection.closeByPeer();
     else if (verb == QLatin1String("last byte"))
         connection.deliver(body.mid(4));
+    else if (verb == QLatin1String("connection broken"))
+        connection.failWith(Connection::ErrorKind::Broken, QStringLiteral("Connection reset by peer"));
+    else if (verb == QLatin1String("refused"))
+        connection.failWith(Connection::ErrorKind::Refused, QStringLiteral("Connection refused"));
+    else if (verb == QLatin1String("certificate refused"))
+        connection.failWith(Connection::ErrorKind::Other, QStringLiteral("The certificate has expired"));
+    else if (verb == QLatin1String("30 s silent"))
+        clock.advance(30);
+    else if (verb == QLatin1String("29 s silent"))
+        clock.advance(29);
+    else if (verb == QLatin1String("next attempt"))
+        clock.advance(clock.nextDue() < 0 ? 60 : clock.nextDue() - clock.now);
     else
         QFAIL("unknown verb");
 
@@ -554,7 +601,7 @@ void TestTransfer::stateMachine()
              next == State::Connecting || next == State::Receiving);
     if (next == State::Paused) {
         QCOMPARE(transfer.stored(), storedBefore);
-        QCOMPARE(files.files.contains(path), from != QLatin1String("paused, file gone"));
+        QCOMPARE(files.files.contains(path), !from.endsWith(QLatin1String("file gone")));
         if (files.files.contains(path))
             QCOMPARE(files.files.value(path), body.left(storedBefore));
     }
@@ -563,7 +610,10 @@ void TestTransfer::stateMachine()
         QCOMPARE(transfer.counters().ReceivedPos, qint64(0));
         QVERIFY(!transfer.target().Resuming);
     }
-    if (verb == QLatin1String("continue") && result) {
+    if (next == State::Waiting)
+        QCOMPARE(files.files.value(path), body.left(transfer.stored()));
+    if ((verb == QLatin1String("continue") || verb == QLatin1String("next attempt")) && result
+        && next == State::Connecting && connection.connects > connectsBefore) {
         QVERIFY(transfer.target().Resuming);
         QCOMPARE(transfer.target().ResumeOffset, storedBefore);
         QVERIFY(connection.sent.last().contains("\r\nRange: bytes=" + QByteArray::number(storedBefore) + "-\r\n"));
@@ -626,17 +676,17 @@ void TestTransfer::connectionCut_data()
     const QByteArray noLength = "HTTP/1.0 200 OK\r\n\r\nsome bytes";
     const QByteArray length = "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n";
     const QStringList receiving{"state Connecting", "state Receiving"};
-    QTest::newRow("no length, cut") << noLength << true << receiving + QStringList{"failed Cut", "state Failed"}
-                                    << QByteArray("some bytes");
+    const QStringList waiting{"state Waiting", "waiting for attempt 2"};
+    // Not whole, and the rest is asked for after a wait.
+    QTest::newRow("no length, cut") << noLength << true << receiving + waiting << QByteArray("some bytes");
     QTest::newRow("no length, closed") << noLength << false
                                        << receiving + QStringList{"peer closed", "state Completed"}
                                        << QByteArray("some bytes");
     QTest::newRow("length, all there, cut") << length + "0123456789" << true
                                             << receiving + QStringList{"state Completed"}
                                             << QByteArray("0123456789");
-    // Short as after any close: kept to be paused and continued.
-    QTest::newRow("length, short, cut") << length + "01234" << true << receiving + QStringList{"peer closed"}
-                                        << QByteArray("01234");
+    QTest::newRow("length, short, cut") << length + "01234" << true
+                                        << receiving + QStringList{"peer closed"} + waiting << QByteArray("01234");
     QTest::newRow("header cut") << QByteArray("HTTP/1.0 200 OK\r\nContent-") << true
                                 << QStringList{"state Connecting", "failed ServerError", "state Failed"}
                                 << QByteArray();
@@ -691,7 +741,7 @@ void TestTransfer::overwriteKeepsFileUntilAccepted_data()
     QTest::newRow("whole new file") << ok + "0123456789" << "" << qint64(-1) << State::Completed
                                     << QByteArray("0123456789");
     // Cut after its header, the new file stays to be continued.
-    QTest::newRow("cut after the header") << ok + "0123" << "close" << qint64(-1) << State::Receiving
+    QTest::newRow("cut after the header") << ok + "0123" << "close" << qint64(-1) << State::Waiting
                                           << QByteArray("0123");
     QTest::newRow("stopped after the header") << ok + "0123" << "stop" << qint64(-1) << State::Idle
                                               << QByteArray("0123");

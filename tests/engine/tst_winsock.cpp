@@ -73,12 +73,12 @@ void TestWinsock::closeSocketAfterPeerClosed()
                    Transfer::Mode::New);
     QTcpSocket *peer = acceptPeer();
     QVERIFY(peer);
-    // Closed half-way: the transfer waits for Pause or Stop.
+    // Closed half-way: the transfer closes its side and waits to ask for the rest.
     peer->write("HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n01234");
     peer->disconnectFromHost();
     QVERIFY(closed.wait(5000));
-    QVERIFY(winsock.State() != Winsock::sckClosed);
-    QCOMPARE(transfer.state(), Transfer::State::Receiving);
+    QCOMPARE(winsock.State(), int(Winsock::sckClosed));
+    QCOMPARE(transfer.state(), Transfer::State::Waiting);
 
     transfer.stop();
     QCOMPARE(winsock.State(), int(Winsock::sckClosed));
@@ -94,11 +94,12 @@ void TestWinsock::resetIsNoEnd_data()
     const QByteArray noLength = "HTTP/1.0 200 OK\r\n\r\n";
     const QByteArray withLength = "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n";
     QTest::newRow("no length, orderly close") << noLength << false << Transfer::State::Completed;
-    QTest::newRow("no length, reset") << noLength << true << Transfer::State::Failed;
-    QTest::newRow("length not reached, reset") << withLength << true << Transfer::State::Receiving;
+    QTest::newRow("no length, reset") << noLength << true << Transfer::State::Waiting;
+    QTest::newRow("length not reached, reset") << withLength << true << Transfer::State::Waiting;
 }
 
-// Only the peer's orderly close proves a body without length whole; a reset is a cut.
+// Only the peer's orderly close proves a body without length whole; a reset is a cut, and the
+// rest is asked for after a wait.
 void TestWinsock::resetIsNoEnd()
 {
     QFETCH(QByteArray, header);
@@ -110,6 +111,7 @@ void TestWinsock::resetIsNoEnd()
     Transfer transfer(files, clock, winsock);
     QSignalSpy closed(&transfer, &Transfer::peerClosed);
     QSignalSpy failed(&transfer, &Transfer::failed);
+    QSignalSpy waiting(&transfer, &Transfer::waiting);
     transfer.start(QStringLiteral("http://127.0.0.1:%1/f").arg(m_server->serverPort()), QStringLiteral("f"),
                    Transfer::Mode::New);
     QTcpSocket *peer = acceptPeer();
@@ -124,13 +126,15 @@ void TestWinsock::resetIsNoEnd()
     } else {
         peer->disconnectFromHost();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!closed.isEmpty() || !failed.isEmpty(), 5000);
-    QCOMPARE(transfer.state(), state);
+    QTRY_VERIFY_WITH_TIMEOUT(transfer.state() == state, 5000);
     QCOMPARE(files.files.value(QStringLiteral("f")), QByteArray("01234"));
-    if (state == Transfer::State::Failed) {
-        const auto f = failed.first().first().value<Transfer::Failure>();
-        QCOMPARE(f.kind, Transfer::Failure::Cut);
-        QVERIFY2(f.reason.contains(QLatin1String("reset")), qPrintable(f.reason));
+    QVERIFY(failed.isEmpty());
+    if (state == Transfer::State::Waiting) {
+        QCOMPARE(waiting.size(), 1);
+        const auto retry = waiting.first().first().value<Transfer::Retry>();
+        QCOMPARE(retry.reason, RetryPolicy::Reason::Cut);
+        QCOMPARE(retry.attempt, 2);
+        QVERIFY2(retry.why.contains(QLatin1String("reset")), qPrintable(retry.why));
     }
 }
 

@@ -45,6 +45,7 @@
 #include "platform/FileService.h"
 #include "tests/common/FakeConnection.h"
 #include "transfer/ChunkedBody.h"
+#include "tests/common/ManualClock.h"
 #include "transfer/Response.h"
 #include "transfer/Transfer.h"
 
@@ -307,14 +308,12 @@ char existingByte(qint64 pos)
     return char((quint64(pos) * 2654435761u) >> 13);
 }
 
-class FakeClock : public Clock
+// Its timers (the engine's stall and retry timers) fire as the pieces move it on.
+class FakeClock : public ManualClock
 {
 public:
-    double seconds() const override { return m_ticks / 1000.0; }
-    void advance(int ms) { m_ticks += ms; }
-
-private:
-    qint64 m_ticks = 1000;
+    FakeClock() { now = 1; }
+    void advance(int ms) { ManualClock::advance(ms / 1000.0); }
 };
 
 // The output file in memory. Of an existing file only its last bytes are held (from `origin`):
@@ -480,6 +479,8 @@ struct Run
     bool ended = false;     // any signal that ends the response
     bool chunked = false;   // the accepted answer's body comes in chunks
     Chunks chunks;          // what they hold, read apart from the engine once the stream is known
+    bool waits = false;     // the response ended before its proven end: the transfer waits to try again
+    double requestAt = 0;   // the clock's time when the current connection's request went out
     int peerClosed = 0;
     bool endedInOrder = false;  // the server closed the connection as connections close
     bool broken = false;    // failed for chunks whose framing broke
@@ -590,6 +591,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         from = next + nextConnection.size();
     }
+    FakeClock clock;
     auto answer = [&](int connection) {
         run.connection = connection;
         run.stream = run.answers.value(connection);
@@ -597,6 +599,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         run.headerEnd = end.body;
         run.headerSize = end.size;
         run.fed = 0;
+        run.requestAt = clock.seconds();
     };
     answer(0);
 
@@ -633,7 +636,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (flags & 64)
         file.free = priorTotal - run.resumeOffset;
 
-    FakeClock clock;
     FakeConnection connection;
     Transfer transfer(file, clock, connection);
     file.beforeWrite = [](qint64, QByteArrayView) { violation("write before the response"); };
@@ -754,9 +756,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             unchanged();
             break;
         case Transfer::Failure::Connection:
-            // A redirect to a place that cannot be connected to ("http://h:0/").
-            require(run.headerEnd >= 0 && run.fed >= run.headerEnd && !run.accepted,
-                    "connection failure without a redirect");
+            // A redirect to a place that cannot be connected to ("http://h:0/"), or a header
+            // that took longer than the stall limit to arrive.
+            require(!run.accepted
+                        && ((run.headerEnd >= 0 && run.fed >= run.headerEnd)
+                            || clock.seconds() - run.requestAt >= RetryPolicy::StallSeconds),
+                    "connection failure without a redirect or a stall");
             ending("connection failure after the end");
             run.refused = true;
             unchanged();
@@ -843,6 +848,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             require(run.endedInOrder, "a body without length complete without an orderly close");
         }
     });
+    // A wait ends the response: nothing more is written until the next attempt.
+    QObject::connect(&transfer, &Transfer::waiting, [&](const Transfer::Retry &retry) {
+        require(!run.closed, "a wait after the transfer was stopped");
+        ending("a wait after the end");
+        run.waits = true;
+        require(transfer.state() == Transfer::State::Waiting, "a wait in another state");
+        require(connection.State() == Connection::sckClosed, "a wait with the connection open");
+        require(retry.attempt >= 2 && retry.due > clock.seconds(), "a wait for no attempt", retry.attempt);
+        require(!transfer.newVersionWaiting(), "a wait while the new version waits");
+    });
     QObject::connect(&transfer, &Transfer::peerClosed, [&] {
         require(!run.ended && !run.closed, "close reported after the end");
         require(run.accepted, "close reported as success without an accepted header");
@@ -895,6 +910,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return true;
     };
     auto feed = [&](qsizetype n) {
+        // The next attempt is a connection of its own; this run ends with the wait before it.
+        if (run.waits)
+            return;
         const QByteArray piece = run.stream.sliced(pos, n);
         pos += n;
         run.fed = pos;
@@ -930,7 +948,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (run.connection == before)
             break;
     }
-    if (!staysOpen) {
+    if (!staysOpen && !run.waits) {
         clock.advance(stepMs);
         if (endsWithReset) {
             connection.cutByPeer(QStringLiteral("Connection reset by peer"));
@@ -955,9 +973,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             expected = std::max<qint64>(0, std::min(expected, proof.last + 1 - base));
         require(run.written == expected, "body bytes lost", run.written, expected);
     }
+    // A cut-off body is asked for again after a wait; only a new version's is left to its question.
     if (!staysOpen && !run.closed && !run.ended) {
         require(run.peerClosed == 1, "the end of the response went unreported");
-        require(transfer.state() == Transfer::State::Receiving, "a cut-off body is not left to continue");
+        require(transfer.newVersionWaiting(), "a cut-off body is not continued");
+    }
+    if (run.waits && !run.closed) {
+        require(transfer.state() == Transfer::State::Waiting, "the wait did not last until its attempt");
+        require(!counters.SizeKnown || file.size() < counters.TotalSize, "a wait with the file complete",
+                file.size(), counters.TotalSize);
     }
     // The file is the existing part and what followed it, or the new version (or the file that
     // overwrote it) from its start, never a mix.

@@ -202,12 +202,18 @@ void TestFaults::interruptedBodyIsContinued()
     const QString path = m_dir->filePath(QStringLiteral("cut.bin"));
     startDownload(main, server.url(QStringLiteral("/cut.bin")), path);
     const TransferCounters &c = main.transfer().counters();
-    QTRY_COMPARE_WITH_TIMEOUT(m_services->winsock.State(), int(Winsock::sckClosing), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(main.transfer().state(), Transfer::State::Waiting, Timeout);
 
-    // The server's end is no success: ticks of both timers leave the transfer running.
-    main.timers().tmrUpdateProgress_Timer();
+    // The server's end is no success: the window says that it waits and tries again, with the
+    // speed at 0 and no time remaining made up.
+    QCOMPARE(m_services->winsock.State(), 0);
+    QVERIFY(main.lblStatus->isVisible() && !main.Picture1->isVisible());
+    // The first wait is a second, give or take a fifth.
+    static const QRegularExpression waiting(QStringLiteral("^Connection lost: trying again in [12] s \\(attempt 2\\)$"));
+    QVERIFY2(waiting.match(main.lblStatus->text()).hasMatch(), qPrintable(main.lblStatus->text()));
     main.timers().tmrTimeLeft_Timer();
-    QVERIFY(main.lblStatus->text() != Completed);
+    QCOMPARE(main.lblSpeed->text(), QStringLiteral("0 kB/s"));
+    QCOMPARE(main.lblRemaining->text(), QStringLiteral("--:--:--"));
     QVERIFY(!main.cmdRun->isEnabled());
     QCOMPARE(c.TotalSize, body.size());
     QVERIFY(m_services->messages.log.isEmpty());
@@ -219,10 +225,7 @@ void TestFaults::interruptedBodyIsContinued()
     QCOMPARE(kept, body.left(kept.size()));
     QCOMPARE(c.ReceivedPos, kept.size() + 1);
 
-    pressPause(main);
-    QCOMPARE(main.lblStatus->text(), Paused);
-    QCOMPARE(m_services->winsock.State(), 0);
-    pressPause(main);
+    // No one presses anything: the rest comes by itself.
     QTRY_VERIFY_WITH_TIMEOUT(main.lblStatus->isVisible() && main.lblStatus->text() == Completed, Timeout);
     QCOMPARE(readFile(path), body);
     QCOMPARE(server.requests.size(), 2);

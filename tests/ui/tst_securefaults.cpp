@@ -134,8 +134,8 @@ void TestSecureFaults::proxyAnswersItself()
                                               "Host: files.example.org\r\n"));
 }
 
-// Without a length, only the TLS close proves the body whole: a cut is a failure that keeps what
-// arrived, never a completion.
+// Without a length, only the TLS close proves the body whole: a cut keeps what arrived and waits
+// to ask for the rest, never a completion.
 void TestSecureFaults::cutWithoutTlsCloseIsNoCompletion()
 {
     QSslServer server;
@@ -159,11 +159,11 @@ void TestSecureFaults::cutWithoutTlsCloseIsNoCompletion()
     const QString path = m_dir.filePath(QStringLiteral("cut.bin"));
     QFile::remove(path);
     startDownload(main, QStringLiteral("https://localhost:%1/cut.bin").arg(server.serverPort()), path);
-    QTRY_COMPARE_WITH_TIMEOUT(services.messages.log.size(), 1, Timeout);
-    const Messages::Message message = services.messages.log.first();
-    QCOMPARE(message.title, QStringLiteral("Download Failed"));
-    QVERIFY2(message.text.contains(QStringLiteral("cut off")), qPrintable(message.text));
-    QVERIFY(main.lblStatus->text() != QStringLiteral("Download Completed"));
+    QTRY_COMPARE_WITH_TIMEOUT(main.transfer().state(), Transfer::State::Waiting, Timeout);
+    QVERIFY2(main.transfer().retry().why.contains(QStringLiteral("cut off")), qPrintable(main.transfer().retry().why));
+    QVERIFY2(main.lblStatus->text().startsWith(QStringLiteral("Connection lost: trying again")),
+             qPrintable(main.lblStatus->text()));
+    QVERIFY(services.messages.log.isEmpty());
     QCOMPARE(readFile(path), body);
 }
 

@@ -1,0 +1,44 @@
+#include "progress/WaitingText.h"
+
+#include <cmath>
+
+#include <QCoreApplication>
+
+namespace {
+
+// The context this file's texts are translated in.
+struct Texts
+{
+    Q_DECLARE_TR_FUNCTIONS(WaitingText)
+};
+
+QString reasonText(const Transfer::Retry &retry)
+{
+    using Reason = RetryPolicy::Reason;
+    switch (retry.reason) {
+    case Reason::Cut: return Texts::tr("Connection lost");
+    case Reason::Stalled: return Texts::tr("No data for %1 s").arg(RetryPolicy::StallSeconds);
+    case Reason::Refused: return Texts::tr("Connection refused");
+    case Reason::Unresolved: return Texts::tr("Server not found");
+    case Reason::TimedOut: return Texts::tr("Connection timed out");
+    case Reason::ServerBusy: return Texts::tr("Server busy (%1)").arg(retry.status);
+    case Reason::ServerTrouble: return Texts::tr("Server error (%1)").arg(retry.status);
+    case Reason::Final: break;
+    }
+    return Texts::tr("Download interrupted");
+}
+
+}
+
+QString WaitingText(const Transfer::Retry &retry, double now)
+{
+    const qint64 seconds = std::max<qint64>(0, qint64(std::ceil(retry.due - now)));
+    QString when;
+    if (seconds == 0)
+        when = Texts::tr("trying again now (attempt %1)").arg(retry.attempt);
+    else if (seconds < 120)
+        when = Texts::tr("trying again in %1 s (attempt %2)").arg(seconds).arg(retry.attempt);
+    else
+        when = Texts::tr("trying again in %1 min (attempt %2)").arg((seconds + 59) / 60).arg(retry.attempt);
+    return Texts::tr("%1: %2", "reason: when").arg(reasonText(retry), when);
+}
