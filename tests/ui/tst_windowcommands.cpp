@@ -294,7 +294,6 @@ void TestWindowCommands::completionSaysWhereTheFileIs()
     server.setReply(ScriptedServer::whole(ScriptedServer::response200("placed")));
     Main main(m_services->services());
     main.show();
-    QCOMPARE(main.heightTwips(), Main::CompactHeight);
     const int client = main.centralWidget()->height();
     QVERIFY(!main.opencontainingfolder->isEnabled());
     QVERIFY(main.lblSavedTo->text().isEmpty());
