@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -13,9 +14,16 @@ public:
     // A port of the loopback address that was free a moment ago.
     static quint16 freePort(const QString &address = QStringLiteral("127.0.0.1"));
 
-    // Starts the program and waits until address:port answers, or until it exits.
+    // Starts the program and waits until it listens itself on address and each of ports, or until
+    // it exits. A port that another program took since it was found free fails the start at once,
+    // so that the caller can try fresh ports.
+    bool start(const QString &program, const QStringList &arguments, const QString &address,
+               const QList<quint16> &ports, QString *why);
     bool start(const QString &program, const QStringList &arguments, const QString &address, quint16 port,
-               QString *why);
+               QString *why)
+    {
+        return start(program, arguments, address, QList<quint16>{port}, why);
+    }
     void stop();
     bool running() const { return m_process.state() != QProcess::NotRunning; }
 

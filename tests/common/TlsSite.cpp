@@ -67,7 +67,7 @@ QProcessEnvironment TlsSite::trusting(const QString &certificates)
 }
 
 bool TlsSite::startNginx(ServerProcess &nginx, const QString &dir, const QString &servers, const QString &address,
-                         quint16 port, QString *why)
+                         const QList<quint16> &ports, QString *why)
 {
     if (const QString missing = whyNoNginx(); !missing.isEmpty()) {
         *why = missing;
@@ -100,7 +100,7 @@ bool TlsSite::startNginx(ServerProcess &nginx, const QString &dir, const QString
     return nginx.start(QStringLiteral("/usr/sbin/nginx"),
                        {QStringLiteral("-p"), dir, QStringLiteral("-e"), dir + QStringLiteral("/error.log"),
                         QStringLiteral("-c"), dir + QStringLiteral("/nginx.conf")},
-                       address, port, why);
+                       address, ports, why);
 }
 
 bool TlsSite::start(const QString &dir, const QString &certificates, const QString &root, const QString &address,
@@ -136,7 +136,11 @@ bool TlsSite::start(const QString &dir, const QString &certificates, const QStri
                        &block, why))
             return false;
         servers += block.replace("    root ", "    max_ranges 0;\n    root ");
-        if (startNginx(m_nginx, dir, QString::fromUtf8(servers), address, port(QStringLiteral("wrong-name")), why))
+        // nginx listens on each port as soon as it is bound, while it still tries the others:
+        // it is ready once it listens on all of them.
+        QList<quint16> ports = m_ports.values();
+        ports += m_plainPort;
+        if (startNginx(m_nginx, dir, QString::fromUtf8(servers), address, ports, why))
             return true;
     }
     return false;

@@ -20,9 +20,14 @@ public:
     // Why no nginx can be started here, for a test that skips then; empty when it can.
     static QString whyNoNginx();
     // An nginx of a test's own: its files go into dir, servers are its server blocks, and it has
-    // started once address:port answers.
+    // started once it listens on address and each of ports.
     static bool startNginx(ServerProcess &nginx, const QString &dir, const QString &servers, const QString &address,
-                           quint16 port, QString *why);
+                           const QList<quint16> &ports, QString *why);
+    static bool startNginx(ServerProcess &nginx, const QString &dir, const QString &servers, const QString &address,
+                           quint16 port, QString *why)
+    {
+        return startNginx(nginx, dir, servers, address, QList<quint16>{port}, why);
+    }
     // An environment whose SSL_CERT_FILE trusts the test CA made into certificates.
     static QProcessEnvironment trusting(const QString &certificates);
 
