@@ -1,8 +1,11 @@
 #include "progress/ProgressTimers.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include <QGuiApplication>
 #include <QLocale>
+#include <QScreen>
 
 #include "progress/SizeTexts.h"
 #include "transfer/Transfer.h"
@@ -23,7 +26,9 @@ ProgressTimers::ProgressTimers(const Transfer &transfer, QObject *parent)
     : QObject(parent)
     , m_transfer(transfer)
 {
-    tmrUpdateProgress.setInterval(1);
+    // Not every millisecond as once laid out: no screen shows that, and each tick cost a wake-up.
+    tmrUpdateProgress.setSingleShot(true);
+    tmrUpdateProgress.setTimerType(Qt::PreciseTimer);
     tmrTimeLeft.setInterval(1000);
     connect(&tmrUpdateProgress, &QTimer::timeout, this, &ProgressTimers::tmrUpdateProgress_Timer);
     connect(&tmrTimeLeft, &QTimer::timeout, this, &ProgressTimers::tmrTimeLeft_Timer);
@@ -54,8 +59,13 @@ void ProgressTimers::wake()
     if (phase() == Phase::None)
         return;
     m_shownPos = -1;
-    if (!tmrUpdateProgress.isActive())
-        tmrUpdateProgress.start();
+    // At most one showing a frame: the first news after one waits for the frame's end, later news
+    // until then joins it, and what arrives after it is shown at the next.
+    if (!tmrUpdateProgress.isActive()) {
+        const int frame = frameMs();
+        const qint64 since = m_sinceShown.isValid() ? m_sinceShown.elapsed() : frame;
+        tmrUpdateProgress.start(int(std::clamp<qint64>(frame - since, 0, frame)));
+    }
     if (!tmrTimeLeft.isActive())
         tmrTimeLeft.start();
 }
@@ -69,8 +79,17 @@ void ProgressTimers::tmrUpdateProgress_Timer()
         m_shownPos = -1;
         return;
     }
+    tmrUpdateProgress.stop();
     m_shownPos = m_transfer.counters().ReceivedPos;
+    m_sinceShown.start();
     showSizes(p);
+}
+
+int ProgressTimers::frameMs()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal hertz = screen && screen->refreshRate() >= 1 ? screen->refreshRate() : 60;
+    return std::max(1, int(1000 / hertz));
 }
 
 void ProgressTimers::showSizes(Phase phase)

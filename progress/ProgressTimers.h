@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -25,10 +26,11 @@ struct ElapsedClock
     int ElapsedHours = 0;
 };
 
-// The one object the window's progress display comes from: the fast tick makes the size texts
-// and the percent, the one-second tick runs the elapsed clock and makes the time remaining and
-// the speed. It reads the transfer and writes no widget; the window shows what it says. Both
-// ticks sleep while there is nothing to show, so an idle program does not wake up.
+// The one object the window's progress display comes from: the frame tick, which the transfer's
+// news wakes at most once a display frame, makes the size texts and the percent; the one-second
+// tick runs the elapsed clock and makes the time remaining and the speed. It reads the transfer
+// and writes no widget; the window shows what it says. Both ticks sleep while there is nothing to
+// show, so an idle program does not wake up.
 class ProgressTimers : public QObject
 {
     Q_OBJECT
@@ -72,6 +74,8 @@ private:
     Phase phase() const;
     void showSizes(Phase phase);
     void setPercent(int percent);
+    // The display's frame, which the sizes and the bar are shown at the pace of.
+    static int frameMs();
 
     const Transfer &m_transfer;
     ProgressTexts m_texts;
@@ -79,4 +83,5 @@ private:
     int m_percent = 0;
     int m_paintedPercent = -1;  // what percentChanged said last; -1 before the bar was painted
     qint64 m_shownPos = -1;
+    QElapsedTimer m_sinceShown;  // since the sizes were last shown
 };
