@@ -324,7 +324,10 @@ void frmSave::Command1_Click()
                         QMessageBox::Warning);
         return;
     }
-    const QString path = SavePath::expandHome(typed);
+    QString path = SavePath::expandHome(typed);
+    // A bare name, or a path not from the root, is in the folder the dialog shows.
+    if (QDir::isRelativePath(path))
+        path = QDir::cleanPath(QDir(m_folder).filePath(path));
     if (QFileInfo(path).isDir()) {
         m_messages.show(this, tr("%1 is a folder. Add the name of the file to save to.").arg(typed),
                         QString(), QMessageBox::Warning);

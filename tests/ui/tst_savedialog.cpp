@@ -289,6 +289,10 @@ void TestSaveDialog::proposedFolder()
     const QString folder = m_path + QLatin1Char('/') + expected;
     QCOMPARE(save->folder(), folder);
     QCOMPARE(save->FilePath->text(), folder + QStringLiteral("/setup.exe"));
+    // A bare name goes into the folder the dialog shows, which need not be the working folder.
+    save->FilePath->setText(QStringLiteral("bare name.exe"));
+    QTest::mouseClick(save->Command1, Qt::LeftButton);
+    QCOMPARE(m_main->transfer().target().SavePath, folder + QStringLiteral("/bare name.exe"));
 }
 
 void TestSaveDialog::proposedName_data()

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -17,7 +18,8 @@
 
 namespace {
 
-const QString Path = QStringLiteral("f.bin");
+// Typed in full: a bare name would be taken in the folder the save dialog shows.
+const QString Path = QDir::current().absoluteFilePath(QStringLiteral("f.bin"));
 
 QByteArray header200(qint64 length)
 {
