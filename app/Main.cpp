@@ -205,7 +205,8 @@ void Main::fitTexts()
     FittedLayout::setLongestTexts(lblSpeed, longest(&ProgressTexts::speed));
     FittedLayout::setLongestTexts(lblRemaining, longest(&ProgressTexts::remaining));
     FittedLayout::setLongestTexts(lblElapsed, longest(&ProgressTexts::elapsed));
-    FittedLayout::setLongestTexts(lblStatus, {tr("Download Paused"), tr("Download Completed")});
+    FittedLayout::setLongestTexts(lblStatus,
+                                  QStringList{tr("Download Paused"), tr("Download Completed")} + WidestWaitingTexts());
 
     const int buttonsBottom = Twips::toPixels(2040 + 375);
     const QSize laidOut(Twips::toPixels(ClientWidth), Twips::toPixels(HeaderHeight - FrameTwips - MenuTwips));

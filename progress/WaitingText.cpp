@@ -42,3 +42,15 @@ QString WaitingText(const Transfer::Retry &retry, double now)
         when = Texts::tr("trying again in %1 min (attempt %2)").arg((seconds + 59) / 60).arg(retry.attempt);
     return Texts::tr("%1: %2", "reason: when").arg(reasonText(retry), when);
 }
+
+QStringList WidestWaitingTexts()
+{
+    using Reason = RetryPolicy::Reason;
+    QStringList texts;
+    for (Reason reason : {Reason::Cut, Reason::Stalled, Reason::Refused, Reason::Unresolved, Reason::TimedOut,
+                          Reason::ServerBusy, Reason::ServerTrouble, Reason::Final}) {
+        for (double due : {0.0, 119.0, 600.0})
+            texts << WaitingText(Transfer::Retry{99, reason, 503, QString(), due}, 0);
+    }
+    return texts;
+}

@@ -680,6 +680,22 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
         <source>The connection closed before the last of the file&apos;s chunks.</source>
         <translation>Die Verbindung wurde vor dem letzten Chunk der Datei geschlossen.</translation>
     </message>
+    <message>
+        <source>The server&apos;s answer ended before the end of the file.</source>
+        <translation>Die Antwort des Servers endete vor dem Ende der Datei.</translation>
+    </message>
+    <message>
+        <source>Nothing arrived from the server for %1 seconds.</source>
+        <translation>Vom Server kam %1 Sekunden lang nichts an.</translation>
+    </message>
+    <message>
+        <source>The server did not answer within %1 seconds.</source>
+        <translation>Der Server hat nicht innerhalb von %1 Sekunden geantwortet.</translation>
+    </message>
+    <message>
+        <source>The connection closed before the whole file arrived.</source>
+        <translation>Die Verbindung wurde geschlossen, bevor die ganze Datei angekommen war.</translation>
+    </message>
 </context>
 <context>
     <name>TypedUrl</name>
@@ -702,6 +718,58 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
     <message>
         <source>The host name in &quot;%1&quot; is not one that can be looked up.</source>
         <translation>Der Rechnername in »%1« kann nicht aufgelöst werden.</translation>
+    </message>
+</context>
+<context>
+    <name>WaitingText</name>
+    <message>
+        <source>Connection lost</source>
+        <translation>Verbindung verloren</translation>
+    </message>
+    <message>
+        <source>No data for %1 s</source>
+        <translation>Seit %1 s keine Daten</translation>
+    </message>
+    <message>
+        <source>Connection refused</source>
+        <translation>Verbindung abgelehnt</translation>
+    </message>
+    <message>
+        <source>Server not found</source>
+        <translation>Server nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Connection timed out</source>
+        <translation>Zeitüberschreitung der Verbindung</translation>
+    </message>
+    <message>
+        <source>Server busy (%1)</source>
+        <translation>Server ausgelastet (%1)</translation>
+    </message>
+    <message>
+        <source>Server error (%1)</source>
+        <translation>Serverfehler (%1)</translation>
+    </message>
+    <message>
+        <source>Download interrupted</source>
+        <translation>Download unterbrochen</translation>
+    </message>
+    <message>
+        <source>trying again now (attempt %1)</source>
+        <translation>neuer Versuch jetzt (Versuch %1)</translation>
+    </message>
+    <message>
+        <source>trying again in %1 s (attempt %2)</source>
+        <translation>neuer Versuch in %1 s (Versuch %2)</translation>
+    </message>
+    <message>
+        <source>trying again in %1 min (attempt %2)</source>
+        <translation>neuer Versuch in %1 min (Versuch %2)</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <comment>reason: when</comment>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>

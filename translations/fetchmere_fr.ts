@@ -680,6 +680,22 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
         <source>The connection closed before the last of the file&apos;s chunks.</source>
         <translation>La connexion a été fermée avant le dernier bloc du fichier.</translation>
     </message>
+    <message>
+        <source>The server&apos;s answer ended before the end of the file.</source>
+        <translation>La réponse du serveur s’est terminée avant la fin du fichier.</translation>
+    </message>
+    <message>
+        <source>Nothing arrived from the server for %1 seconds.</source>
+        <translation>Rien n’est arrivé du serveur pendant %1 secondes.</translation>
+    </message>
+    <message>
+        <source>The server did not answer within %1 seconds.</source>
+        <translation>Le serveur n’a pas répondu dans les %1 secondes.</translation>
+    </message>
+    <message>
+        <source>The connection closed before the whole file arrived.</source>
+        <translation>La connexion a été fermée avant l’arrivée du fichier entier.</translation>
+    </message>
 </context>
 <context>
     <name>TypedUrl</name>
@@ -702,6 +718,58 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     <message>
         <source>The host name in &quot;%1&quot; is not one that can be looked up.</source>
         <translation>Le nom d’hôte dans «&#xa0; %1 &#xa0;» ne peut pas être résolu.</translation>
+    </message>
+</context>
+<context>
+    <name>WaitingText</name>
+    <message>
+        <source>Connection lost</source>
+        <translation>Connexion perdue</translation>
+    </message>
+    <message>
+        <source>No data for %1 s</source>
+        <translation>Aucune donnée depuis %1 s</translation>
+    </message>
+    <message>
+        <source>Connection refused</source>
+        <translation>Connexion refusée</translation>
+    </message>
+    <message>
+        <source>Server not found</source>
+        <translation>Serveur introuvable</translation>
+    </message>
+    <message>
+        <source>Connection timed out</source>
+        <translation>Délai de connexion expiré</translation>
+    </message>
+    <message>
+        <source>Server busy (%1)</source>
+        <translation>Serveur occupé (%1)</translation>
+    </message>
+    <message>
+        <source>Server error (%1)</source>
+        <translation>Erreur du serveur (%1)</translation>
+    </message>
+    <message>
+        <source>Download interrupted</source>
+        <translation>Téléchargement interrompu</translation>
+    </message>
+    <message>
+        <source>trying again now (attempt %1)</source>
+        <translation>nouvel essai maintenant (tentative %1)</translation>
+    </message>
+    <message>
+        <source>trying again in %1 s (attempt %2)</source>
+        <translation>nouvel essai dans %1 s (tentative %2)</translation>
+    </message>
+    <message>
+        <source>trying again in %1 min (attempt %2)</source>
+        <translation>nouvel essai dans %1 min (tentative %2)</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <comment>reason: when</comment>
+        <translation>%1&#xa0;: %2</translation>
     </message>
 </context>
 <context>

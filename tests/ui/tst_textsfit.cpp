@@ -21,6 +21,7 @@
 #include "dialogs/frmSave.h"
 #include "platform/gui/Twips.h"
 #include "progress/SizeTexts.h"
+#include "progress/WaitingText.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ void TestTextsFit::everyWindow()
         {main.lblSpeed, speeds},
         {main.lblRemaining, clocks},
         {main.lblElapsed, clocks},
-        {main.lblStatus, {Main::tr("Download Paused"), Main::tr("Download Completed")}}};
+        {main.lblStatus, QStringList{Main::tr("Download Paused"), Main::tr("Download Completed")} + WidestWaitingTexts()}};
     main.show();
     main.setHeightTwips(Main::HeaderHeight);
     QCoreApplication::processEvents();
