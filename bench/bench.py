@@ -95,6 +95,8 @@ def measure(results, section, client, out, cmd):
     extra = ""
     if "ok_s" in record:
         extra = f"  from OK: wall {record['ok_s']:7.3f} s  cpu {record['ok_cpu_s']:7.3f} s"
+    if "digest_after_s" in record:
+        extra += f"  digest {record['digest_after_s']:6.3f} s after the last byte"
     print(f"  {section:9} {client:19} wall {wall:7.3f} s  cpu {ru.ru_utime + ru.ru_stime:7.3f} s  "
           f"rss {figures['rss_kib'] / 1024:6.1f} MiB  load {load:5.2f}{extra}", flush=True)
 

@@ -9,7 +9,8 @@
 //
 // The driver acts once the window has painted for the first time, as a user would on seeing it.
 // It prints transfer_s (from the first key to the completion), ok_s and ok_cpu_s (the wall
-// and CPU time of the process from the OK press on).
+// and CPU time of the process from the OK press on), and digest_after_s (from the completion to
+// the file's SHA-256 being shown; the driver exits then).
 //
 // --probe fires a 10 ms single-shot timer on the GUI thread again and again while the download
 // runs (from the OK press on) and prints how late it fired. On a message box the driver prints it
@@ -246,10 +247,20 @@ int main(int argc, char *argv[])
         }
         std::printf("transfer_s=%.3f ok_s=%.3f ok_cpu_s=%.3f\n", seconds, okSeconds, cpuSinceOk);
         std::fflush(stdout);
-        if (idleS > 0)
-            goIdle();
+        // The SHA-256 is computed beside the download and shown once the last byte is hashed:
+        // the run ends there, so that the process's wall and CPU time hold the hash.
+        const auto hashed = [&, completed = transferClock.nsecsElapsed()] {
+            std::printf("digest_after_s=%.3f\n", double(transferClock.nsecsElapsed() - completed) / 1e9);
+            std::fflush(stdout);
+            if (idleS > 0)
+                goIdle();
+            else
+                QCoreApplication::quit();
+        };
+        if (w.transfer().digests().sha256())
+            hashed();
         else
-            QCoreApplication::quit();
+            QObject::connect(&w.transfer(), &Transfer::digestsChecked, qApp, hashed);
     };
 
     std::unique_ptr<FirstPaint> painted;
