@@ -1,6 +1,7 @@
 // The main window's commands as a user gives them in the middle of a download: what each one
 // leaves running, what it ends, and what it says when it cannot do what was asked.
 
+#include <QAccessible>
 #include <QAction>
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -308,6 +309,9 @@ void TestWindowCommands::completionSaysWhereTheFileIs()
     const QString said = QStringLiteral("Saved to ") + path;
     QVERIFY(main.lblSavedTo->isVisible());
     QCOMPARE(main.lblSavedTo->accessibleName(), said);
+    QAccessibleInterface *heard = QAccessible::queryAccessibleInterface(main.lblSavedTo);
+    QVERIFY(heard);
+    QCOMPARE(heard->text(QAccessible::Name), said);
     QCOMPARE(main.lblSavedTo->toolTip(), said);
     QVERIFY(main.lblSavedTo->fontMetrics().horizontalAdvance(main.lblSavedTo->text()) <= main.width());
     QVERIFY(main.lblSavedTo->text().startsWith(QStringLiteral("Saved to ")));
