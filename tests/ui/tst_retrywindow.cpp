@@ -1,0 +1,188 @@
+// The window while a download heals itself: what it says while it waits, what Pause and Stop do
+// then, and a speed that tells the truth when nothing arrives. On a connection, a clock and a
+// disk the test drives by hand.
+
+#include <QAccessible>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "app/Main.h"
+#include "common/FakeConnection.h"
+#include "common/ManualClock.h"
+#include "common/MemoryFiles.h"
+#include "common/TestServices.h"
+#include "dialogs/frmSave.h"
+#include "progress/PictureBox.h"
+
+namespace {
+
+// Typed in full: a bare name would be taken in the folder the save dialog shows.
+const QString Path = QDir::current().absoluteFilePath(QStringLiteral("f.bin"));
+const QByteArray Body = QByteArray("0123456789").repeated(100);
+const QByteArray Header = "HTTP/1.1 200 OK\r\nETag: \"v1\"\r\nContent-Length: 1000\r\n\r\n";
+constexpr int Timeout = 5000;
+
+}
+
+class TestRetryWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void init();
+    void cleanup();
+    void speedFallsToZero();
+    void whileWaiting_data();
+    void whileWaiting();
+
+private:
+    // Download and OK in the save dialog; the server's first answer breaks off after 400 bytes.
+    void startAndCut(Main &main);
+
+    std::unique_ptr<TestServices> m_services;
+    MemoryFiles *m_files = nullptr;
+    ManualClock *m_clock = nullptr;
+    FakeConnection *m_connection = nullptr;
+};
+
+void TestRetryWindow::init()
+{
+    m_services = std::make_unique<TestServices>();
+    m_files = new MemoryFiles;
+    m_clock = new ManualClock;
+    m_clock->now = 100;
+    m_connection = new FakeConnection;
+    m_services->files = m_files;
+    m_services->clock = m_clock;
+    m_services->connection = m_connection;
+}
+
+void TestRetryWindow::cleanup()
+{
+    m_services.reset();
+    delete m_connection;
+    delete m_clock;
+    delete m_files;
+}
+
+void TestRetryWindow::startAndCut(Main &main)
+{
+    main.Text1->setText(QStringLiteral("http://h/") + Path);
+    main.Command1_Click();
+    QVERIFY(main.saveDialog());
+    main.saveDialog()->FilePath->setText(Path);
+    main.saveDialog()->Command1_Click();
+    m_connection->deliver(Header + Body.left(400));
+    m_connection->closeByPeer();
+    QCOMPARE(main.transfer().state(), Transfer::State::Waiting);
+}
+
+// The figure is the rate of the last three seconds: it falls to 0 when nothing arrives, and
+// then no time remaining is made up from it.
+void TestRetryWindow::speedFallsToZero()
+{
+    Main main(m_services->services());
+    main.Text1->setText(QStringLiteral("http://h/") + Path);
+    main.Command1_Click();
+    main.saveDialog()->FilePath->setText(Path);
+    main.saveDialog()->Command1_Click();
+    m_connection->deliver(Header + Body.left(500));
+    m_clock->advance(1);
+    main.timers().tmrTimeLeft_Timer();
+    QCOMPARE(main.lblSpeed->text(), QStringLiteral("0.5 kB/s"));
+    QCOMPARE(main.lblRemaining->text(), QStringLiteral("00:00:01"));
+    m_clock->advance(1.9);
+    main.timers().tmrTimeLeft_Timer();
+    QVERIFY2(main.lblSpeed->text() != QStringLiteral("0 kB/s"), qPrintable(main.lblSpeed->text()));
+    m_clock->advance(0.1);
+    main.timers().tmrTimeLeft_Timer();
+    QCOMPARE(main.lblSpeed->text(), QStringLiteral("0 kB/s"));
+    QCOMPARE(main.lblRemaining->text(), QStringLiteral("--:--:--"));
+    QCOMPARE(main.transfer().state(), Transfer::State::Receiving);
+    // Bytes again: a figure again.
+    m_connection->deliver(Body.mid(500, 300));
+    m_clock->advance(1);
+    main.timers().tmrTimeLeft_Timer();
+    QCOMPARE(main.lblSpeed->text(), QStringLiteral("0.1 kB/s"));
+}
+
+void TestRetryWindow::whileWaiting_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("nothing: the next attempt comes") << "nothing";
+    QTest::newRow("pause") << "pause";
+    QTest::newRow("stop") << "stop";
+    QTest::newRow("busy server") << "busy";
+}
+
+void TestRetryWindow::whileWaiting()
+{
+    QFETCH(QString, then);
+    Main main(m_services->services());
+    main.show();
+    startAndCut(main);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Said in words in place of the bar; nothing opened, nothing asked.
+    static const QRegularExpression waiting(QStringLiteral("^Connection lost: trying again in [12] s \\(attempt 2\\)$"));
+    QVERIFY2(waiting.match(main.lblStatus->text()).hasMatch(), qPrintable(main.lblStatus->text()));
+    QVERIFY(main.lblStatus->isVisible());
+    QVERIFY(!main.Picture1->isVisible());
+    QVERIFY(m_services->messages.log.isEmpty());
+    QAccessibleInterface *status = QAccessible::queryAccessibleInterface(main.lblStatus);
+    QVERIFY(status);
+    QCOMPARE(status->text(QAccessible::Name), main.lblStatus->text());
+    QVERIFY2(status->text(QAccessible::Description).contains(QStringLiteral("closed")),
+             qPrintable(status->text(QAccessible::Description)));
+    QCOMPARE(m_files->files.value(Path), Body.left(400));
+    const int connects = m_connection->connects;
+
+    if (then == QLatin1String("pause")) {
+        QTest::mouseClick(main.Command2, Qt::LeftButton);
+        QCOMPARE(main.lblStatus->text(), QStringLiteral("Download Paused"));
+        m_clock->advance(120);
+        QCOMPARE(m_connection->connects, connects);
+        // Continue asks at once.
+        QTest::mouseClick(main.Command2, Qt::LeftButton);
+        QCOMPARE(m_connection->connects, connects + 1);
+    } else if (then == QLatin1String("stop")) {
+        QTest::mouseClick(main.Command3, Qt::LeftButton);
+        QCOMPARE(main.transfer().state(), Transfer::State::Idle);
+        QCOMPARE(m_services->messages.log.size(), 1);
+        QCOMPARE(m_services->messages.log.first().text, QStringLiteral("Transfer Aborted!"));
+        QVERIFY(main.Picture1->isVisible());
+        m_clock->advance(120);
+        QCOMPARE(m_connection->connects, connects);
+        return;
+    } else {
+        // The countdown follows the clock.
+        m_clock->advance(m_clock->nextDue() - m_clock->now - 0.5);
+        QTRY_COMPARE_WITH_TIMEOUT(main.lblStatus->text(), QStringLiteral("Connection lost: trying again in 1 s (attempt 2)"),
+                                  Timeout);
+        m_clock->advance(0.5);
+        QCOMPARE(m_connection->connects, connects + 1);
+    }
+    QVERIFY(m_connection->sent.last().contains("\r\nRange: bytes=400-\r\nIf-Range: \"v1\"\r\n"));
+    QVERIFY(main.Picture1->isVisible());
+    QVERIFY(!main.lblStatus->isVisible());
+    if (then == QLatin1String("busy")) {
+        m_connection->deliver("HTTP/1.1 503 Service Unavailable\r\nRetry-After: 30\r\nContent-Length: 0\r\n\r\n");
+        QCOMPARE(main.lblStatus->text(), QStringLiteral("Server busy (503): trying again in 30 s (attempt 3)"));
+        m_clock->advance(30);
+        QCOMPARE(m_connection->connects, connects + 2);
+    }
+    m_connection->deliver("HTTP/1.1 206 Partial Content\r\nETag: \"v1\"\r\nContent-Range: bytes 400-999/1000\r\n"
+                          "Content-Length: 600\r\n\r\n" + Body.mid(400));
+    QCOMPARE(main.lblStatus->text(), QStringLiteral("Download Completed"));
+    QCOMPARE(m_files->files.value(Path), Body);
+    QVERIFY(m_services->messages.log.isEmpty());
+}
+
+QTEST_MAIN(TestRetryWindow)
+#include "tst_retrywindow.moc"
