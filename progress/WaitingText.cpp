@@ -32,7 +32,9 @@ QString reasonText(const Transfer::Retry &retry)
 
 QString WaitingText(const Transfer::Retry &retry, double now)
 {
-    const qint64 seconds = std::max<qint64>(0, qint64(std::ceil(retry.due - now)));
+    // Whole milliseconds first: a wait of 30 s read back from clock times is 30.000000000000004.
+    const double left = std::round((retry.due - now) * 1000) / 1000;
+    const qint64 seconds = std::max<qint64>(0, qint64(std::ceil(left)));
     QString when;
     if (seconds == 0)
         when = Texts::tr("trying again now (attempt %1)").arg(retry.attempt);
