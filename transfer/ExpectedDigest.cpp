@@ -213,7 +213,8 @@ Combined combine(const QList<Digest> &digests, const QStringList &names)
             combined.digests.append(digest);
             givenBy.append(name);
         } else if (combined.digests.at(same).value != digest.value) {
-            combined.error = Texts::tr("%1 gives the %2 digest %3, but %4 gives %5.")
+            // Each source at the start of a line of its own, where its capital stands.
+            combined.error = Texts::tr("The %2 digests given for the file disagree.\n%1: %3\n%4: %5")
                                  .arg(givenBy.at(same), digest.name(),
                                       QString::fromLatin1(combined.digests.at(same).hex()), name,
                                       QString::fromLatin1(digest.hex()));

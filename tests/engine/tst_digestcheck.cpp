@@ -128,10 +128,10 @@ void TestDigestCheck::sources_data()
     row("link and command line, two algorithms", "#md5=" + hexOf(Body, QCryptographicHash::Md5), "sha-256=" + sha256,
         {}, "completed", "MD5, SHA-256", "yes");
     row("link and command line disagree", "#sha256=" + sha256, "sha-256=" + wrong256, {}, "refused",
-        "but --checksum gives", {});
+        "disagree.\nThe link: " + sha256 + "\n--checksum: " + wrong256, {});
     row("link and server disagree", "#sha256=" + wrong256, {},
         "Repr-Digest: sha-256=:" + base64Of(Body, QCryptographicHash::Sha256) + ":\r\n", "failed",
-        "but The server gives", {});
+        "disagree.\nThe link or --checksum: " + wrong256 + "\nThe server: " + sha256, {});
     row("unknown algorithm in the link", "#blake2b=" + wrong256, {}, {}, "refused", "blake2b", {});
     row("unknown algorithm on the command line", {}, "sha3-256=" + sha256, {}, "refused", "sha3-256", {});
     row("unknown algorithm in the answer", {}, {}, "Repr-Digest: blake3=:" + base64Of(other, QCryptographicHash::Sha256) + ":\r\n",

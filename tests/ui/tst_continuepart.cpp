@@ -1,3 +1,4 @@
+#include <QCryptographicHash>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -48,6 +49,8 @@ private slots:
     void init();
     void continuesFromItsOrigin_data();
     void continuesFromItsOrigin();
+    void givenDigestChecksThePart_data();
+    void givenDigestChecksThePart();
     void refused_data();
     void refused();
     void continuedFromAMirror_data();
@@ -118,6 +121,34 @@ void TestContinuePart::continuesFromItsOrigin()
     QVERIFY2(server.requests.first().contains(range), server.requests.first().constData());
     QCOMPARE(server.requests.first().contains("If-Range: " + etag + "\r\n"), !etag.isEmpty());
     QCOMPARE(server.requests.size(), redirecting ? 2 : 1);
+}
+
+// fetchmere --checksum sha-256=HEX FILE: the whole file, its part and the rest, is checked.
+void TestContinuePart::givenDigestChecksThePart_data()
+{
+    QTest::addColumn<QByteArray>("digestOf");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("match") << Body << "Download Completed, SHA-256 verified";
+    QTest::newRow("mismatch") << QByteArray("another file") << "Download Failed: digest mismatch";
+}
+
+void TestContinuePart::givenDigestChecksThePart()
+{
+    QFETCH(QByteArray, digestOf);
+    QFETCH(QString, status);
+    ScriptedServer server;
+    QVERIFY(server.start());
+    server.setResponder(ScriptedServer::versionResponder(Body, "ETag: \"v1\"\r\n"));
+    const QString path = makePart({.originUrl = server.url(QStringLiteral("/f.bin")), .etag = "\"v1\""});
+    TestServices services;
+    Main main(services.services());
+    main.show();
+    const QString argument = QUrl::fromLocalFile(path).toString();
+    main.expectDigest(argument, Digest{Digest::Algorithm::Sha256,
+                                       QCryptographicHash::hash(digestOf, QCryptographicHash::Sha256)});
+    QVERIFY(main.continuePart(path));
+    QTRY_COMPARE_WITH_TIMEOUT(main.lblStatus->text(), status, 10000);
+    QCOMPARE(TestFiles::readFile(path), Body);
 }
 
 void TestContinuePart::refused_data()
