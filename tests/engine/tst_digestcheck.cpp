@@ -78,6 +78,7 @@ private slots:
     void sources();
     void hashOfTheStoredFile_data();
     void hashOfTheStoredFile();
+    void chunkedBodyIsHashedAsStored();
 
 private:
     QTemporaryDir m_dir;
@@ -260,6 +261,32 @@ void TestDigestCheck::hashOfTheStoredFile()
         QCOMPARE(moves.size(), 0);
     else if (moves.isEmpty() && existing < int(Body.size()))
         qWarning("the body came in one read: nothing was left to move past the program");
+}
+
+// A body in chunks is hashed as it is stored, without the chunks' framing.
+void TestDigestCheck::chunkedBodyIsHashedAsStored()
+{
+    QByteArray answer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (qsizetype at = 0; at < Body.size(); at += 70000) {
+        const QByteArray chunk = Body.mid(at, 70000);
+        answer += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    answer += "0\r\n\r\n";
+    ScriptedServer server;
+    QVERIFY(server.start());
+    server.setReply(inPieces(answer));
+    const QString path = m_dir.filePath(QStringLiteral("chunked.bin"));
+    QFile::remove(path);
+    FileService files;
+    Clock clock;
+    Winsock winsock;
+    Transfer transfer(files, clock, winsock);
+    const Digest expected{Digest::Algorithm::Sha256, QCryptographicHash::hash(Body, QCryptographicHash::Sha256)};
+    QVERIFY(transfer.start(server.url(QStringLiteral("/chunked.bin")), path, Transfer::Mode::New, {expected}));
+    QVERIFY(QTest::qWaitFor([&] { return ended(transfer); }, 20000));
+    QCOMPARE(transfer.state(), Transfer::State::Completed);
+    QCOMPARE(transfer.digests().verified(), QStringList{QStringLiteral("SHA-256")});
+    QCOMPARE(transfer.digests().sha256().value_or(Digest()).hex(), sha256sum(path));
 }
 
 QTEST_GUILESS_MAIN(TestDigestCheck)
