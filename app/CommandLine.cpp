@@ -33,7 +33,9 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     parser.addOption(checksum);
     parser.addPositionalArgument(
         QStringLiteral("url"),
-        Texts::tr("The file to download: put in the URL box, then asked where to save it."),
+        Texts::tr("The file to download: put in the URL box, then asked where to save it. A partial "
+                  "file (a path or a file:// URL) is continued from the address it was downloaded "
+                  "from."),
         QStringLiteral("[url]"));
 
     CommandLine result;
