@@ -16,8 +16,10 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "app/Main.h"
+#include "common/FaultRelay.h"
 #include "common/ScriptedServer.h"
 #include "common/TestFiles.h"
 #include "common/TestServices.h"
@@ -114,6 +116,7 @@ private slots:
     void cleanup();
     void interruptedBodyIsContinued_data();
     void interruptedBodyIsContinued();
+    void serverAwayAndBack();
     void refusedContinuationLeavesFileAlone_data();
     void refusedContinuationLeavesFileAlone();
     void fileHoldsContentLengthBytes_data();
@@ -232,6 +235,42 @@ void TestFaults::interruptedBodyIsContinued()
     QCOMPARE(rangeStart(server.requests[1]), kept.size());
     QVERIFY(m_services->messages.log.isEmpty());
     expectUsable(main, server);
+}
+
+// The server goes away mid-download and comes back: the download completes with no click, the
+// file identical, and the window said meanwhile that it waits, with the speed at 0.
+void TestFaults::serverAwayAndBack()
+{
+    const QByteArray body = pattern(150000, 2);
+    ScriptedServer server;
+    QVERIFY(server.start());
+    server.setResponder(ScriptedServer::versionResponder(body, "ETag: \"away-1\"\r\n"));
+    FaultRelay relay;
+    QVERIFY(relay.start(QStringLiteral("127.0.0.1"), server.serverPort()));
+    relay.addFault(FaultRelay::Fault::cut(50000, true));
+    Main main(m_services->services());
+    main.show();
+    QStringList said;
+    connect(&main.transfer(), &Transfer::waiting, this, [&] {
+        said += main.lblStatus->text();
+        // Away on the first wait, back two seconds later.
+        if (said.size() == 1) {
+            QVERIFY(relay.setRefusing(true));
+            QTimer::singleShot(2000, &relay, [&] { QVERIFY(relay.setRefusing(false)); });
+        }
+    });
+    const QString path = m_dir->filePath(QStringLiteral("away.bin"));
+    startDownload(main, QStringLiteral("http://%1/away.bin").arg(relay.hostName()), path);
+    QTRY_VERIFY_WITH_TIMEOUT(said.size() >= 2, Timeout);
+    QVERIFY2(said[1].startsWith(QStringLiteral("Connection refused: trying again in ")), qPrintable(said[1]));
+    main.timers().tmrTimeLeft_Timer();
+    QCOMPARE(main.lblSpeed->text(), QStringLiteral("0 kB/s"));
+    QTRY_VERIFY_WITH_TIMEOUT(main.lblStatus->isVisible() && main.lblStatus->text() == Completed, 3 * Timeout);
+    QCOMPARE(readFile(path), body);
+    QVERIFY(m_services->messages.log.isEmpty());
+    QCOMPARE(server.requests.size(), 2);
+    QCOMPARE(rangeStart(server.requests[1]), 50000);
+    QVERIFY(server.requests[1].contains("\r\nIf-Range: \"away-1\"\r\n"));
 }
 
 void TestFaults::refusedContinuationLeavesFileAlone_data()
