@@ -16,7 +16,9 @@
 //   [10]      the write that fails (1-based; 0: none fails)
 //   [11]      the piece after which the transfer is stopped (1-based; 0: never)
 //   [12]      milliseconds the clock advances before each piece (bits 0-6); bit 7: the server
-//             ends the connection with a reset instead of an orderly close
+//             ends the connection with a reset instead of an orderly close; an odd number of
+//             milliseconds pauses and continues a wait before the next attempt, an even one
+//             lets the clock bring it
 //   [13]      n, the number of pieces given by length
 //   [14..]    n piece lengths, 16-bit little-endian; the bytes left over after them are
 //             the last piece
@@ -29,6 +31,7 @@
 // and the wire text of a chunked body.
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -982,6 +985,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(transfer.state() == Transfer::State::Waiting, "the wait did not last until its attempt");
         require(!counters.SizeKnown || file.size() < counters.TotalSize, "a wait with the file complete",
                 file.size(), counters.TotalSize);
+        // The next attempt, by the clock or (odd steps) by Pause and Continue: one connection,
+        // a continuation from the file's length, and nothing written until its answer.
+        const int connectsBefore = connection.connects;
+        const qint64 length = file.size();
+        const int writesBefore = file.writes;
+        if (stepMs % 2) {
+            require(transfer.pause(), "a wait that cannot be paused");
+            clock.advance(int(RetryPolicy::MaxRetryAfter * 1000) + 1);
+            require(connection.connects == connectsBefore, "an attempt while paused");
+            require(transfer.continueDownload(), "a paused wait that cannot be continued");
+        } else {
+            require(transfer.retry().due > clock.seconds(), "a wait already over");
+            clock.advance(int(std::ceil((transfer.retry().due - clock.seconds()) * 1000)));
+        }
+        require(connection.connects == connectsBefore + 1, "the wait brought no new attempt",
+                connection.connects, connectsBefore);
+        require(transfer.state() == Transfer::State::Connecting, "the new attempt is not connecting");
+        require(transfer.target().Resuming && transfer.target().ResumeOffset == length,
+                "the new attempt does not continue from the file's length", transfer.target().ResumeOffset, length);
+        require(connection.sent.last().contains("\r\nRange: bytes=" + QByteArray::number(length) + "-\r\n"),
+                "the new attempt asks for another range");
+        require(file.writes == writesBefore, "the new attempt wrote before its answer");
+        transfer.stop();
     }
     // The file is the existing part and what followed it, or the new version (or the file that
     // overwrote it) from its start, never a mix.
