@@ -2,6 +2,7 @@
 // the file byte for byte, each continuation asked for from the bytes stored with the kept
 // validator, and the waits between them on the manual clock.
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -11,6 +12,8 @@
 #include "common/FaultRelay.h"
 #include "common/ManualClock.h"
 #include "common/ScriptedServer.h"
+#include "common/MissingPeer.h"
+#include "common/SquidProxy.h"
 #include "common/TestFiles.h"
 #include "common/TlsSite.h"
 #include "platform/FileService.h"
@@ -79,7 +82,7 @@ void TestSelfHealing::initTestCase()
 void TestSelfHealing::heals_data()
 {
     QTest::addColumn<QList<Fault>>("faults");    // for the relay's connections in turn
-    QTest::addColumn<QString>("scenario");       // "", "tls", "redirect", "away", "changed"
+    QTest::addColumn<QString>("scenario");       // "", "tls", "redirect", "away", "changed", "squid"
     QTest::addColumn<QStringList>("requests");   // what the server saw; "from ?" any offset
     QTest::addColumn<QList<double>>("waits");    // each within 20 %; negative: exactly
     QTest::addColumn<QString>("states");       // C Connecting, R Receiving, W Waiting, D Completed, F Failed
@@ -121,6 +124,8 @@ void TestSelfHealing::heals_data()
         "CRWCRD", newContent);
     row("after redirects", {Fault{}, Fault::cut(1000, true)}, "redirect",
         {"GET /start", first, "GET /start from 1000 if \"v1\"", from(1000)}, {1}, "CRWCRD", content);
+    // squid between the program and the relay passes the cut on, and the range asked again.
+    row("through squid", {Fault::cut(100000, true)}, "squid", {first, from(100000)}, {1}, "CRWCRD", content);
     // Bytes, not meaning: the cut falls inside the encrypted answer.
     row("over TLS", {Fault::cut(60000)}, "tls", {first, "GET /f.bin from ? if \"v1\""}, {1},
         "CRWCRD", content);
@@ -156,11 +161,23 @@ void TestSelfHealing::heals()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("f.bin"));
+    SquidProxy squid;
+    QProcessEnvironment environment = TlsSite::trusting(m_certificates.path());
+    QString host = relay.hostName();
+    if (scenario == QLatin1String("squid")) {
+        if (!QFileInfo(SquidProxy::program()).isExecutable())
+            SKIP_WITHOUT_PEER(QStringLiteral("squid is not installed at /usr/sbin/squid (Debian package squid)"));
+        QString why;
+        QVERIFY2(squid.start(dir.filePath(QStringLiteral("squid")), QStringLiteral("127.0.0.1 fetch.test\n"), &why),
+                 qPrintable(why));
+        environment.insert(QStringLiteral("http_proxy"), QStringLiteral("http://127.0.0.1:%1").arg(squid.port()));
+        host = QStringLiteral("fetch.test:%1").arg(relay.port());
+    }
     FileService files;
     ManualClock clock;
     clock.now = 1000;
     Winsock winsock;
-    winsock.setEnvironment(TlsSite::trusting(m_certificates.path()));
+    winsock.setEnvironment(environment);
     Transfer transfer(files, clock, winsock);
     QString said;
     connect(&transfer, &Transfer::stateChanged, this, [&](State state) { said += letter(state); });
@@ -174,7 +191,7 @@ void TestSelfHealing::heals()
 
     const QString scheme = scenario == QLatin1String("tls") ? QStringLiteral("https://") : QStringLiteral("http://");
     const QString start = scenario == QLatin1String("redirect") ? QStringLiteral("/start") : QStringLiteral("/f.bin");
-    QVERIFY(transfer.start(scheme + relay.hostName() + start, path, Transfer::Mode::New));
+    QVERIFY(transfer.start(scheme + host + start, path, Transfer::Mode::New));
     double awaySince = -1;
     for (int step = 0; step < 100; ++step) {
         // Each step ends in a wait, the end, the question about a new version, or a stall to time out.
