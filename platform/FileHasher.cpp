@@ -128,7 +128,18 @@ private:
     {
         if (m_position >= end)
             return true;
-        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            // Reads asked for before the file took its new name come after it did.
+            QString movedTo;
+            {
+                const std::lock_guard lock(m_owner.m_moveLock);
+                if (m_owner.m_movedFrom == path)
+                    movedTo = m_owner.m_movedTo;
+            }
+            if (!movedTo.isEmpty())
+                fd = ::open(QFile::encodeName(movedTo).constData(), O_RDONLY | O_CLOEXEC);
+        }
         if (fd < 0) {
             m_error = QString::fromLocal8Bit(std::strerror(errno));
             return false;
@@ -226,6 +237,13 @@ void FileHasher::storedUpTo(const QString &path, qint64 end)
         return;
     const unsigned generation = m_generation;
     post([this, generation, path] { m_worker->readQueued(generation, path); });
+}
+
+void FileHasher::moved(const QString &from, const QString &to)
+{
+    const std::lock_guard lock(m_moveLock);
+    m_movedFrom = from;
+    m_movedTo = to;
 }
 
 void FileHasher::finish(const QString &path, qint64 end)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include <QByteArrayView>
 #include <QList>
@@ -32,6 +33,8 @@ public:
     void stored(const QString &path, qint64 offset, QByteArrayView bytes);
     // The file at path holds its bytes up to end; those not hashed yet are read from it.
     void storedUpTo(const QString &path, qint64 end);
+    // The file at from is now at to: reads still to come of it go there.
+    void moved(const QString &from, const QString &to);
     // The file is whole at end bytes: finished() or failed() follows.
     void finish(const QString &path, qint64 end);
     // Forgets the file: nothing more is said of it.
@@ -61,5 +64,9 @@ private:
     std::atomic<qint64> m_pending{0};
     std::atomic<qint64> m_readTarget{0};
     std::atomic<bool> m_readQueued{false};
+    // The file's name before it was moved, and after; read by the worker where the first is gone.
+    std::mutex m_moveLock;
+    QString m_movedFrom;
+    QString m_movedTo;
     bool m_active = false;
 };

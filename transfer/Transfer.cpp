@@ -246,6 +246,7 @@ bool Transfer::downloadNewVersion()
         fail(Failure::WriteFailed, error);
         return true;
     }
+    m_digests.moved(m_newVersionPath, m_target.SavePath);
     m_newVersionPath.clear();
     if (std::exchange(m_newVersionComplete, false))
         complete();

@@ -29,6 +29,7 @@ private slots:
     void digestsOfTheStoredFile();
     void unreadableFileFails();
     void beginForgetsTheEarlierFile();
+    void readsFollowAMovedFile();
 };
 
 // The file grows piece by piece, each piece handed over or left to be read back from the file,
@@ -116,6 +117,32 @@ void TestFileHasher::beginForgetsTheEarlierFile()
     QCOMPARE(finished.at(0).at(0).value<QList<Digest>>().at(0).value,
              QCryptographicHash::hash("second", QCryptographicHash::Sha256));
     QCOMPARE(failed.size(), 0);
+}
+
+// A new version gathers beside the file and takes its name: reads asked for under the old name
+// find it under the new one, whichever the worker comes to first.
+void TestFileHasher::readsFollowAMovedFile()
+{
+    QTemporaryDir dir;
+    const QString beside = dir.filePath(QStringLiteral("f.bin.new"));
+    const QString path = dir.filePath(QStringLiteral("f.bin"));
+    const QByteArray bytes = bytesOfLength(3'000'000);
+    QFile file(beside);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    file.close();
+    FileHasher hasher;
+    QSignalSpy finished(&hasher, &FileHasher::finished);
+    QSignalSpy failed(&hasher, &FileHasher::failed);
+    hasher.begin({});
+    hasher.storedUpTo(beside, 1'000'000);
+    QVERIFY(QFile::rename(beside, path));
+    hasher.moved(beside, path);
+    hasher.stored(beside, 2'000'000, bytes.mid(2'000'000));
+    hasher.finish(path, bytes.size());
+    QVERIFY(finished.wait(10'000));
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(finished.at(0).at(0).value<QList<Digest>>().at(0).value,
+             QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
 }
 
 QTEST_GUILESS_MAIN(TestFileHasher)
