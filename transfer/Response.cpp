@@ -232,6 +232,23 @@ static QList<QByteArray> transferCodings(const QByteArray &header)
     return codings;
 }
 
+std::optional<Framing> BodyFraming(const QByteArray &header)
+{
+    Framing f;
+    const QList<QByteArray> codings = transferCodings(header);
+    const bool lengthField = ummmmm::GetHeaderField(header, "Content-Length:").has_value();
+    if (!codings.isEmpty()) {
+        if (codings != QList<QByteArray>{"chunked"} || lengthField)
+            return std::nullopt;
+        f.chunked = true;
+        return f;
+    }
+    f.length = ContentLength(header);
+    if (lengthField && !f.length)
+        return std::nullopt;
+    return f;
+}
+
 Verdict Evaluate(const QByteArray &header, bool resuming, qint64 resumeOffset, qint64 knownTotal)
 {
     Verdict v;

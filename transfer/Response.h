@@ -80,6 +80,16 @@ struct Verdict
 // connection. 101 is none: it would switch to another protocol, which is never asked for.
 bool IsInterim(const QByteArray &header);
 
+// Where the answer's body ends, as its header says: at its length, at the last of its chunks,
+// or (neither) at the close. Absent for a framing that is refused: another transfer coding, or
+// chunks beside a length.
+struct Framing
+{
+    bool chunked = false;
+    std::optional<qint64> length;
+};
+std::optional<Framing> BodyFraming(const QByteArray &header);
+
 // knownTotal is the total of an earlier connection of the same transfer (0: none).
 Verdict Evaluate(const QByteArray &header, bool resuming, qint64 resumeOffset, qint64 knownTotal);
 

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 
+#include "transfer/KeptConnection.h"
 #include "transfer/Redirect.h"
 #include "transfer/Request.h"
 #include "transfer/Response.h"
@@ -300,6 +301,7 @@ void Transfer::closeConnection()
 {
     m_live = false;
     m_stallTimer.stop();
+    m_redirectBody.reset();
     // Close brings the connection to State 0 at once; the output file is never held open.
     if (m_connection.State() != Connection::sckClosed) {
         m_connection.Close();
@@ -314,7 +316,21 @@ void Transfer::connectToHost()
     connectToHop(m_target.FullURL);
 }
 
-void Transfer::connectToHop(const QString &url)
+void Transfer::connectToHop(QString url)
+{
+    beginHop(url);
+    const bool secure = TypedUrl::IsSecure(m_hop.FullURL);
+    QString host;
+    quint16 port = 80;
+    if (!Request::SplitHostPort(m_hop.HostName, &host, &port, secure ? 443 : 80)) {
+        fail(Failure::Connection,
+             tr("\"%1\" is not a host name that can be connected to.").arg(m_hop.HostName));
+        return;
+    }
+    m_connection.Connect(secure ? Connection::Scheme::Https : Connection::Scheme::Http, host, port);
+}
+
+void Transfer::beginHop(QString url)
 {
     m_headerBuffer.clear();
     m_headerDone = false;
@@ -328,16 +344,9 @@ void Transfer::connectToHop(const QString &url)
     // lines (a continuation asks for the same range), only the URL is the hop's.
     m_hop = m_target;
     m_hop.StartUpdate(url);
+    m_redirectBody.reset();
+    m_reused = false;
     setState(State::Connecting);
-    const bool secure = TypedUrl::IsSecure(m_hop.FullURL);
-    QString host;
-    quint16 port = 80;
-    if (!Request::SplitHostPort(m_hop.HostName, &host, &port, secure ? 443 : 80)) {
-        fail(Failure::Connection,
-             tr("\"%1\" is not a host name that can be connected to.").arg(m_hop.HostName));
-        return;
-    }
-    m_connection.Connect(secure ? Connection::Scheme::Https : Connection::Scheme::Http, host, port);
 }
 
 void Transfer::onConnected()
@@ -376,6 +385,10 @@ void Transfer::onDataArrival()
 
 void Transfer::handleChunk()
 {
+    if (m_redirectBody) {
+        readRedirectBody();
+        return;
+    }
     if (!m_headerDone && !handleHeader())
         return;
     const ChunkedBody::Result chunks = m_chunked ? decodeChunks() : ChunkedBody::Result::More;
@@ -552,16 +565,66 @@ bool Transfer::handleRedirect(const QByteArray &header)
     case Redirect::Decision::Follow:
         break;
     }
-    // The body of a redirect is never written.
-    m_counters.ChunkData.clear();
-    closeConnection();
+    // The body of a redirect is never written; it is read past when its connection can carry
+    // the next hop.
+    const std::optional<KeptConnection::RedirectBody> kept =
+        m_connection.State() == Connection::sckConnected
+            ? KeptConnection::ForNextHop(header, m_hop.FullURL, redirect.url)
+            : std::nullopt;
+    if (!kept) {
+        m_counters.ChunkData.clear();
+        closeConnection();
+    }
     ++m_hopsFollowed;
     m_hopHeaders += header + "\r\n\r\n";
+    const unsigned connection = m_connections;
     emit redirected(redirect.url, m_hopHeaders);
-    // A handler of redirected may have ended the transfer.
-    if (m_state == State::Connecting)
+    // A handler of redirected may have ended the transfer, or started another.
+    if (m_state != State::Connecting || m_connections != connection)
+        return true;
+    if (!kept || !m_live) {
         connectToHop(redirect.url);
+        return true;
+    }
+    m_redirectBody = RedirectBody{redirect.url, kept->length, {}};
+    if (kept->chunked)
+        m_redirectBody->chunks.emplace();
+    readRedirectBody();
     return true;
+}
+
+void Transfer::readRedirectBody()
+{
+    RedirectBody &body = *m_redirectBody;
+    const qsizetype arrived = m_counters.ChunkData.size();
+    qsizetype taken = 0;
+    bool ended = false;
+    bool readable = true;
+    if (body.chunks) {
+        QByteArray dropped;
+        const ChunkedBody::Result r = body.chunks->feed(m_counters.ChunkData, &dropped, &taken);
+        ended = r == ChunkedBody::Result::End;
+        readable = r != ChunkedBody::Result::Refused;
+        body.left += dropped.size();
+        readable = readable && body.left <= KeptConnection::MaxRedirectBody;
+    } else {
+        taken = qsizetype(std::min<qint64>(body.left, arrived));
+        body.left -= taken;
+        ended = body.left == 0;
+    }
+    m_counters.ChunkData.clear();
+    if (readable && !ended)
+        return;
+    const QString next = body.nextUrl;
+    // Bytes past the body's end were never asked for: the connection is not one to trust again.
+    if (!readable || taken < arrived || m_connection.bytesAvailable() > 0) {
+        closeConnection();
+        connectToHop(next);
+        return;
+    }
+    beginHop(next);
+    m_reused = true;
+    onConnected();
 }
 
 void Transfer::writeBody()
@@ -787,6 +850,21 @@ void Transfer::endOfConnection(const QString &cutReason)
     // The last bytes may have been a redirect, and the next hop's connection is not the one closed.
     if (!m_live || m_connections != connection)
         return;
+    if (m_redirectBody) {
+        // Closed before the redirect's body ended: the next hop gets a connection of its own.
+        const QString next = m_redirectBody->nextUrl;
+        closeConnection();
+        connectToHop(next);
+        return;
+    }
+    if (!m_headerDone && m_reused && m_headerBuffer.isEmpty()) {
+        // A server may close a connection it kept as the next request goes out: asked again on a
+        // new one, once.
+        const QString url = m_hop.FullURL;
+        closeConnection();
+        connectToHop(url);
+        return;
+    }
     if (!m_headerDone) {
         attemptEnded(RetryPolicy::Reason::Cut,
                      failure(Failure::ServerError, tr("The server closed the connection without a complete answer.")));

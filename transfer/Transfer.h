@@ -151,7 +151,12 @@ private:
     // Asks for the download's own URL: a start or a continuation begins there, not at the end
     // of the redirects an earlier connection followed.
     void connectToHost();
-    void connectToHop(const QString &url);
+    // By value: the URL may be the current hop's, which the new hop replaces.
+    void connectToHop(QString url);
+    // What every hop starts with, over a new connection or the one of the redirect before.
+    void beginHop(QString url);
+    // Reads the redirect's body past, then asks for the next hop on the same connection.
+    void readRedirectBody();
     bool retryStatus(const QByteArray &header);
     // True when the header was a redirect, followed or refused.
     bool handleRedirect(const QByteArray &header);
@@ -217,6 +222,15 @@ private:
     bool m_moving = false;  // the connection puts the body into the file itself
     qint64 m_answerEnd = -1;  // the stored length at which this answer's body ends; -1: unknown
     std::optional<ChunkedBody> m_chunked;  // the body comes in chunks, decoded here
+    // A redirect whose connection carries the next hop once the rest of its body is read past.
+    struct RedirectBody
+    {
+        QString nextUrl;
+        qint64 left = 0;  // without chunks
+        std::optional<ChunkedBody> chunks;
+    };
+    std::optional<RedirectBody> m_redirectBody;
+    bool m_reused = false;  // this hop's request went over the connection of the hop before
     QByteArray m_decoded;  // the block the decoded bytes go into, reused
     // What tells the file's version on the server: sent back in If-Range, checked in a 206.
     FileValidators m_kept;

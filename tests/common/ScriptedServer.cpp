@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <functional>
 #include <memory>
 
 #include <QPointer>
@@ -81,43 +82,54 @@ void ScriptedServer::setResponder(Responder responder)
 
 void ScriptedServer::serve(QTcpSocket *socket)
 {
-    auto received = std::make_shared<QByteArray>();
-    auto played = std::make_shared<bool>(false);
+    // A connection answers one request at a time; a reply that keeps it open lets the next
+    // request on it be answered, as an HTTP/1.1 server does.
+    struct Exchange
+    {
+        QByteArray received;
+        bool busy = false;    // a reply is being played
+        bool played = false;  // a reply was played to its end
+    };
+    auto state = std::make_shared<Exchange>();
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QTcpSocket::disconnected, this, [this, played] {
-        if (!*played)
+    connect(socket, &QTcpSocket::disconnected, this, [this, state] {
+        if (!state->played)
             ++closedByClient;
     });
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket, received, played] {
-        if (received->contains("\r\n\r\n")) {
-            socket->readAll();
+    auto next = std::make_shared<std::function<void()>>();
+    const std::weak_ptr<std::function<void()>> nextRef = next;
+    QPointer<QTcpSocket> guard(socket);
+    *next = [this, guard, state, nextRef] {
+        if (!guard || state->busy)
             return;
-        }
-        *received += socket->readAll();
-        const qsizetype end = received->indexOf("\r\n\r\n");
+        const qsizetype end = state->received.indexOf("\r\n\r\n");
         if (end < 0)
             return;
-        const QByteArray request = received->left(end + 4);
+        const QByteArray request = state->received.left(end + 4);
+        state->received.remove(0, end + 4);
+        state->busy = true;
         requests.append(request);
         const Reply reply = m_responder ? m_responder(request) : Reply{};
         // Play the steps one after another, each after its delay. The player holds itself only
         // weakly: a pending step keeps it, so it goes with the last step or with the socket.
         auto play = std::make_shared<std::function<void(int)>>();
         const std::weak_ptr<std::function<void(int)>> self = play;
-        QPointer<QTcpSocket> guard(socket);
-        *play = [guard, reply, self, played](int i) {
+        *play = [guard, reply, self, state, nextRef](int i) {
             if (!guard)
                 return;
             if (i == reply.steps.size()) {
-                *played = true;
-                if (reply.end == End::Close)
+                state->played = true;
+                if (reply.end == End::Close) {
                     guard->disconnectFromHost();
-                else if (reply.end == End::Reset) {
+                } else if (reply.end == End::Reset) {
                     // A zero linger time makes close() send RST instead of FIN.
                     const linger off{1, 0};
                     ::setsockopt(int(guard->socketDescriptor()), SOL_SOCKET, SO_LINGER, &off,
                                  sizeof off);
                     guard->abort();
+                } else if (const auto again = nextRef.lock()) {
+                    state->busy = false;
+                    (*again)();
                 }
                 return;
             }
@@ -134,6 +146,11 @@ void ScriptedServer::serve(QTcpSocket *socket)
                 write();
         };
         (*play)(0);
+    };
+    // The socket keeps the request reader as long as it lives.
+    connect(socket, &QTcpSocket::readyRead, this, [socket, state, next] {
+        state->received += socket->readAll();
+        (*next)();
     });
 }
 

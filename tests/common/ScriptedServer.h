@@ -9,7 +9,8 @@
 #include <QTcpServer>
 
 // A loopback HTTP peer for tests: keeps each request (up to its blank line) and answers it
-// with chosen bytes in chosen pieces, with pauses, then closes, resets or stays silent.
+// with chosen bytes in chosen pieces, with pauses, then closes, resets or stays open, ready for
+// the next request on the same connection.
 class ScriptedServer : public QTcpServer
 {
     Q_OBJECT

@@ -29,6 +29,7 @@ private slots:
     void serverIgnoringRangesLeavesFileUnchanged();
     void resumeAfterTheSourceWasReplaced_data();
     void resumeAfterTheSourceWasReplaced();
+    void redirectChainOverOneTlsConnection();
 
 private:
     struct Result
@@ -48,6 +49,7 @@ private:
     ServerProcess m_nginx;
     ServerProcess m_python;
     quint16 m_nginxPort = 0;
+    quint16 m_tlsPort = 0;  // the same files over TLS, with a chain of redirects to one of them
     quint16 m_pythonPort = 0;
     QString m_pythonMissing;
 };
@@ -93,15 +95,32 @@ void TestNginx::initTestCase()
 
     const QString root = m_dir.path();
     QString why;
+    QVERIFY2(TlsSite::makeCertificates(m_dir.filePath(QStringLiteral("certs")), &why), qPrintable(why));
+    QVERIFY(writeFile(m_dir.filePath(QStringLiteral("www/small.bin")), TestFiles::pattern(1024 * 1024, 3)));
     // A port found free can be taken before the server binds it: a few tries with fresh ports.
     for (int attempt = 0; attempt < 3 && m_nginxPort == 0; ++attempt) {
         const quint16 port = ServerProcess::freePort();
+        const quint16 tlsPort = ServerProcess::freePort();
+        // Each request of the TLS site is logged with the number of the connection it came on.
         const QString server = QStringLiteral("  server {\n"
                                               "    listen 127.0.0.1:%2;\n"
                                               "    root %1/www;\n"
-                                              "  }\n").arg(root, QString::number(port));
-        if (TlsSite::startNginx(m_nginx, root, server, QStringLiteral("127.0.0.1"), port, &why))
+                                              "  }\n"
+                                              "  log_format hops '$connection $request_uri';\n"
+                                              "  server {\n"
+                                              "    listen 127.0.0.1:%3 ssl;\n"
+                                              "    ssl_certificate %1/certs/valid.pem;\n"
+                                              "    ssl_certificate_key %1/certs/valid.key;\n"
+                                              "    access_log %1/hops.log hops;\n"
+                                              "    root %1/www;\n"
+                                              "    location = /one { return 302 /two; }\n"
+                                              "    location = /two { return 301 /three; }\n"
+                                              "    location = /three { return 307 /small.bin; }\n"
+                                              "  }\n").arg(root, QString::number(port), QString::number(tlsPort));
+        if (TlsSite::startNginx(m_nginx, root, server, QStringLiteral("127.0.0.1"), port, &why)) {
             m_nginxPort = port;
+            m_tlsPort = tlsPort;
+        }
     }
     QVERIFY2(m_nginxPort != 0, qPrintable(why));
 
@@ -268,6 +287,35 @@ void TestNginx::resumeAfterTheSourceWasReplaced()
     QCOMPARE(r.changed, replaced);
     QCOMPARE(TestFiles::readFile(out), !replaced || downloadAgain ? second : part);
     QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral(".out-*")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// Three redirects to the same https site go over the connection, and the TLS session, of the
+// first request: nginx logs all four requests with one connection number.
+void TestNginx::redirectChainOverOneTlsConnection()
+{
+    const QString out = m_dir.filePath(QStringLiteral("chain.bin"));
+    FileService files;
+    Clock clock;
+    Winsock winsock;
+    winsock.setEnvironment(TlsSite::trusting(m_dir.filePath(QStringLiteral("certs"))));
+    Transfer transfer(files, clock, winsock);
+    QSignalSpy failed(&transfer, &Transfer::failed);
+    QVERIFY(transfer.start(QStringLiteral("https://127.0.0.1:%1/one").arg(m_tlsPort), out, Transfer::Mode::New));
+    QTRY_VERIFY_WITH_TIMEOUT(transfer.state() == Transfer::State::Completed || !failed.isEmpty(), 30000);
+    const QString reason = failed.isEmpty() ? QString() : failed.first().first().value<Transfer::Failure>().reason;
+    QVERIFY2(failed.isEmpty(), qPrintable(reason));
+    QCOMPARE(TestFiles::readFile(out), TestFiles::pattern(1024 * 1024, 3));
+
+    // nginx writes its log line once the answer is sent, the last one perhaps after the close.
+    QStringList lines;
+    QTRY_VERIFY_WITH_TIMEOUT((lines = QString::fromLatin1(TestFiles::readFile(m_dir.filePath(QStringLiteral("hops.log"))))
+                                          .split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+                                     .size() >= 4,
+                             10000);
+    const QStringList asked = lines.mid(lines.size() - 4);
+    const QString connection = asked.first().section(QLatin1Char(' '), 0, 0);
+    QCOMPARE(asked, (QStringList{connection + QStringLiteral(" /one"), connection + QStringLiteral(" /two"),
+                                 connection + QStringLiteral(" /three"), connection + QStringLiteral(" /small.bin")}));
 }
 
 QTEST_GUILESS_MAIN(TestNginx)

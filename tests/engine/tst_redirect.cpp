@@ -5,6 +5,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include "common/FakeConnection.h"
+#include "common/ManualClock.h"
+#include "common/MemoryFiles.h"
 #include "common/ScriptedServer.h"
 #include "common/TestFiles.h"
 #include "common/TlsSite.h"
@@ -52,6 +55,10 @@ QByteArray partial(const QByteArray &content, qint64 from)
 
 Q_DECLARE_METATYPE(Journey)
 
+// What the server does with the redirect's connection after its header.
+enum class Then { Answers, ClosesInsideTheBody, ClosesBeforeTheAnswer };
+Q_DECLARE_METATYPE(Then)
+
 class TestRedirect : public QObject
 {
     Q_OBJECT
@@ -61,6 +68,8 @@ private slots:
     void decide();
     void follow_data();
     void follow();
+    void keptConnection_data();
+    void keptConnection();
 
 private:
     QTemporaryDir m_certificates;
@@ -377,6 +386,77 @@ void TestRedirect::follow()
     const auto failure = failed.first().first().value<Transfer::Failure>();
     QCOMPARE(failure.kind, j.resumeRefused ? Transfer::Failure::ResumeRefused : Transfer::Failure::ServerError);
     QVERIFY2(failure.reason.contains(j.refusal), qPrintable(failure.reason));
+}
+
+void TestRedirect::keptConnection_data()
+{
+    QTest::addColumn<QByteArray>("redirect");
+    QTest::addColumn<Then>("then");
+    QTest::addColumn<bool>("kept");  // the next hop is asked on the redirect's connection
+    QTest::addColumn<QByteArray>("host");  // of the next hop's request
+
+    const QByteArray found = "HTTP/1.1 302 Found\r\nLocation: /b\r\n";
+    const QByteArray moved = "Content-Length: 14\r\n\r\n<p>moved</p>\r\n";
+    const auto row = [](const char *name, const QByteArray &redirect, bool kept, Then then = Then::Answers,
+                        const QByteArray &host = "files.example") {
+        QTest::newRow(name) << redirect << then << kept << host;
+    };
+    row("body with a length", found + moved, true);
+    row("empty body", found + "Content-Length: 0\r\n\r\n", true);
+    row("chunked body", found + "Transfer-Encoding: chunked\r\n\r\n8\r\n<p>moved\r\n5;x\r\n</p>\n\r\n0\r\nX: y\r\n\r\n",
+        true);
+    row("the host in other letters", "HTTP/1.1 301 Moved\r\nLocation: http://FILES.example/b\r\n" + moved, true);
+    row("Connection: close", found + "Connection: close\r\n" + moved, false);
+    row("close among other options", found + "Connection: keep-alive, Close\r\n" + moved, false);
+    row("HTTP/1.0", "HTTP/1.0 302 Found\r\nLocation: /b\r\n" + moved, false);
+    row("body without length", found + "\r\n<p>moved</p>", false);
+    row("body too long to read past",
+        found + "Content-Length: 70000\r\n\r\n" + QByteArray(70000, 'm'), false);
+    row("another port", "HTTP/1.1 302 Found\r\nLocation: http://files.example:8080/b\r\n" + moved, false,
+        Then::Answers, "files.example:8080");
+    row("another host", "HTTP/1.1 302 Found\r\nLocation: http://mirror.example/b\r\n" + moved, false,
+        Then::Answers, "mirror.example");
+    row("to https", "HTTP/1.1 302 Found\r\nLocation: https://files.example/b\r\n" + moved, false);
+    row("bytes after the body", found + moved + "HTTP/1.1 200 OK\r\n", false);
+    row("broken chunks", found + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", false);
+    row("closed inside the body", found + moved, false, Then::ClosesInsideTheBody);
+    row("closed as the next request went", found + moved, true, Then::ClosesBeforeTheAnswer);
+}
+
+// A redirect whose answer keeps its connection open, with a body read to its end, lends the
+// connection to the next hop to the same place; every other hop gets a connection of its own, and
+// the download's last answer closes it.
+void TestRedirect::keptConnection()
+{
+    QFETCH(QByteArray, redirect);
+    QFETCH(Then, then);
+    QFETCH(bool, kept);
+    QFETCH(QByteArray, host);
+    MemoryFiles files;
+    ManualClock clock;
+    FakeConnection connection;
+    Transfer transfer(files, clock, connection);
+    QVERIFY(transfer.start(QStringLiteral("http://files.example/a"), QStringLiteral("out"), Transfer::Mode::New));
+    // A body read past arrives in two pieces, the second after the header has been read; a
+    // connection not kept is closed at the header, and the rest of the answer goes with it.
+    const qsizetype bodyStart = redirect.indexOf("\r\n\r\n") + 4;
+    const qsizetype cut = then == Then::ClosesInsideTheBody ? redirect.size() - 3 : redirect.size();
+    connection.deliver(redirect.left(bodyStart + 2));
+    if (connection.connects == 1)
+        connection.deliver(redirect.mid(bodyStart + 2, cut - bodyStart - 2));
+    if (then != Then::Answers)
+        connection.closeByPeer();
+    QCOMPARE(connection.connects, kept && then == Then::Answers ? 1 : 2);
+    const QList<QByteArray> asked = connection.sent.mid(1);
+    QCOMPARE(asked.size(), then == Then::ClosesBeforeTheAnswer ? 2 : 1);
+    for (const QByteArray &request : asked)
+        QVERIFY2(request.startsWith("GET /b HTTP/1.1\r\nHost: " + host + "\r\n"), request.constData());
+    QCOMPARE(transfer.state(), Transfer::State::Connecting);
+
+    connection.deliver("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc");
+    QCOMPARE(transfer.state(), Transfer::State::Completed);
+    QCOMPARE(files.files.value(QStringLiteral("out")), QByteArray("abc"));
+    QCOMPARE(connection.State(), int(Connection::sckClosed));
 }
 
 QTEST_GUILESS_MAIN(TestRedirect)

@@ -661,7 +661,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(transfer.continueDownload(), "a paused transfer cannot be continued");
     }
     const TransferCounters &counters = transfer.counters();
-    const int firstConnect = connection.connects;
+    qsizetype requestsSeen = connection.sent.size();
     requireRequest(connection.sent.last(), run.continuation, run.resumeOffset, ifRange);
 
     file.beforeWrite = [&](qint64 offset, QByteArrayView bytes) {
@@ -895,11 +895,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     qsizetype pos = 0;
     int pieces = 0;
-    // A new connection after a piece: a redirect was followed.
+    // A new request after a piece or a close: a redirect was followed, over the same connection
+    // or a new one, or a kept connection closed before its answer came and the request went again.
     auto followed = [&] {
-        if (connection.connects == firstConnect + run.connection)
+        if (connection.sent.size() == requestsSeen)
             return false;
-        require(connection.connects == firstConnect + run.connection + 1, "more than one new connection");
+        require(connection.sent.size() == requestsSeen + 1, "more than one new request");
+        requestsSeen = connection.sent.size();
+        if (run.connection > 0 && run.fed == 0) {
+            require(connection.sent.last() == connection.sent[connection.sent.size() - 2],
+                    "asked again for something else");
+            return true;
+        }
         require(run.connection < 20, "more than 20 redirects followed");
         require(!run.accepted && !run.ended && !run.closed, "redirect followed after the end");
         require(run.headerEnd >= 0 && run.fed >= run.headerEnd, "redirect followed before its header ended");
@@ -947,19 +954,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Each connection gets the rest of its answer, the next one only once it is made.
     while (pos < run.stream.size()) {
         const int before = run.connection;
+        const qsizetype requests = requestsSeen;
         feed(run.stream.size() - pos);
-        if (run.connection == before)
+        if (run.connection == before && requestsSeen == requests)
             break;
     }
     if (!staysOpen && !run.waits) {
         clock.advance(stepMs);
-        if (endsWithReset) {
-            connection.cutByPeer(QStringLiteral("Connection reset by peer"));
-        } else {
-            run.endedInOrder = true;
-            connection.closeByPeer();
+        for (;;) {
+            if (endsWithReset) {
+                connection.cutByPeer(QStringLiteral("Connection reset by peer"));
+            } else {
+                run.endedInOrder = true;
+                connection.closeByPeer();
+            }
+            check();
+            // A redirect cut off before its body ended asks for the next hop on a new connection,
+            // as does a request that went out on a kept connection as it closed: it gets its answer too.
+            if (!followed())
+                break;
+            run.endedInOrder = false;
+            while (pos < run.stream.size()) {
+                const int before = run.connection;
+                const qsizetype requests = requestsSeen;
+                feed(run.stream.size() - pos);
+                if (run.connection == before && requestsSeen == requests)
+                    break;
+            }
         }
-        check();
     }
 
     // Nothing the engine accepted may be lost: every body byte up to the size is stored.
