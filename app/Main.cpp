@@ -70,6 +70,7 @@ Main::Main(const Services &services, QWidget *parent)
     , m_transfer(services.files, services.clock, services.connection)
     , m_timers(m_transfer)
 {
+    m_transfer.setReachability(services.reachability);
     setWindowTitle(tr("Quorvel Software Fetchmere"));
     setFont(Twips::tahoma());
     buildControls();

@@ -4,6 +4,7 @@ class Clock;
 class Connection;
 class Desktop;
 class FileService;
+class NetworkReachability;
 class Messages;
 class ProgramStarter;
 class SettingsStore;
@@ -20,4 +21,6 @@ struct Services
     Desktop &desktop;
     SettingsStore &settings;
     ProgramStarter &programs;
+    // Whether the desktop says the network is up; none: only the retry timer counts.
+    NetworkReachability *reachability = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/FileService.h"
 #include "platform/HeapTuning.h"
+#include "platform/NetworkReachability.h"
 #include "platform/ProgramStarter.h"
 #include "platform/SettingsStore.h"
 #include "platform/Winsock.h"
@@ -15,9 +16,13 @@
 class SystemServices
 {
 public:
-    SystemServices() { HeapTuning::keepLargeBlocksInHeap(); }
+    SystemServices()
+    {
+        HeapTuning::keepLargeBlocksInHeap();
+        reachability.followDesktop();
+    }
 
-    Services services() { return {files, clock, connection, messages, desktop, settings, programs}; }
+    Services services() { return {files, clock, connection, messages, desktop, settings, programs, &reachability}; }
 
     FileService files;
     Clock clock;
@@ -26,4 +31,5 @@ public:
     Desktop desktop;
     SettingsStore settings;
     ProgramStarter programs;
+    NetworkReachability reachability;
 };

@@ -220,7 +220,7 @@ int main(int argc, char *argv[])
     ExitingMessages messages;
     const Services services = system.services();
     Main w(Services{services.files, services.clock, services.connection, messages, services.desktop,
-                    services.settings, services.programs});
+                    services.settings, services.programs, services.reachability});
 
     LatenessProbe lateness;
     QElapsedTimer transferClock;

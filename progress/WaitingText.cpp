@@ -32,6 +32,8 @@ QString reasonText(const Transfer::Retry &retry)
 
 QString WaitingText(const Transfer::Retry &retry, double now)
 {
+    if (retry.offline)
+        return Texts::tr("Offline: trying again when the network is back (attempt %1)").arg(retry.attempt);
     // Whole milliseconds first: a wait of 30 s read back from clock times is 30.000000000000004.
     const double left = std::round((retry.due - now) * 1000) / 1000;
     const qint64 seconds = std::max<qint64>(0, qint64(std::ceil(left)));
@@ -54,5 +56,6 @@ QStringList WidestWaitingTexts()
         for (double due : {0.0, 119.0, 600.0})
             texts << WaitingText(Transfer::Retry{99, reason, 503, QString(), due}, 0);
     }
+    texts << WaitingText(Transfer::Retry{99, Reason::Cut, 0, QString(), 0, true}, 0);
     return texts;
 }

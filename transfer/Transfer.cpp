@@ -803,6 +803,12 @@ void Transfer::attemptEnded(RetryPolicy::Reason reason, const Failure &what, int
         fail(what);
         return;
     }
+    if (offline()) {
+        // The attempt to come is numbered as if this one had counted; it does not.
+        m_retry = Retry{m_retryPolicy.failures() + 2, reason, status, what.reason, 0, true};
+        waitForNetwork();
+        return;
+    }
     const RetryPolicy::Decision decision = m_retryPolicy.attemptFailed(reason, retryAfter);
     if (!decision.retry) {
         fail(what);
@@ -822,7 +828,47 @@ void Transfer::tryAgain()
 {
     if (m_state != State::Waiting)
         return;
+    if (offline()) {
+        waitForNetwork();
+        return;
+    }
     continueDownload();
+}
+
+void Transfer::setReachability(NetworkReachability *reachability)
+{
+    if (m_reachability)
+        disconnect(m_reachability, nullptr, this, nullptr);
+    m_reachability = reachability;
+    if (reachability)
+        connect(reachability, &NetworkReachability::onlineChanged, this, &Transfer::onOnlineChanged);
+}
+
+bool Transfer::offline() const
+{
+    return m_reachability && !m_reachability->online();
+}
+
+void Transfer::waitForNetwork()
+{
+    closeConnection();
+    m_digests.cancel();
+    m_counters.ChunkData.clear();
+    m_retryTimer.stop();
+    m_retry.offline = true;
+    setState(State::Waiting);
+    emit waiting(m_retry);
+}
+
+void Transfer::onOnlineChanged(bool online)
+{
+    if (m_state != State::Waiting)
+        return;
+    if (online && m_retry.offline) {
+        continueDownload();
+    } else if (!online && !m_retry.offline) {
+        waitForNetwork();
+    }
 }
 
 void Transfer::onStallCheck()

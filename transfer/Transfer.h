@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Connection.h"
 #include "platform/FileService.h"
+#include "platform/NetworkReachability.h"
 #include "transfer/ChunkedBody.h"
 #include "transfer/DownloadDigests.h"
 #include "transfer/DownloadTarget.h"
@@ -77,7 +78,8 @@ public:
         RetryPolicy::Reason reason = RetryPolicy::Reason::Cut;
         int status = 0;   // the HTTP status that ended the last attempt; 0 for none
         QString why;      // what ended the last attempt, in words
-        double due = 0;   // the clock's time of the next attempt
+        double due = 0;   // the clock's time of the next attempt, unless offline
+        bool offline = false;  // the next attempt comes once the desktop says the network is back
     };
 
     Transfer(FileService &files, Clock &clock, Connection &connection, QObject *parent = nullptr);
@@ -104,6 +106,9 @@ public:
     bool downloadNewVersion();
     // serverFileChanged() was said and neither downloadNewVersion() nor stop() answered it yet.
     bool newVersionWaiting() const { return !m_newVersionPath.isEmpty(); }
+    // Where the desktop says whether the network is up: a wait while it is down counts no
+    // attempt and ends as soon as it is back. None: only the timer counts.
+    void setReachability(NetworkReachability *reachability);
 
     State state() const { return m_state; }
     // While waiting: why, and when the next attempt comes.
@@ -187,6 +192,10 @@ private:
     void tryAgain();
     // Nothing arrived in time: the connection is given up as if cut.
     void onStallCheck();
+    bool offline() const;
+    // The wait lasts until the network is back; no attempt is counted meanwhile.
+    void waitForNetwork();
+    void onOnlineChanged(bool online);
     bool allStored() const;
     // The engine, not a timer, decides that the last announced byte ends the download.
     void completeIfAllStored();
@@ -237,6 +246,7 @@ private:
     bool m_sentIfRange = false;  // the current connection's request carried If-Range
     bool m_headerAccepted = false;  // this download had a header accepted: losing it is worth a retry
     RetryPolicy m_retryPolicy;
+    NetworkReachability *m_reachability = nullptr;
     Retry m_retry;
     ClockTimer m_retryTimer;
     ClockTimer m_stallTimer;

@@ -771,6 +771,10 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
         <comment>reason: when</comment>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>Offline: trying again when the network is back (attempt %1)</source>
+        <translation>Offline: neuer Versuch, sobald das Netzwerk wieder da ist (Versuch %1)</translation>
+    </message>
 </context>
 <context>
     <name>Winsock</name>

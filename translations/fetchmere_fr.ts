@@ -771,6 +771,10 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
         <comment>reason: when</comment>
         <translation>%1&#xa0;: %2</translation>
     </message>
+    <message>
+        <source>Offline: trying again when the network is back (attempt %1)</source>
+        <translation>Hors ligne&#xa0;: nouvel essai dès le retour du réseau (essai %1)</translation>
+    </message>
 </context>
 <context>
     <name>Winsock</name>

@@ -55,7 +55,7 @@ public:
 // own before it asks for services().
 struct TestServices
 {
-    Services services() { return {*files, *clock, *connection, messages, desktop, settings, programs}; }
+    Services services() { return {*files, *clock, *connection, messages, desktop, settings, programs, reachability}; }
 
     FileService disk;
     Clock systemClock;
@@ -67,4 +67,5 @@ struct TestServices
     FileService *files = &disk;
     Clock *clock = &systemClock;
     Connection *connection = &winsock;
+    NetworkReachability *reachability = nullptr;
 };

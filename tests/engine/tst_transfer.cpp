@@ -79,6 +79,7 @@ private slots:
     void newDownloadLandsByteForByte();
     void stateMachine_data();
     void stateMachine();
+    void offlineCountsNoAttempts();
     void refusedStartChangesNothing_data();
     void refusedStartChangesNothing();
     void connectionCut_data();
@@ -475,6 +476,15 @@ void TestTransfer::stateMachine_data()
     row("trying again", "30 s silent", true, State::Waiting,
         {QStringLiteral("state Waiting"), QStringLiteral("waiting for attempt 3")}, false);
     row("trying again", "certificate refused", true, State::Failed, connectionFailed, false);
+    // Where the desktop says the network is down, a wait counts no attempt and lasts until it is back.
+    row("waiting", "network gone", true, State::Waiting, {"waiting for attempt 2"}, false);
+    row("offline", "network back", true, State::Connecting, toConnecting, true);
+    row("offline", "next attempt", true, State::Waiting, none, false);
+    row("offline", "pause", true, State::Paused, toPaused, false);
+    row("offline", "stop", true, State::Idle, toIdle, false);
+    row("receiving offline", "close by peer", true, State::Waiting,
+        {"peer closed", "state Waiting", "waiting for attempt 2"}, false);
+    row("receiving offline", "network back", true, State::Receiving, none, false);
 
     row("receiving", "start", true, State::Connecting, toConnecting, true);
     row("receiving", "pause", true, State::Paused, toPaused, false);
@@ -531,6 +541,8 @@ void TestTransfer::stateMachine()
     ManualClock clock;
     FakeConnection connection;
     Transfer transfer(files, clock, connection);
+    NetworkReachability reachability;
+    transfer.setReachability(&reachability);
     const QString url = QStringLiteral("http://h/f.bin"), path = QStringLiteral("f.bin");
     const QByteArray header = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n";
     const QByteArray body = "0123456789";
@@ -539,8 +551,10 @@ void TestTransfer::stateMachine()
         transfer.start(url, path, Transfer::Mode::New);
     if (from == QLatin1String("receiving") || from.startsWith(QLatin1String("paused"))
         || from == QLatin1String("continuing") || from.startsWith(QLatin1String("waiting"))
-        || from == QLatin1String("trying again"))
+        || from == QLatin1String("trying again") || from.contains(QLatin1String("offline")))
         connection.deliver(header + body.left(4));
+    if (from.contains(QLatin1String("offline")))
+        reachability.setOnline(false);
     else if (from == QLatin1String("one byte short"))
         connection.deliver(header + body.left(9));
     else if (from == QLatin1String("receiving without length"))
@@ -550,7 +564,7 @@ void TestTransfer::stateMachine()
     else if (from == QLatin1String("failed"))
         connection.deliver("HTTP/1.1 404 Not Found\r\n\r\n");
     if (from.startsWith(QLatin1String("waiting")) || from == QLatin1String("trying again")
-        || from == QLatin1String("paused while waiting"))
+        || from == QLatin1String("paused while waiting") || from == QLatin1String("offline"))
         connection.closeByPeer();
     if (from.startsWith(QLatin1String("paused")) || from == QLatin1String("continuing"))
         QVERIFY(transfer.pause());
@@ -587,6 +601,10 @@ void TestTransfer::stateMachine()
         clock.advance(30);
     else if (verb == QLatin1String("29 s silent"))
         clock.advance(29);
+    else if (verb == QLatin1String("network gone"))
+        reachability.setOnline(false);
+    else if (verb == QLatin1String("network back"))
+        reachability.setOnline(true);
     else if (verb == QLatin1String("next attempt"))
         clock.advance(clock.nextDue() < 0 ? 60 : clock.nextDue() - clock.now);
     else
@@ -623,6 +641,37 @@ void TestTransfer::stateMachine()
         QCOMPARE(transfer.counters().ReceivedPos, qint64(1));
         QVERIFY(!connection.sent.last().contains("Range:"));
     }
+}
+
+// Attempts that fail while the desktop says the network is down are not counted: far more than
+// the twenty that end a download pass, and the next attempt keeps its number.
+void TestTransfer::offlineCountsNoAttempts()
+{
+    MemoryFiles files;
+    ManualClock clock;
+    FakeConnection connection;
+    Transfer transfer(files, clock, connection);
+    NetworkReachability reachability;
+    transfer.setReachability(&reachability);
+    transfer.start(QStringLiteral("http://h/f.bin"), QStringLiteral("f.bin"), Transfer::Mode::New);
+    connection.deliver("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123");
+    for (int i = 0; i < 2 * RetryPolicy::MaxAttempts; ++i) {
+        reachability.setOnline(false);
+        if (i == 0)
+            connection.closeByPeer();
+        else
+            connection.failWith(Connection::ErrorKind::Refused, QStringLiteral("Network is unreachable"));
+        QCOMPARE(transfer.state(), State::Waiting);
+        QVERIFY(transfer.retry().offline);
+        QCOMPARE(transfer.retry().attempt, 2);
+        QCOMPARE(clock.nextDue(), -1.0);
+        reachability.setOnline(true);
+        QCOMPARE(transfer.state(), State::Connecting);
+    }
+    QCOMPARE(connection.connects, 2 * RetryPolicy::MaxAttempts + 1);
+    connection.deliver("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 4-9/10\r\nContent-Length: 6\r\n\r\n456789");
+    QCOMPARE(transfer.state(), State::Completed);
+    QCOMPARE(files.files.value(QStringLiteral("f.bin")), QByteArray("0123456789"));
 }
 
 void TestTransfer::refusedStartChangesNothing_data()

@@ -48,6 +48,7 @@ private:
     MemoryFiles *m_files = nullptr;
     ManualClock *m_clock = nullptr;
     FakeConnection *m_connection = nullptr;
+    NetworkReachability *m_reachability = nullptr;
 };
 
 void TestRetryWindow::init()
@@ -60,6 +61,8 @@ void TestRetryWindow::init()
     m_services->files = m_files;
     m_services->clock = m_clock;
     m_services->connection = m_connection;
+    m_reachability = new NetworkReachability;
+    m_services->reachability = m_reachability;
 }
 
 void TestRetryWindow::cleanup()
@@ -68,6 +71,7 @@ void TestRetryWindow::cleanup()
     delete m_connection;
     delete m_clock;
     delete m_files;
+    delete m_reachability;
 }
 
 void TestRetryWindow::startAndCut(Main &main)
@@ -118,6 +122,7 @@ void TestRetryWindow::whileWaiting_data()
     QTest::newRow("pause") << "pause";
     QTest::newRow("stop") << "stop";
     QTest::newRow("busy server") << "busy";
+    QTest::newRow("offline") << "offline";
 }
 
 void TestRetryWindow::whileWaiting()
@@ -150,6 +155,15 @@ void TestRetryWindow::whileWaiting()
         QCOMPARE(m_connection->connects, connects);
         // Continue asks at once.
         QTest::mouseClick(main.Command2, Qt::LeftButton);
+        QCOMPARE(m_connection->connects, connects + 1);
+    } else if (then == QLatin1String("offline")) {
+        // The desktop says the network is down: no attempt until it is back, then one at once.
+        m_reachability->setOnline(false);
+        QTRY_COMPARE_WITH_TIMEOUT(main.lblStatus->text(),
+                                  QStringLiteral("Offline: trying again when the network is back (attempt 2)"), Timeout);
+        m_clock->advance(120);
+        QCOMPARE(m_connection->connects, connects);
+        m_reachability->setOnline(true);
         QCOMPARE(m_connection->connects, connects + 1);
     } else if (then == QLatin1String("stop")) {
         QTest::mouseClick(main.Command3, Qt::LeftButton);
