@@ -80,6 +80,7 @@ private slots:
     void stateMachine_data();
     void stateMachine();
     void offlineCountsNoAttempts();
+    void twentyAttemptsWithoutProgressFail();
     void refusedStartChangesNothing_data();
     void refusedStartChangesNothing();
     void connectionCut_data();
@@ -672,6 +673,44 @@ void TestTransfer::offlineCountsNoAttempts()
     connection.deliver("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 4-9/10\r\nContent-Length: 6\r\n\r\n456789");
     QCOMPARE(transfer.state(), State::Completed);
     QCOMPARE(files.files.value(QStringLiteral("f.bin")), QByteArray("0123456789"));
+}
+
+// Twenty attempts in a row that bring nothing end the download as a failure shows, with the
+// last attempt's reason; the part stays.
+void TestTransfer::twentyAttemptsWithoutProgressFail()
+{
+    MemoryFiles files;
+    ManualClock clock;
+    FakeConnection connection;
+    Transfer transfer(files, clock, connection);
+    Events events(transfer);
+    QSignalSpy failed(&transfer, &Transfer::failed);
+    transfer.start(QStringLiteral("http://h/f.bin"), QStringLiteral("f.bin"), Transfer::Mode::New);
+    connection.deliver("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123");
+    connection.closeByPeer();
+    double waited = 0;
+    for (int attempt = 2; attempt <= RetryPolicy::MaxAttempts; ++attempt) {
+        QCOMPARE(transfer.state(), State::Waiting);
+        QCOMPARE(transfer.retry().attempt, attempt);
+        const double before = clock.now;
+        QVERIFY(clock.advanceToNext());
+        waited += clock.now - before;
+        QCOMPARE(transfer.state(), State::Connecting);
+        if (attempt % 2)
+            connection.failWith(Connection::ErrorKind::Refused, QStringLiteral("Connection refused"));
+        else
+            connection.deliver("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    }
+    QCOMPARE(transfer.state(), State::Failed);
+    QCOMPARE(failed.size(), 1);
+    const auto failure = failed.first().first().value<Transfer::Failure>();
+    QCOMPARE(failure.kind, Transfer::Failure::ServerError);
+    QVERIFY2(failure.reason.contains(QLatin1String("503")), qPrintable(failure.reason));
+    QCOMPARE(events.said.count(QStringLiteral("state Waiting")), RetryPolicy::MaxAttempts - 1);
+    QCOMPARE(events.said.last(), QStringLiteral("state Failed"));
+    QCOMPARE(files.files.value(QStringLiteral("f.bin")), QByteArray("0123"));
+    // 1 + 2 + ... + 32, then 60 s thirteen times, each a fifth either way.
+    QVERIFY2(waited >= 0.8 * (63 + 13 * 60) && waited <= 63 * 1.2 + 13 * 60, qPrintable(QString::number(waited)));
 }
 
 void TestTransfer::refusedStartChangesNothing_data()
