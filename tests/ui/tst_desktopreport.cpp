@@ -23,6 +23,7 @@ private slots:
     void cleanup();
     void notifiesOnlyWhileTheUserIsAway_data();
     void notifiesOnlyWhileTheUserIsAway();
+    void waitingIsNoFailure();
     void openOpensTheFileAsRunDoes();
     void launcherEntryFollowsTheTransfer_data();
     void launcherEntryFollowsTheTransfer();
@@ -118,6 +119,25 @@ void TestDesktopReport::notifiesOnlyWhileTheUserIsAway_data()
     QTest::newRow("completed, window active") << true << false;
     QTest::newRow("failed, user away") << false << true;
     QTest::newRow("failed, window active") << false << false;
+}
+
+// A download that waits to try again has not failed: no notification, and the launcher's entry
+// keeps where it stands.
+void TestDesktopReport::waitingIsNoFailure()
+{
+    Main main(m_services->services());
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    startDownload(main, QStringLiteral("http://files.example/dl/report.bin"), m_dir->filePath(QStringLiteral("report.bin")));
+    setUserAway(main, true);
+    m_connection->deliver(header(Body.size()) + Body.left(400));
+    m_connection->closeByPeer();
+    QCOMPARE(main.transfer().state(), Transfer::State::Waiting);
+    QVERIFY(notificationsSent().isEmpty());
+    LauncherProgress().show(7, 7);
+    QTRY_COMPARE_WITH_TIMEOUT(m_launcher->updates.size(), 2, 20000);
+    QCOMPARE(m_launcher->updates.first().properties.value(QStringLiteral("progress")).toDouble(), 0.4);
+    QVERIFY(m_launcher->updates.first().properties.value(QStringLiteral("progress-visible")).toBool());
 }
 
 void TestDesktopReport::notifiesOnlyWhileTheUserIsAway()
