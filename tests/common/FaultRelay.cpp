@@ -44,7 +44,7 @@ bool FaultRelay::start(const QString &host, quint16 port)
 {
     m_host = host;
     m_upstreamPort = port;
-    if (!m_server.listen(QHostAddress::LocalHost, 0))
+    if (m_held.port() == 0 || !m_server.listen(QHostAddress::LocalHost, m_held.port()))
         return false;
     m_port = m_server.serverPort();
     return true;

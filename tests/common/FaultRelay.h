@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTcpServer>
 
+#include "common/HeldPort.h"
+
 class QTcpSocket;
 
 // A TCP relay on a free port of 127.0.0.1, placed between the program and a server (nginx, the
@@ -52,8 +54,8 @@ public:
 
     void addFault(const Fault &fault) { m_faults.append(fault); }
     int faultsLeft() const { return int(m_faults.size()); }
-    // While refusing, the port is closed and connections to it are refused. False when the
-    // port could not be taken again.
+    // While refusing, the port is closed and connections to it are refused; it stays held, so
+    // that no other program takes it meanwhile. False when it could not be listened on again.
     bool setRefusing(bool refusing);
 
     // Each connection's first request, up to its blank line, in order (plain http only).
@@ -72,6 +74,7 @@ private:
     void fromServer(Link *link);
     void endLink(Link *link);
 
+    HeldPort m_held;
     QTcpServer m_server;
     QString m_host;
     quint16 m_upstreamPort = 0;

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "common/HeldPort.h"
 #include "common/MissingPeer.h"
 #include "common/ScriptedServer.h"
 #include "common/SquidProxy.h"
@@ -75,6 +76,7 @@ private:
     QString m_proxiedSkip;
     SquidProxy m_squid;
     QString m_squidMissing;
+    HeldPort m_refusing;  // no one listens there, and no other program can start to
 };
 
 using TestFiles::writeFile;
@@ -487,7 +489,8 @@ void TestTransport::proxySettingProblems_data()
     QTest::addColumn<QStringList>("environment");
     QTest::addColumn<bool>("https");
     QTest::addColumn<QString>("words");
-    const quint16 closed = ServerProcess::freePort();
+    QVERIFY(m_refusing.port() != 0);
+    const quint16 closed = m_refusing.port();
     QTest::newRow("proxy not listening") << QStringList{QStringLiteral("http_proxy=http://127.0.0.1:%1").arg(closed)}
                                          << false << QStringLiteral("127.0.0.1:%1 (from http_proxy)").arg(closed);
     QTest::newRow("proxy with a password not listening")

@@ -20,6 +20,7 @@
 
 #include "app/Main.h"
 #include "common/FaultRelay.h"
+#include "common/HeldPort.h"
 #include "common/ScriptedServer.h"
 #include "common/TestFiles.h"
 #include "common/TestServices.h"
@@ -141,6 +142,7 @@ private:
 
     QTemporaryDir *m_dir = nullptr;
     std::unique_ptr<TestServices> m_services;
+    HeldPort m_refusing;  // no one listens there, and no other program can start to
 };
 
 void TestFaults::init()
@@ -532,10 +534,8 @@ void TestFaults::connectionFailureIsReported_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<bool>("overwriting");  // an existing file, answered with Overwrite
 
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-    const QString refusing = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
-    closed.close();
+    QVERIFY(m_refusing.port() != 0);
+    const QString refusing = QStringLiteral("127.0.0.1:%1").arg(m_refusing.port());
     QTest::newRow("refused") << refusing << false;
     QTest::newRow("unknown host") << QStringLiteral("fetchmere-test.invalid") << false;
     QTest::newRow("refused, overwriting") << refusing << true;
