@@ -179,7 +179,9 @@ def report(results):
     clients = [x11, off, "earlier-x11", "curl", "wget"]
     for section, title in (("full-1g", "1 GiB, full speed"), ("full-100m", "100 MiB, full speed"),
                            ("capped", "100 MiB at 10 MiB/s (nginx limit_rate 10m)"),
-                           ("tls-1g", "1 GiB over TLS, full speed")):
+                           ("tls-1g", "1 GiB over TLS, full speed"),
+                           ("redirects", "1 MiB over TLS after three redirects to the same host (curl -L)"),
+                           ("tls-1m", "the same 1 MiB over TLS asked directly")):
         present = [c for c in clients if pick(section, c)]
         if not present:
             continue
@@ -238,6 +240,16 @@ def report(results):
              lambda v: v <= 1.0)
         both("CPU / curl over TLS, 1 GiB", "<= 1.0", lambda c: vs_curl("tls-1g", "cpu", c),
              lambda v: v <= 1.0)
+    if pick("redirects", x11):
+        both("OK to last byte / curl -L's whole run, three redirects over TLS", "<= 1.0",
+             lambda c: vs_curl("redirects", "ok_s", c, "wall"), lambda v: v <= 1.0)
+
+        def redirects_ms(c):
+            """What the three redirects add to the same download asked directly."""
+            chain, direct = med("redirects", c, "ok_s"), med("tls-1m", c, "ok_s")
+            return None if chain is None or direct is None else (chain - direct) * 1000
+        both("OK to last byte, three redirects - asked directly", "(no target)", redirects_ms,
+             lambda v: True, "+.1f", " ms")
     both("peak RSS, 1 GiB", "< 40 MiB", lambda c: peak("full-1g", c), lambda v: v < 40, ".1f", " MiB")
 
     def growth(c):
