@@ -605,8 +605,8 @@ void Transfer::readRedirectBody()
         const ChunkedBody::Result r = body.chunks->feed(m_counters.ChunkData, &dropped, &taken);
         ended = r == ChunkedBody::Result::End;
         readable = r != ChunkedBody::Result::Refused;
-        body.left += dropped.size();
-        readable = readable && body.left <= KeptConnection::MaxRedirectBody;
+        body.decoded += dropped.size();
+        readable = readable && body.decoded <= KeptConnection::MaxRedirectBody;
     } else {
         taken = qsizetype(std::min<qint64>(body.left, arrived));
         body.left -= taken;

@@ -235,8 +235,9 @@ private:
     struct RedirectBody
     {
         QString nextUrl;
-        qint64 left = 0;  // without chunks
+        qint64 left = 0;  // without chunks: the bytes still to come
         std::optional<ChunkedBody> chunks;
+        qint64 decoded = 0;  // with chunks: the bytes they held so far
     };
     std::optional<RedirectBody> m_redirectBody;
     bool m_reused = false;  // this hop's request went over the connection of the hop before
