@@ -26,7 +26,6 @@
 #include "platform/gui/Frame.h"
 #include "platform/gui/Desktop.h"
 #include "platform/gui/Messages.h"
-#include "platform/gui/PaintPacer.h"
 #include "platform/gui/Twips.h"
 #include "progress/DrawProgress.h"
 #include "progress/PictureBox.h"
@@ -76,7 +75,6 @@ Main::Main(const Services &services, QWidget *parent)
     buildControls();
     buildMenus();
     buildSavedLine();
-    new PaintPacer(this);
     AccessibleNames::apply(*this);
     auto *drops = new UrlDrops(this, Text1, services.files);
     // Queued: the drop ends before the download begins.
