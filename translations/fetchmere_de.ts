@@ -74,10 +74,6 @@
         <translation>Zeigt diese Hilfe an.</translation>
     </message>
     <message>
-        <source>The file to download: put in the URL box, then asked where to save it.</source>
-        <translation>Die herunterzuladende Datei: Sie wird in das URL-Feld eingetragen, danach wird gefragt, wo sie gespeichert werden soll.</translation>
-    </message>
-    <message>
         <source>Try &apos;%1 --help&apos; for more information.</source>
         <translation>»%1 --help« gibt weitere Informationen.</translation>
     </message>
@@ -92,6 +88,10 @@
     <message>
         <source>--checksum needs the URL of the file it is for.</source>
         <translation>--checksum braucht die URL der Datei, für die die Prüfsumme gilt.</translation>
+    </message>
+    <message>
+        <source>The file to download: put in the URL box, then asked where to save it. A partial file (a path or a file:// URL) is continued from the address it was downloaded from.</source>
+        <translation>Die herunterzuladende Datei: Sie wird in das URL-Feld eingetragen, danach wird gefragt, wo sie gespeichert werden soll. Eine unvollständige Datei (ein Pfad oder eine file://-URL) wird von der Adresse fortgesetzt, von der sie heruntergeladen wurde.</translation>
     </message>
 </context>
 <context>
@@ -151,8 +151,12 @@ Tatsächlich: %3</translation>
         <translation>--checksum</translation>
     </message>
     <message>
-        <source>%1 gives the %2 digest %3, but %4 gives %5.</source>
-        <translation>%1 gibt die %2-Prüfsumme %3 an, %4 aber %5.</translation>
+        <source>The %2 digests given for the file disagree.
+%1: %3
+%4: %5</source>
+        <translation>Die für die Datei angegebenen %2-Prüfsummen stimmen nicht überein.
+%1: %3
+%4: %5</translation>
     </message>
 </context>
 <context>

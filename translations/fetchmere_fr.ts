@@ -74,10 +74,6 @@
         <translation>Affiche cette aide.</translation>
     </message>
     <message>
-        <source>The file to download: put in the URL box, then asked where to save it.</source>
-        <translation>Le fichier à télécharger&#xa0;: placé dans le champ URL, puis l’emplacement d’enregistrement est demandé.</translation>
-    </message>
-    <message>
         <source>Try &apos;%1 --help&apos; for more information.</source>
         <translation>Saisissez «&#xa0; %1 --help &#xa0;» pour plus d’informations.</translation>
     </message>
@@ -92,6 +88,10 @@
     <message>
         <source>--checksum needs the URL of the file it is for.</source>
         <translation>--checksum nécessite l’URL du fichier auquel il s’applique.</translation>
+    </message>
+    <message>
+        <source>The file to download: put in the URL box, then asked where to save it. A partial file (a path or a file:// URL) is continued from the address it was downloaded from.</source>
+        <translation>Le fichier à télécharger&#xa0;: placé dans le champ URL, puis l’emplacement d’enregistrement est demandé. Un fichier partiel (un chemin ou une URL file://) est repris depuis l’adresse d’où il a été téléchargé.</translation>
     </message>
 </context>
 <context>
@@ -151,8 +151,12 @@ Réelle&#xa0;: %3</translation>
         <translation>--checksum</translation>
     </message>
     <message>
-        <source>%1 gives the %2 digest %3, but %4 gives %5.</source>
-        <translation>%1 donne l’empreinte %2 %3, mais %4 donne %5.</translation>
+        <source>The %2 digests given for the file disagree.
+%1: %3
+%4: %5</source>
+        <translation>Les empreintes %2 indiquées pour le fichier ne concordent pas.
+%1&#xa0;: %3
+%4&#xa0;: %5</translation>
     </message>
 </context>
 <context>
