@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
-"""Helpers for bench/run: a free port, timing one command, sampling an idle process, the report."""
+"""Helpers for bench/run: a free port, timing one command, sampling an idle process, a flaky
+relay, the report."""
 
 import hashlib
 import json
 import os
+import re
 import socket
 import statistics
+import select
 import subprocess
 import sys
+import threading
 import time
 
 MIB = 1024 * 1024
@@ -101,6 +105,132 @@ def measure(results, section, client, out, cmd):
           f"rss {figures['rss_kib'] / 1024:6.1f} MiB  load {load:5.2f}{extra}", flush=True)
 
 
+def flaky_relay(upstream_port, cut_mib, stall_at_mib, stall_s, stats_path):
+    """A TCP relay to 127.0.0.1:upstream_port that cuts the connection (an orderly close) where the
+    file's bytes it passes first reach each multiple of cut_mib MiB, once per place, and, once,
+    falls silent for stall_s seconds (or until the client closes) where they first reach
+    stall_at_mib MiB. A client that continues meets each cut once; one that starts again from the
+    first byte meets the next one further on. Prints its port; keeps its figures in stats_path:
+    the server's bytes that reached the client, the connections, and how long the client took to
+    give up the stalled connection (absent when it waited the stall out)."""
+    cut, stall_at = int(cut_mib * MIB), int(stall_at_mib * MIB)
+    stats = {"to_client": 0, "connections": 0}
+    cuts_met = set()
+    lock = threading.Lock()
+    stalled = threading.Event()
+
+    def save():
+        with open(stats_path + ".part", "w") as f:
+            json.dump(stats, f)
+        os.replace(stats_path + ".part", stats_path)
+
+    def requests(client, up):
+        try:
+            while data := client.recv(65536):
+                up.sendall(data)
+        except OSError:
+            pass
+
+    def stall(client):
+        """True when the client gave up before the stall was over."""
+        start = time.monotonic()
+        while time.monotonic() - start < stall_s:
+            readable, _, _ = select.select([client], [], [], 0.05)
+            if readable and not client.recv(1, socket.MSG_PEEK):
+                with lock:
+                    stats["gave_up_after_s"] = time.monotonic() - start
+                    save()
+                return True
+        return False
+
+    def serve(client):
+        with lock:
+            stats["connections"] += 1
+            save()
+        up = socket.create_connection(("127.0.0.1", upstream_port))
+        try:
+            request = b""
+            while b"\r\n\r\n" not in request:
+                data = client.recv(65536)
+                if not data:
+                    return
+                request += data
+            up.sendall(request)
+            threading.Thread(target=requests, args=(client, up), daemon=True).start()
+            m = re.search(rb"\r\nRange: bytes=(\d+)-", request, re.IGNORECASE)
+            pos = int(m.group(1)) if m else 0  # the file's offset of the next body byte
+            header = b""
+            while True:
+                data = up.recv(65536)
+                if not data:
+                    return
+                if header is not None:
+                    header += data
+                    end = header.find(b"\r\n\r\n")
+                    if end < 0:
+                        client.sendall(data)
+                        continue
+                    body_start = len(data) - (len(header) - end - 4)
+                    client.sendall(data[:body_start])
+                    data, header = data[body_start:], None
+                while data:
+                    with lock:
+                        next_cut = (pos // cut + 1) * cut
+                        while next_cut in cuts_met:
+                            next_cut += cut
+                        stop = next_cut
+                        if not stalled.is_set() and pos < stall_at:
+                            stop = min(stop, stall_at)
+                    piece = data[:stop - pos]
+                    client.sendall(piece)
+                    pos += len(piece)
+                    data = data[len(piece):]
+                    with lock:
+                        stats["to_client"] += len(piece)
+                        save()
+                    if pos == stall_at and not stalled.is_set():
+                        stalled.set()
+                        if stall(client):
+                            return
+                    if pos == next_cut:
+                        with lock:
+                            cuts_met.add(next_cut)
+                        return
+        except OSError:
+            pass
+        finally:
+            for s in (client, up):
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+                s.close()
+
+    server = socket.socket()
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    server.bind(("127.0.0.1", 0))
+    server.listen(16)
+    save()
+    print(server.getsockname()[1], flush=True)
+    while True:
+        client, _ = server.accept()
+        threading.Thread(target=serve, args=(client,), daemon=True).start()
+
+
+def flaky_record(results, client, stats_path, size):
+    with open(stats_path) as f:
+        stats = json.load(f)
+    record = {"section": "flaky-link", "client": client, "fetched": stats["to_client"] / int(size),
+              "connections": stats["connections"]}
+    if "gave_up_after_s" in stats:
+        record["stall_s"] = stats["gave_up_after_s"]
+    append(results, record)
+    gave_up = f"gave the stall up after {record['stall_s']:.1f} s" if "stall_s" in record \
+        else "waited the stall out"
+    print(f"  {'flaky':9} {client:19} fetched {record['fetched']:.4f}x the file over "
+          f"{record['connections']} connections, {gave_up}", flush=True)
+
+
 def snapshot(pid):
     """CPU nanoseconds and context switches summed over the process's threads."""
     cpu_ns = vcs = ivcs = 0
@@ -181,7 +311,8 @@ def report(results):
                            ("capped", "100 MiB at 10 MiB/s (nginx limit_rate 10m)"),
                            ("tls-1g", "1 GiB over TLS, full speed"),
                            ("redirects", "1 MiB over TLS after three redirects to the same host (curl -L)"),
-                           ("tls-1m", "the same 1 MiB over TLS asked directly")):
+                           ("tls-1m", "the same 1 MiB over TLS asked directly"),
+                           ("flaky", "100 MiB through a flaky link (cut every 10 MiB, one 40 s stall)")):
         present = [c for c in clients if pick(section, c)]
         if not present:
             continue
@@ -250,6 +381,16 @@ def report(results):
             return None if chain is None or direct is None else (chain - direct) * 1000
         both("OK to last byte, three redirects - asked directly", "(no target)", redirects_ms,
              lambda v: True, "+.1f", " ms")
+    if pick("flaky", x11):
+        faster = min(v for v in (med("flaky", "curl", "wall"), med("flaky", "wget", "wall")) if v is not None)
+        both("wall / faster of curl and wget, flaky link", "<= 1.0",
+             lambda c: ratio(med("flaky", c, "wall"), faster), lambda v: v <= 1.0)
+        both("bytes fetched / file, flaky link", "<= 1.01",
+             lambda c: max((r["fetched"] for r in pick("flaky-link", c)), default=None), lambda v: v <= 1.01,
+             ".4f")
+        both("stall given up after, flaky link", "<= 31 s",
+             lambda c: max((r.get("stall_s", float("inf")) for r in pick("flaky-link", c)), default=None),
+             lambda v: v <= 31, ".1f", " s")
     both("peak RSS, 1 GiB", "< 40 MiB", lambda c: peak("full-1g", c), lambda v: v < 40, ".1f", " MiB")
 
     def growth(c):
@@ -304,6 +445,10 @@ def main():
         measure(*args[:sep], args[sep + 1:])
     elif cmd == "idle":
         idle(args[0], args[1], args[2], int(args[3]), int(args[4]), args[5] if len(args) > 5 else "")
+    elif cmd == "flaky-relay":
+        flaky_relay(int(args[0]), float(args[1]), float(args[2]), float(args[3]), args[4])
+    elif cmd == "flaky-record":
+        flaky_record(*args)
     elif cmd == "sha256":
         print(sha256(args[0]))
     elif cmd == "report":
