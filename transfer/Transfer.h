@@ -128,7 +128,8 @@ signals:
     void headerReceived(const QByteArray &headerText);
     // A chunk was handled and its bytes stored.
     void progressed();
-    // Emitted before the state changes to Failed (the Cannot... kinds change no state).
+    // Emitted with the state already Failed; stateChanged(Failed) follows it. The Cannot... kinds
+    // leave the state as it was (CannotContinue from Waiting: Paused first, then this).
     void failed(const Transfer::Failure &failure);
     // The state became Waiting: the attempt ended for retry.why and the next follows at retry.due.
     void waiting(const Transfer::Retry &retry);
