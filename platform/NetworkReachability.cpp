@@ -15,7 +15,10 @@ bool isOnline(QNetworkInformation::Reachability reachability)
 
 bool NetworkReachability::followDesktop()
 {
-    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+    // NetworkManager's, on the system bus the program reaches anyway. Not the first backend that
+    // knows reachability: without NetworkManager that is GLib's, which brings GIO, a thread of
+    // its own and some 2 MiB into every window.
+    if (!QNetworkInformation::loadBackendByName(u"networkmanager"))
         return false;
     QNetworkInformation *information = QNetworkInformation::instance();
     if (!information)
