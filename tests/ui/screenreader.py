@@ -75,6 +75,7 @@ class Language:
     ok: str
     pause: str
     names: dict  # what each control is called, by the test's own key
+    captions: dict  # the caption on screen that labels it, by the same key
     total: str  # the size texts while half the file is in
     received: str
     waiting: str  # a pattern for the status line while the busy server's wait runs
@@ -87,6 +88,9 @@ LANGUAGES = [
              "Save File To....", "Ok", "Pause",
              {"url": "URL", "total": "Total size", "received": "Received size", "speed": "Speed",
               "remaining": "Time remaining", "elapsed": "Elapsed time", "progress": "Progress"},
+             {"url": "Enter the url in which the file is located:", "total": "Total Size:",
+              "received": "Recieved Size:", "speed": "Speed:", "remaining": "Time Remaining:",
+              "elapsed": "Elapsed Time:"},
              "2.00 MB", "1000.00 KB",
              r"Server busy \(503\): trying again in \d+ s \(attempt 3\)", "Download Paused",
              "Saved to {}"),
@@ -94,6 +98,9 @@ LANGUAGES = [
              "Datei speichern unter …", "OK", "Pause",
              {"url": "URL", "total": "Gesamtgröße", "received": "Empfangene Größe", "speed": "Geschwindigkeit",
               "remaining": "Verbleibende Zeit", "elapsed": "Vergangene Zeit", "progress": "Fortschritt"},
+             {"url": "Geben Sie die URL ein, unter der die Datei liegt:", "total": "Gesamtgröße:",
+              "received": "Empfangen:", "speed": "Geschwindigkeit:", "remaining": "Verbleibende Zeit:",
+              "elapsed": "Vergangene Zeit:"},
              "2,00 MB", "1000,00 KB",
              r"Server ausgelastet \(503\): neuer Versuch in \d+ s \(Versuch 3\)", "Download angehalten",
              "Gespeichert unter {}"),
@@ -244,6 +251,12 @@ def dump(app):
     return "\n".join(lines)
 
 
+def labelled_by(node):
+    return [relation.getTarget(i).name for relation in node.getRelationSet()
+            if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY
+            for i in range(relation.getNTargets())]
+
+
 def press(node):
     check(node.getState().contains(pyatspi.STATE_SHOWING), "%r is not on screen to be pressed" % node.name)
     node.queryAction().doAction(0)
@@ -255,6 +268,15 @@ def run_language(language, url, folder):
                                 "QT_LINUX_ACCESSIBILITY_ALWAYS_ON")}
     environment.update(language.environment)
     environment["QT_QPA_PLATFORM"] = "xcb"
+    # A reader hears the bar move from the events it is sent, not by asking.
+    bar_values = []
+    def heard(event):
+        try:
+            if event.source.getRole() == pyatspi.ROLE_PROGRESS_BAR:
+                bar_values.append((event.source.name, event.source.queryValue().currentValue))
+        except GLib.Error:
+            pass  # gone before it was read
+    pyatspi.Registry.registerEventListener(heard, "object:property-change:accessible-value")
     program = subprocess.Popen([PROGRAM, url], cwd=folder, env=environment)
     app = None
     try:
@@ -279,6 +301,7 @@ def run_language(language, url, folder):
         bar = wait_for("the progress bar %r at 50" % names["progress"],
                        lambda: next((n for n in [find(app, pyatspi.ROLE_PROGRESS_BAR, name=names["progress"])]
                                      if n is not None and n.queryValue().currentValue == 50), None))
+        wait_for("the bar's move to 50 announced", lambda: (names["progress"], 50) in bar_values)
         value = bar.queryValue()
         check((value.minimumValue, value.maximumValue) == (0, 100),
               "the bar's range is %s..%s, not 0..100" % (value.minimumValue, value.maximumValue))
@@ -293,6 +316,12 @@ def run_language(language, url, folder):
         for key in ("speed", "remaining"):
             label = wait_for("the label %r" % names[key], lambda: find(app, pyatspi.ROLE_LABEL, name=names[key]))
             check(text_of(label) is not None, "the label %r has no text to read" % names[key])
+        # Each is labelled by the caption beside it, as a reader moving through the window hears it.
+        for key, caption in language.captions.items():
+            role = pyatspi.ROLE_TEXT if key == "url" else pyatspi.ROLE_LABEL
+            control = find(app, role, name=names[key])
+            check(caption in labelled_by(control), "%r is labelled by %r, not by the caption %r"
+                  % (names[key], labelled_by(control), caption))
 
         # The connection lost at half way, the busy server's wait: the status line says so in
         # words, with the reason beside.
@@ -320,6 +349,7 @@ def run_language(language, url, folder):
             raise Failed("%s; the window read:\n%s" % (failure, dump(app)))
         raise
     finally:
+        pyatspi.Registry.deregisterEventListener(heard, "object:property-change:accessible-value")
         program.terminate()
         try:
             program.wait(TIMEOUT)
