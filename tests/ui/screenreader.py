@@ -104,6 +104,17 @@ LANGUAGES = [
              "2,00 MB", "1000,00 KB",
              r"Server ausgelastet \(503\): neuer Versuch in \d+ s \(Versuch 3\)", "Download angehalten",
              "Gespeichert unter {}"),
+    # French sets a no-break space before a colon.
+    Language("fr", {"LANGUAGE": "fr", "LANG": "fr_FR.UTF-8"},
+             "Enregistrer le fichier sous…", "OK", "Pause",
+             {"url": "URL", "total": "Taille totale", "received": "Taille reçue", "speed": "Vitesse",
+              "remaining": "Temps restant", "elapsed": "Temps écoulé", "progress": "Progression"},
+             {"url": "Saisissez l’URL où se trouve le fichier\u00a0:", "total": "Taille totale\u00a0:",
+              "received": "Reçu\u00a0:", "speed": "Vitesse\u00a0:", "remaining": "Temps restant\u00a0:",
+              "elapsed": "Temps écoulé\u00a0:"},
+             "2,00 Mo", "1000,00 Ko",
+             "Serveur occupé \\(503\\)\u00a0: nouvel essai dans \\d+ s \\(tentative 3\\)",
+             "Téléchargement en pause", "Enregistré dans {}"),
 ]
 
 
