@@ -84,9 +84,9 @@ struct HeaderEnd
     qsizetype body = -1;  // the first byte after the empty line
 };
 
-HeaderEnd headerEndOf(const QByteArray &s)
+HeaderEnd headerEndOf(const QByteArray &s, qsizetype from = 0)
 {
-    for (qsizetype i = 0; i + 1 < s.size(); ++i) {
+    for (qsizetype i = from; i + 1 < s.size(); ++i) {
         if (s[i] != '\n')
             continue;
         qsizetype after = -1;
@@ -95,9 +95,22 @@ HeaderEnd headerEndOf(const QByteArray &s)
         else if (s[i + 1] == '\r' && i + 2 < s.size() && s[i + 2] == '\n')
             after = i + 3;
         if (after >= 0)
-            return HeaderEnd{i > 0 && s[i - 1] == '\r' ? i - 1 : i, after};
+            return HeaderEnd{i > from && s[i - 1] == '\r' ? i - 1 : i, after};
     }
     return {};
+}
+
+// "HTTP/d.d 1dd" other than 101: an interim answer, which a client reads past to the final one.
+bool isInterim(const QByteArray &header)
+{
+    QByteArray line = header.left(header.indexOf('\n') < 0 ? header.size() : header.indexOf('\n'));
+    if (line.endsWith('\r'))
+        line.chop(1);
+    const auto digit = [&](int i) { return line[i] >= '0' && line[i] <= '9'; };
+    if (line.size() < 12 || !line.startsWith("HTTP/") || line[6] != '.' || line[8] != ' ' || !digit(5)
+        || !digit(7) || line[9] != '1' || !digit(10) || !digit(11) || (line.size() > 12 && line[12] != ' '))
+        return false;
+    return line.mid(9, 3) != "101";
 }
 
 // What an answer's header proves about the body, read here apart from the engine.
@@ -467,7 +480,8 @@ struct Run
     int connection = 0;     // the one being answered
     QByteArray stream;      // every byte the current connection's response brings, in order
     qint64 headerEnd = -1;  // offset of the first body byte in the stream; -1: the header never ends
-    qint64 headerSize = -1; // the header without its last line end
+    qint64 headerSize = -1; // the final header without its last line end
+    QByteArray header;      // the final header, past any interim answers
     qint64 fed = 0;         // bytes of the stream handed to the engine so far
     QByteArray hopHeaders;  // the headers of the redirects followed, each and an empty line
     qint64 written = 0;     // body bytes stored by this response
@@ -598,9 +612,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto answer = [&](int connection) {
         run.connection = connection;
         run.stream = run.answers.value(connection);
-        const HeaderEnd end = headerEndOf(run.stream);
+        qsizetype start = 0;
+        HeaderEnd end = headerEndOf(run.stream);
+        while (end.size >= 0 && end.size - start <= Response::MaxHeaderSize
+               && isInterim(run.stream.mid(start, end.size - start))) {
+            start = end.body;
+            end = headerEndOf(run.stream, start);
+        }
         run.headerEnd = end.body;
-        run.headerSize = end.size;
+        run.headerSize = end.size < 0 ? -1 : end.size - start;
+        run.header = end.size < 0 ? QByteArray() : run.stream.mid(start, end.size - start);
         run.fed = 0;
         run.requestAt = clock.seconds();
     };
@@ -709,10 +730,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QObject::connect(&transfer, &Transfer::headerReceived, [&](const QByteArray &header) {
         require(!run.ended && !run.accepted, "header reported twice or after the end");
         require(run.headerEnd >= 0 && run.fed >= run.headerEnd, "header reported before its end");
-        require(header == run.hopHeaders + run.stream.first(run.headerSize),
+        require(header == run.hopHeaders + run.header,
                 "HeaderText is not the headers of the redirects and the header");
         bool withLength = false;
-        const Coding coding = codingOf(run.stream.first(run.headerSize), &withLength);
+        const Coding coding = codingOf(run.header, &withLength);
         require(coding != Coding::Other, "accepted a transfer coding that cannot be read");
         require(coding == Coding::None || !withLength, "accepted chunks beside a length");
         run.chunked = coding == Coding::Chunked;
@@ -790,7 +811,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 require(run.chunks.status != Chunks::End || counters.SizeKnown,
                         "whole chunks reported as a cut");
             } else {
-                require(endsWithReset && run.accepted && !proofOf(run.stream.first(run.headerSize)).length,
+                require(endsWithReset && run.accepted && !proofOf(run.header).length,
                         "a cut reported for a body that needs no close or was not cut");
             }
             ending("cut after the end");
@@ -820,7 +841,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // Complete means the answer proved this length and served these bytes (each write was
         // checked against the body served): Content-Length, the range's complete length, or for
         // a body without length the server's orderly close.
-        const Proof proof = proofOf(run.stream.first(run.headerSize));
+        const Proof proof = proofOf(run.header);
         const qint64 served = std::max<qint64>(0, run.fed - run.headerEnd);
         const qint64 base = run.continuation && !run.newVersion ? run.resumeOffset : 0;
         require(file.size() == base + run.written, "complete with bytes that were not served");
@@ -914,7 +935,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                     && file.data == run.existing,
                 "the file changed before the final answer");
         requireRequest(connection.sent.last(), run.continuation, run.resumeOffset, ifRange);
-        run.hopHeaders += run.stream.first(run.headerSize) + "\r\n\r\n";
+        run.hopHeaders += run.header + "\r\n\r\n";
         answer(run.connection + 1);
         pos = 0;
         return true;
@@ -993,7 +1014,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (counters.SizeKnown)
             expected = std::max<qint64>(0, std::min(body, counters.TotalSize - base));
         // A range that ends before the file does brings only its own bytes.
-        const Proof proof = proofOf(run.stream.first(run.headerSize));
+        const Proof proof = proofOf(run.header);
         if (run.continuation && !run.newVersion && proof.status == 206 && proof.hasRange)
             expected = std::max<qint64>(0, std::min(expected, proof.last + 1 - base));
         require(run.written == expected, "body bytes lost", run.written, expected);
