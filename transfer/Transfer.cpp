@@ -49,7 +49,7 @@ Transfer::Transfer(FileService &files, Clock &clock, Connection &connection, QOb
     // length is no completion, whatever arrived.
     connect(&m_connection, &Connection::ConnectionCut, this, &Transfer::endOfConnection);
     connect(&m_connection, &Connection::Error, this, [this](const QString &reason) {
-        if (!m_live)
+        if (!m_exchange.live)
             return;
         RetryPolicy::Reason why = RetryPolicy::Reason::Final;
         switch (m_connection.errorKind()) {
@@ -299,9 +299,9 @@ void Transfer::clearCounters()
 
 void Transfer::closeConnection()
 {
-    m_live = false;
+    m_exchange.live = false;
     m_stallTimer.stop();
-    m_redirectBody.reset();
+    m_exchange.redirectBody.reset();
     // Close brings the connection to State 0 at once; the output file is never held open.
     if (m_connection.State() != Connection::sckClosed) {
         m_connection.Close();
@@ -332,72 +332,65 @@ void Transfer::connectToHop(QString url)
 
 void Transfer::beginHop(QString url)
 {
-    m_headerBuffer.clear();
-    m_headerDone = false;
-    m_createFile = false;
-    m_moving = false;
-    m_answerEnd = -1;
-    m_chunked.reset();
-    m_live = true;
+    m_exchange = Exchange();
+    m_exchange.live = true;
     ++m_connections;
     // Each hop is asked as the download's own URL would be: the same split, the same request
     // lines (a continuation asks for the same range), only the URL is the hop's.
     m_hop = m_target;
     m_hop.StartUpdate(url);
-    m_redirectBody.reset();
-    m_reused = false;
     setState(State::Connecting);
 }
 
 void Transfer::onConnected()
 {
-    if (!m_live)
+    if (!m_exchange.live)
         return;
     if (!Request::IsValidUrl(m_hop.FullURL)) {
         fail(Failure::Connection, tr("The URL holds blanks or control characters and cannot be requested."));
         return;
     }
     const QByteArray ifRange = m_hop.Resuming ? m_kept.ifRange() : QByteArray();
-    m_sentIfRange = !ifRange.isEmpty();
+    m_exchange.sentIfRange = !ifRange.isEmpty();
     // A plain http proxy forwards the request and learns from the whole URL where to; a server,
     // also one at the end of a proxy's tunnel, is asked for the path alone.
     const bool forwarded = !TypedUrl::IsSecure(m_hop.FullURL) && !m_connection.proxyName().isEmpty();
     m_connection.SendData(Request::Compose(m_hop, ifRange, forwarded ? Request::Form::Absolute
                                                                      : Request::Form::Origin));
     m_counters.StartTime = m_clock.seconds();
-    m_requestSentAt = m_lastArrivalAt = m_counters.StartTime;
+    m_exchange.requestSentAt = m_exchange.lastArrivalAt = m_counters.StartTime;
     m_rate.restart(m_counters.StartTime);
     m_stallTimer.start(RetryPolicy::StallSeconds);
 }
 
 void Transfer::onDataArrival()
 {
-    if (!m_live) {
+    if (!m_exchange.live) {
         QByteArray dropped;
         m_connection.GetData(dropped);
         return;
     }
     // Straight into ChunkData, whose block is reused by every chunk of the transfer.
     m_connection.GetData(m_counters.ChunkData);
-    m_lastArrivalAt = m_clock.seconds();
+    m_exchange.lastArrivalAt = m_clock.seconds();
     handleChunk();
 }
 
 void Transfer::handleChunk()
 {
-    if (m_redirectBody) {
+    if (m_exchange.redirectBody) {
         readRedirectBody();
         return;
     }
-    if (!m_headerDone && !handleHeader())
+    if (!m_exchange.headerDone && !handleHeader())
         return;
-    const ChunkedBody::Result chunks = m_chunked ? decodeChunks() : ChunkedBody::Result::More;
+    const ChunkedBody::Result chunks = m_exchange.chunked ? decodeChunks() : ChunkedBody::Result::More;
     // What came before a refused part of the chunks is the file's as surely as any earlier piece.
     writeBody();
-    if (!m_chunked || !m_live || m_state != State::Receiving)
+    if (!m_exchange.chunked || !m_exchange.live || m_state != State::Receiving)
         return;
     if (chunks == ChunkedBody::Result::Refused)
-        fail(Failure::ServerError, m_chunked->error());
+        fail(Failure::ServerError, m_exchange.chunked->error());
     else if (chunks == ChunkedBody::Result::End)
         chunksEnded();
 }
@@ -405,7 +398,7 @@ void Transfer::handleChunk()
 ChunkedBody::Result Transfer::decodeChunks()
 {
     m_decoded.resize(0);
-    const ChunkedBody::Result result = m_chunked->feed(m_counters.ChunkData, &m_decoded);
+    const ChunkedBody::Result result = m_exchange.chunked->feed(m_counters.ChunkData, &m_decoded);
     // Bytes after the last chunk, or after a refused part, belong to no file and go with the connection.
     m_counters.ChunkData.swap(m_decoded);
     return result;
@@ -420,33 +413,33 @@ void Transfer::chunksEnded()
         m_counters.SizeKnown = true;
     }
     endIfAnswerStored();
-    if (m_live && m_state == State::Receiving)
+    if (m_exchange.live && m_state == State::Receiving)
         fail(Failure::Cut, tr("The server ended the file's chunks before the length it announced."));
 }
 
 // Gathers the header across chunks; true when the header is done and the body may be written.
 bool Transfer::handleHeader()
 {
-    m_headerBuffer += m_counters.ChunkData;
-    std::optional<Response::HeaderEnd> end = Response::FindHeaderEnd(m_headerBuffer);
+    m_exchange.headerBuffer += m_counters.ChunkData;
+    std::optional<Response::HeaderEnd> end = Response::FindHeaderEnd(m_exchange.headerBuffer);
     // Interim answers come before the final one, which alone is the answer.
     while (end && end->headerSize <= Response::MaxHeaderSize
-           && Response::IsInterim(m_headerBuffer.left(end->headerSize))) {
-        m_headerBuffer.remove(0, end->bodyStart);
-        end = Response::FindHeaderEnd(m_headerBuffer);
+           && Response::IsInterim(m_exchange.headerBuffer.left(end->headerSize))) {
+        m_exchange.headerBuffer.remove(0, end->bodyStart);
+        end = Response::FindHeaderEnd(m_exchange.headerBuffer);
     }
     if (!end || end->headerSize > Response::MaxHeaderSize) {
         m_counters.ChunkData.clear();
-        if (end || m_headerBuffer.size() > Response::MaxHeaderSize + 3) {
-            m_headerBuffer.clear();
+        if (end || m_exchange.headerBuffer.size() > Response::MaxHeaderSize + 3) {
+            m_exchange.headerBuffer.clear();
             fail(Failure::ServerError, tr("The server's answer has no end to its header."));
         }
         return false;
     }
-    const QByteArray header = m_headerBuffer.left(end->headerSize);
-    m_counters.ChunkData = m_headerBuffer.mid(end->bodyStart);
-    m_headerBuffer.clear();
-    m_headerDone = true;
+    const QByteArray header = m_exchange.headerBuffer.left(end->headerSize);
+    m_counters.ChunkData = m_exchange.headerBuffer.mid(end->bodyStart);
+    m_exchange.headerBuffer.clear();
+    m_exchange.headerDone = true;
     if (handleRedirect(header))
         return false;
 
@@ -454,7 +447,7 @@ bool Transfer::handleHeader()
         return false;
 
     const FileValidators answered = FileValidators::fromHeader(header);
-    if (m_target.Resuming && m_sentIfRange) {
+    if (m_target.Resuming && m_exchange.sentIfRange) {
         // The server compared the If-Range validator and sends the whole file: another version,
         // unless the answer names the kept one (a server that ignores ranges is refused as ever).
         const auto status = Response::ParseStatus(header);
@@ -462,7 +455,7 @@ bool Transfer::handleHeader()
         if (status && status->code == 200 && whole.kind == Response::Verdict::Accept
             && !m_kept.confirmedBy(answered)) {
             if (whole.chunked)
-                m_chunked.emplace();
+                m_exchange.chunked.emplace();
             return acceptNewVersion(header, whole.totalSize.value_or(0), whole.totalSize.has_value(),
                                     answered);
         }
@@ -515,22 +508,22 @@ bool Transfer::handleHeader()
         m_kept.completeLength = verdict.totalSize.value_or(-1);
     }
     if (verdict.chunked)
-        m_chunked.emplace();
+        m_exchange.chunked.emplace();
     m_counters.HeaderText += m_hopHeaders + header;
     // The file exists from the accepted header on, also while its body has no bytes: an empty
     // download is a file, and a transfer cut off before its first byte can be continued.
-    m_createFile = !m_target.Resuming;
+    m_exchange.createFile = !m_target.Resuming;
     if (m_target.Resuming)
         m_counters.ReceivedPos = m_target.ResumeOffset + 1;
     m_counters.SizeKnown = verdict.totalSize.has_value();
     m_counters.TotalSize = verdict.totalSize.value_or(m_target.Resuming ? m_target.ResumeOffset : 0);
-    m_answerEnd = verdict.bodyEnd.value_or(-1);
+    m_exchange.answerEnd = verdict.bodyEnd.value_or(-1);
     m_headerAccepted = true;
     m_retryPolicy.bodyStarted(m_clock.seconds());
     setState(State::Receiving);
     emit headerReceived(m_counters.HeaderText);
     // A handler of headerReceived may have ended the transfer.
-    return m_live && m_state == State::Receiving;
+    return m_exchange.live && m_state == State::Receiving;
 }
 
 // A server that failed this time, or asks to come back later (also when asked for a range),
@@ -582,20 +575,20 @@ bool Transfer::handleRedirect(const QByteArray &header)
     // A handler of redirected may have ended the transfer, or started another.
     if (m_state != State::Connecting || m_connections != connection)
         return true;
-    if (!kept || !m_live) {
+    if (!kept || !m_exchange.live) {
         connectToHop(redirect.url);
         return true;
     }
-    m_redirectBody = RedirectBody{redirect.url, kept->length, {}};
+    m_exchange.redirectBody = RedirectBody{redirect.url, kept->length, {}};
     if (kept->chunked)
-        m_redirectBody->chunks.emplace();
+        m_exchange.redirectBody->chunks.emplace();
     readRedirectBody();
     return true;
 }
 
 void Transfer::readRedirectBody()
 {
-    RedirectBody &body = *m_redirectBody;
+    RedirectBody &body = *m_exchange.redirectBody;
     const qsizetype arrived = m_counters.ChunkData.size();
     qsizetype taken = 0;
     bool ended = false;
@@ -623,7 +616,7 @@ void Transfer::readRedirectBody()
         return;
     }
     beginHop(next);
-    m_reused = true;
+    m_exchange.reused = true;
     onConnected();
 }
 
@@ -636,7 +629,7 @@ void Transfer::writeBody()
     else if (body.size() > room)
         body.truncate(room);
     QString error;
-    if (std::exchange(m_createFile, false)) {
+    if (std::exchange(m_exchange.createFile, false)) {
         FileService::Creation made = FileService::Creation::Made;
         if (std::exchange(m_replaceFile, false)) {
             if (!m_output.createReplacing(m_target.SavePath, m_target.FullURL, m_kept, &error))
@@ -667,9 +660,9 @@ void Transfer::writeBody()
     // where the connection and the files allow it: MovedToFile then counts it. Not while a new
     // version waits beside the file: the moves would miss the file once it takes its place.
     // Nor for chunks, which only the program can take apart.
-    if (!m_moving && m_live && m_state == State::Receiving && !allStored() && !newVersionWaiting()
-        && !m_chunked && m_files.allowsDirectWrites()) {
-        m_moving = m_connection.MoveToFile(m_target.SavePath, stored(), roomInAnswer());
+    if (!m_exchange.moving && m_exchange.live && m_state == State::Receiving && !allStored() && !newVersionWaiting()
+        && !m_exchange.chunked && m_files.allowsDirectWrites()) {
+        m_exchange.moving = m_connection.MoveToFile(m_target.SavePath, stored(), roomInAnswer());
     }
     emit progressed();
     endIfAnswerStored();
@@ -677,12 +670,12 @@ void Transfer::writeBody()
 
 void Transfer::onMovedToFile(qint64 bytes)
 {
-    if (!m_live || m_state != State::Receiving)
+    if (!m_exchange.live || m_state != State::Receiving)
         return;
     m_counters.ReceivedPos += bytes;
     // Read back behind the writes, from the pages they were just put in.
     m_digests.storedUpTo(m_target.SavePath, stored());
-    m_lastArrivalAt = m_clock.seconds();
+    m_exchange.lastArrivalAt = m_clock.seconds();
     bodyArrived(bytes);
     updateSpeed();
     emit progressed();
@@ -722,9 +715,9 @@ bool Transfer::acceptNewVersion(const QByteArray &header, qint64 totalSize, bool
     m_headerAccepted = true;
     setState(State::Receiving);
     emit headerReceived(m_counters.HeaderText);
-    if (m_live && m_state == State::Receiving)
+    if (m_exchange.live && m_state == State::Receiving)
         emit serverFileChanged();
-    return m_live && m_state == State::Receiving;
+    return m_exchange.live && m_state == State::Receiving;
 }
 
 qint64 Transfer::roomInAnswer() const
@@ -732,8 +725,8 @@ qint64 Transfer::roomInAnswer() const
     qint64 end = std::numeric_limits<qint64>::max();
     if (m_counters.SizeKnown)
         end = m_counters.TotalSize;
-    if (m_answerEnd >= 0)
-        end = std::min(end, m_answerEnd);
+    if (m_exchange.answerEnd >= 0)
+        end = std::min(end, m_exchange.answerEnd);
     return end - stored();
 }
 
@@ -744,14 +737,14 @@ bool Transfer::allStored() const
 
 void Transfer::completeIfAllStored()
 {
-    if (m_live && m_state == State::Receiving && allStored())
+    if (m_exchange.live && m_state == State::Receiving && allStored())
         complete();
 }
 
 void Transfer::endIfAnswerStored()
 {
     completeIfAllStored();
-    if (m_live && m_state == State::Receiving && m_answerEnd >= 0 && stored() >= m_answerEnd) {
+    if (m_exchange.live && m_state == State::Receiving && m_exchange.answerEnd >= 0 && stored() >= m_exchange.answerEnd) {
         closeConnection();
         emit peerClosed();
         // The rest of the file is asked for as after a close before its end.
@@ -873,16 +866,16 @@ void Transfer::onOnlineChanged(bool online)
 
 void Transfer::onStallCheck()
 {
-    if (!m_live)
+    if (!m_exchange.live)
         return;
     // Before the header its whole wait counts from the request; after it, from the last byte.
-    const double since = m_headerDone ? m_lastArrivalAt : m_requestSentAt;
+    const double since = m_exchange.headerDone ? m_exchange.lastArrivalAt : m_exchange.requestSentAt;
     const double left = since + RetryPolicy::StallSeconds - m_clock.seconds();
     if (left > 0) {
         m_stallTimer.start(left);
         return;
     }
-    const QString why = m_headerDone
+    const QString why = m_exchange.headerDone
         ? tr("Nothing arrived from the server for %1 seconds.").arg(RetryPolicy::StallSeconds)
         : tr("The server did not answer within %1 seconds.").arg(RetryPolicy::StallSeconds);
     attemptEnded(RetryPolicy::Reason::Stalled, failure(Failure::Connection, why));
@@ -894,16 +887,16 @@ void Transfer::endOfConnection(const QString &cutReason)
     if (m_connection.bytesAvailable() > 0)
         onDataArrival();
     // The last bytes may have been a redirect, and the next hop's connection is not the one closed.
-    if (!m_live || m_connections != connection)
+    if (!m_exchange.live || m_connections != connection)
         return;
-    if (m_redirectBody) {
+    if (m_exchange.redirectBody) {
         // Closed before the redirect's body ended: the next hop gets a connection of its own.
-        const QString next = m_redirectBody->nextUrl;
+        const QString next = m_exchange.redirectBody->nextUrl;
         closeConnection();
         connectToHop(next);
         return;
     }
-    if (!m_headerDone && m_reused && m_headerBuffer.isEmpty()) {
+    if (!m_exchange.headerDone && m_exchange.reused && m_exchange.headerBuffer.isEmpty()) {
         // A server may close a connection it kept as the next request goes out: asked again on a
         // new one, once.
         const QString url = m_hop.FullURL;
@@ -911,13 +904,13 @@ void Transfer::endOfConnection(const QString &cutReason)
         connectToHop(url);
         return;
     }
-    if (!m_headerDone) {
+    if (!m_exchange.headerDone) {
         attemptEnded(RetryPolicy::Reason::Cut,
                      failure(Failure::ServerError, tr("The server closed the connection without a complete answer.")));
         return;
     }
     // Chunks end with their last one, which has not come: the rest is asked for after a wait.
-    if (m_chunked) {
+    if (m_exchange.chunked) {
         attemptEnded(RetryPolicy::Reason::Cut,
                      failure(Failure::Cut, !cutReason.isEmpty() ? cutReason
                                                                 : tr("The connection closed before the last of the file's chunks.")));
@@ -938,7 +931,7 @@ void Transfer::endOfConnection(const QString &cutReason)
         return;
     }
     // A new version gathering beside the file is left to the user's answer, as it was.
-    if (newVersionWaiting() || !m_live)
+    if (newVersionWaiting() || !m_exchange.live)
         return;
     attemptEnded(RetryPolicy::Reason::Cut,
                  failure(Failure::Cut, cutReason.isEmpty()

@@ -224,14 +224,7 @@ private:
     unsigned m_connections = 0;  // counts the connections made, so that a handler sees a new hop
     TransferCounters m_counters;
     State m_state = State::Idle;
-    QByteArray m_headerBuffer;  // the bytes of a header still without its end
-    bool m_headerDone = false;
-    bool m_createFile = false;  // a new file's header was accepted and the file not made yet
     bool m_replaceFile = false;  // the new file is to take the place of the one at the path
-    bool m_live = false;  // a response is being received; closing the connection ends it
-    bool m_moving = false;  // the connection puts the body into the file itself
-    qint64 m_answerEnd = -1;  // the stored length at which this answer's body ends; -1: unknown
-    std::optional<ChunkedBody> m_chunked;  // the body comes in chunks, decoded here
     // A redirect whose connection carries the next hop once the rest of its body is read past.
     struct RedirectBody
     {
@@ -240,20 +233,33 @@ private:
         std::optional<ChunkedBody> chunks;
         qint64 decoded = 0;  // with chunks: the bytes they held so far
     };
-    std::optional<RedirectBody> m_redirectBody;
-    bool m_reused = false;  // this hop's request went over the connection of the hop before
+    // One hop's request and its answer: all of it starts anew with each hop (beginHop), so that
+    // nothing of an earlier answer can shape the next.
+    struct Exchange
+    {
+        bool live = false;  // the answer is being received; closing the connection ends it
+        bool reused = false;  // the request went over the connection of the hop before
+        bool sentIfRange = false;  // the request carried If-Range
+        double requestSentAt = 0;
+        double lastArrivalAt = 0;  // the clock's time of the last body byte
+        QByteArray headerBuffer;  // the bytes of a header still without its end
+        bool headerDone = false;
+        bool createFile = false;  // a new file's header was accepted and the file not made yet
+        bool moving = false;  // the connection puts the body into the file itself
+        qint64 answerEnd = -1;  // the stored length at which the answer's body ends; -1: unknown
+        std::optional<ChunkedBody> chunked;  // the body comes in chunks, decoded here
+        std::optional<RedirectBody> redirectBody;
+    };
+    Exchange m_exchange;
     QByteArray m_decoded;  // the block the decoded bytes go into, reused
     // What tells the file's version on the server: sent back in If-Range, checked in a 206.
     FileValidators m_kept;
-    bool m_sentIfRange = false;  // the current connection's request carried If-Range
     bool m_headerAccepted = false;  // this download had a header accepted: losing it is worth a retry
     RetryPolicy m_retryPolicy;
     NetworkReachability *m_reachability = nullptr;
     Retry m_retry;
     ClockTimer m_retryTimer;
     ClockTimer m_stallTimer;
-    double m_requestSentAt = 0;
-    double m_lastArrivalAt = 0;  // the clock's time of the last body byte of this connection
     RateMeter m_rate;
     QString m_newVersionPath;  // where a new version gathers until serverFileChanged() is answered
     bool m_newVersionComplete = false;  // all of the new version arrived before the answer
