@@ -3,13 +3,16 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
 #include <QSet>
-#include <QTcpServer>
+
+#include "common/HeldPort.h"
 
 namespace {
 
@@ -84,10 +87,14 @@ ServerProcess::~ServerProcess()
 
 quint16 ServerProcess::freePort(const QString &address)
 {
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress(address), 0))
+    // A port found free and let go went to the next socket that asked, here or in a test beside:
+    // two servers of one test were given the same port, or one server a port another had.
+    static std::vector<std::unique_ptr<HeldPort>> held;
+    auto port = std::make_unique<HeldPort>(address);
+    if (port->port() == 0)
         return 0;
-    return probe.serverPort();
+    held.push_back(std::move(port));
+    return held.back()->port();
 }
 
 bool ServerProcess::start(const QString &program, const QStringList &arguments, const QString &address,

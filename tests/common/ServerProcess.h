@@ -11,7 +11,10 @@ class ServerProcess
 public:
     ~ServerProcess();
 
-    // A port of the loopback address that was free a moment ago.
+    // A free port of the address, held for the rest of the test by a socket that never listens:
+    // no other socket of this test or of another program is given it, two calls never give the
+    // same port, and the server it is meant for may still listen on it (the servers the tests
+    // start allow the address to be reused, as the holder does).
     static quint16 freePort(const QString &address = QStringLiteral("127.0.0.1"));
 
     // Starts the program and waits until it listens itself on address and each of ports, or until

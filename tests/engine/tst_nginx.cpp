@@ -117,7 +117,7 @@ void TestNginx::initTestCase()
                                               "    location = /two { return 301 /three; }\n"
                                               "    location = /three { return 307 /small.bin; }\n"
                                               "  }\n").arg(root, QString::number(port), QString::number(tlsPort));
-        if (TlsSite::startNginx(m_nginx, root, server, QStringLiteral("127.0.0.1"), port, &why)) {
+        if (TlsSite::startNginx(m_nginx, root, server, QStringLiteral("127.0.0.1"), {port, tlsPort}, &why)) {
             m_nginxPort = port;
             m_tlsPort = tlsPort;
         }
