@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "dialogs/AccessibleDialog.h"
 #include "platform/ProgramStarter.h"
 #include "platform/SettingsStore.h"
 #include "platform/gui/FittedLayout.h"
@@ -29,6 +30,7 @@ frmAbout::frmAbout(SettingsStore &store, ProgramStarter &starter, Messages &mess
       m_starter(starter),
       m_messages(messages)
 {
+    AccessibleDialog::install();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("About"));
     // The client area opens at its designed place, not centred.

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "dialogs/AccessibleDialog.h"
 #include "dialogs/frmSave.h"
 #include "platform/gui/CommandButton.h"
 #include "platform/gui/FittedLayout.h"
@@ -22,6 +23,7 @@ frmExist::frmExist(frmSave &owner, Messages &messages)
       m_owner(owner),
       m_messages(messages)
 {
+    AccessibleDialog::install();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("File Exists!"));
     setFont(Twips::tahoma(8.25));

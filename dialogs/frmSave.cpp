@@ -17,6 +17,7 @@
 #include <QStorageInfo>
 #include <QTreeView>
 
+#include "dialogs/AccessibleDialog.h"
 #include "dialogs/FileHelpers.h"
 #include "dialogs/FolderIcons.h"
 #include "dialogs/SavePath.h"
@@ -71,6 +72,7 @@ frmSave::frmSave(const QString &fileName, FileService &files, Messages &messages
       m_fileName(fileName),
       m_icons(new FolderIcons)
 {
+    AccessibleDialog::install();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Save File To...."));
     setFont(Twips::tahoma(8.25));

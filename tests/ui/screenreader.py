@@ -300,8 +300,11 @@ def run_language(language, url, folder):
 
         # The save dialog proposes the working folder; its OK, pressed as a reader's user would.
         # A window of the program's own, at the top of its tree (read as a filler, not a dialog).
+        # Announced as a dialog under its title, as readers announce a dialog that opens.
         wait_for("the save dialog %r" % language.save_title,
-                 lambda: any(app.getChildAtIndex(i).name == language.save_title for i in range(app.childCount)))
+                 lambda: any(app.getChildAtIndex(i).name == language.save_title
+                             and app.getChildAtIndex(i).getRole() == pyatspi.ROLE_DIALOG
+                             for i in range(app.childCount)))
         wait_for("the dialog's path box holding %s" % path, lambda: find(app, pyatspi.ROLE_TEXT, text=path))
         press(wait_for("the dialog's %r button" % language.ok,
                        lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, name=language.ok)))
