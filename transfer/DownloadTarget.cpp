@@ -11,15 +11,16 @@ void DownloadTarget::StartUpdate(const QString &strURL)
     const qsizetype p = rest.indexOf(QLatin1String("://"));
     if (p >= 0)
         rest = rest.mid(p + 3);
-    const qsizetype q = rest.indexOf(QLatin1Char('/'));
-    if (q >= 0) {
-        FileName = rest.mid(rest.lastIndexOf(QLatin1Char('/')) + 1);
-        HostName = rest.left(q);
-    } else {
-        // A bare host names the server's front page, as "host/" would.
-        HostName = rest;
-        FileName.clear();
-    }
+    // The host ends where the path, the query or the fragment begins: "h?q" asks h for its
+    // front page with a query, as curl reads it.
+    qsizetype q = 0;
+    while (q < rest.size() && rest.at(q) != QLatin1Char('/') && rest.at(q) != QLatin1Char('?')
+           && rest.at(q) != QLatin1Char('#'))
+        ++q;
+    HostName = rest.left(q);
+    // A bare host names the server's front page, as "host/" would.
+    const qsizetype slash = rest.lastIndexOf(QLatin1Char('/'));
+    FileName = slash >= 0 ? rest.mid(slash + 1) : QString();
 }
 
 }

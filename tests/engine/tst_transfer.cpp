@@ -110,6 +110,7 @@ void TestTransfer::urlSplit_data()
     row("empty url keeps the old target", "", "http://old/o.zip", "old", "o.zip");
     row("bare host", "http://h", "http://h", "h", "");
     row("bare host with port, no scheme", "h:8080", "h:8080", "h:8080", "");
+    row("query, no path", "http://h:81?f=a/b", "http://h:81?f=a/b", "h:81", "b");
 }
 
 void TestTransfer::urlSplit()
@@ -237,7 +238,7 @@ void TestTransfer::requestForms_data()
     add("direct", "http://files.example/a/b.zip?v=2&x", {}, "/a/b.zip?v=2&x", "files.example", "files.example");
     add("front page", "http://files.example", {}, "/", "files.example", "files.example");
     add("front page with a query", "http://files.example?get=1", {}, "/?get=1", "files.example",
-        "files.example?get=1");
+        "files.example");
     add("non-default port", "http://files.example:8080/f", {}, "/f", "files.example:8080", "files.example:8080");
     add("the scheme's own port written", "http://files.example:80/f", {}, "/f", "files.example",
         "files.example:80");

@@ -94,6 +94,15 @@ void TestWebAddresses::typedUrl_data()
         << "x";
     QTest::newRow("fragment") << "http://h.example/pub/f.tar.gz#notes/ab/cd" << false << "h.example" << 80
         << QByteArray("/pub/f.tar.gz") << QByteArray("h.example") << "f.tar.gz";
+    // The host ends where the query or fragment starts, also with no path between, as curl reads it.
+    QTest::newRow("a query, no path") << "http://h.example?x=1" << false << "h.example" << 80
+        << QByteArray("/?x=1") << QByteArray("h.example") << "";
+    QTest::newRow("a fragment, no path") << "http://h.example#frag" << false << "h.example" << 80
+        << QByteArray("/") << QByteArray("h.example") << "";
+    QTest::newRow("a port and a query, no path") << "http://h.example:8080?x" << false << "h.example" << 8080
+        << QByteArray("/?x") << QByteArray("h.example:8080") << "";
+    QTest::newRow("a query holding a slash, no path") << "http://h.example?f=a/b.zip" << false << "h.example"
+        << 80 << QByteArray("/?f=a/b.zip") << QByteArray("h.example") << "";
 }
 
 // What the socket layer is told and what the server is asked; the box keeps what was typed.
