@@ -33,6 +33,13 @@ void DesktopNotifier::notifyFailed(const QString &fileName, const QString &reaso
          QStringLiteral("transfer.error"), QString());
 }
 
+void DesktopNotifier::notifyUnopened(const QString &path)
+{
+    // The words of Run's message, for the same failure.
+    send(tr("Cannot Open File"), tr("\"%1\" cannot be opened: no program is set up to open it.").arg(path),
+         QString(), QString());
+}
+
 bool DesktopNotifier::ensureConnected()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -59,7 +66,8 @@ void DesktopNotifier::send(const QString &summary, const QString &body, const QS
         actions << OpenAction << tr("Open");
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), AppIdentity::desktopId());
-    hints.insert(QStringLiteral("category"), category);
+    if (!category.isEmpty())
+        hints.insert(QStringLiteral("category"), category);
 
     QDBusMessage call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
     // Most daemons read the body as markup: a file name is text, whatever characters it holds.

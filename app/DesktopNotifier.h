@@ -17,6 +17,8 @@ public:
     // A finished download: its file name in the text and an "Open" action for its path.
     void notifyCompleted(const QString &fileName, const QString &path);
     void notifyFailed(const QString &fileName, const QString &reason);
+    // "Open" found no program for the file.
+    void notifyUnopened(const QString &path);
 
 signals:
     // The user chose "Open" on the notification of a completed download.

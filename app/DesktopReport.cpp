@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QPointer>
 #include <QWidget>
 
 #include "app/Helpers.h"
@@ -15,7 +16,11 @@ DesktopReport::DesktopReport(const Transfer &transfer, QWidget &window, Desktop 
     connect(&transfer, &Transfer::progressed, this, &DesktopReport::onProgressed);
     connect(&transfer, &Transfer::failed, this, &DesktopReport::onFailed);
     connect(&m_notifier, &DesktopNotifier::openRequested, this, [this, &desktop](const QString &path) {
-        ummmmm::ShellOpen(desktop, &m_window, path);
+        // The desktop may answer after the window is gone.
+        ummmmm::ShellOpen(desktop, &m_window, path, [report = QPointer<DesktopReport>(this), path] {
+            if (report)
+                report->m_notifier.notifyUnopened(path);
+        });
     });
 }
 

@@ -112,6 +112,14 @@
         <source>Open</source>
         <translation>Öffnen</translation>
     </message>
+    <message>
+        <source>Cannot Open File</source>
+        <translation>Datei kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be opened: no program is set up to open it.</source>
+        <translation>»%1« kann nicht geöffnet werden: Es ist kein Programm zum Öffnen eingerichtet.</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDigests</name>

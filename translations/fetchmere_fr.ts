@@ -112,6 +112,14 @@
         <source>Open</source>
         <translation>Ouvrir</translation>
     </message>
+    <message>
+        <source>Cannot Open File</source>
+        <translation>Impossible d’ouvrir le fichier</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; cannot be opened: no program is set up to open it.</source>
+        <translation>«&#xa0; %1 &#xa0;» ne peut pas être ouvert&#xa0;: aucun programme n’est configuré pour l’ouvrir.</translation>
+    </message>
 </context>
 <context>
     <name>DownloadDigests</name>

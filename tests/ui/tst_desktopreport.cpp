@@ -24,6 +24,7 @@ private slots:
     void notifiesOnlyWhileTheUserIsAway_data();
     void notifiesOnlyWhileTheUserIsAway();
     void waitingIsNoFailure();
+    void openOpensTheFileAsRunDoes_data();
     void openOpensTheFileAsRunDoes();
     void launcherEntryFollowsTheTransfer_data();
     void launcherEntryFollowsTheTransfer();
@@ -177,8 +178,17 @@ void TestDesktopReport::notifiesOnlyWhileTheUserIsAway()
     }
 }
 
+void TestDesktopReport::openOpensTheFileAsRunDoes_data()
+{
+    QTest::addColumn<bool>("opens");  // whether the desktop has a program for the file
+    QTest::newRow("a program opens it") << true;
+    QTest::newRow("no program opens it") << false;
+}
+
 void TestDesktopReport::openOpensTheFileAsRunDoes()
 {
+    QFETCH(bool, opens);
+    m_services->desktop.opens = opens;
     Main main(m_services->services());
     main.show();
     const QString path = m_dir->filePath(QStringLiteral("open me.bin"));
@@ -191,9 +201,26 @@ void TestDesktopReport::openOpensTheFileAsRunDoes()
     m_daemon->emitActionInvoked(m_daemon->calls.at(0).id, QStringLiteral("open"));
     QTRY_COMPARE_WITH_TIMEOUT(m_services->desktop.opened.size(), 1, 20000);
     QCOMPARE(m_services->desktop.opened.at(0), QUrl::fromLocalFile(path));
-    // Run opens the same.
+    // The user is at the notification, not at the window: where nothing opens, a notification
+    // says so in Run's words.
+    const QList<FakeNotifications::Call> calls = notificationsSent();
+    if (opens) {
+        QCOMPARE(calls.size(), 1);
+    } else {
+        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls.at(1).summary, QStringLiteral("Cannot Open File"));
+        QCOMPARE(calls.at(1).body, ("\"" + path + "\" cannot be opened: no program is set up to open it.").toHtmlEscaped());
+        QVERIFY(calls.at(1).actions.isEmpty());
+    }
+    QVERIFY(m_services->messages.log.isEmpty());
+    // Run opens the same, and says the same in its message.
     QTest::mouseClick(main.cmdRun, Qt::LeftButton);
     QCOMPARE(m_services->desktop.opened.at(1), m_services->desktop.opened.at(0));
+    if (!opens) {
+        QCOMPARE(m_services->messages.log.size(), 1);
+        QCOMPARE(m_services->messages.log.at(0).title, calls.at(1).summary);
+        QCOMPARE(m_services->messages.log.at(0).text.toHtmlEscaped(), calls.at(1).body);
+    }
 }
 
 void TestDesktopReport::launcherEntryFollowsTheTransfer_data()
