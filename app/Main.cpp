@@ -254,7 +254,7 @@ void Main::showSavedPlace(const QString &path)
     const QString text = path.isEmpty() ? QString() : tr("Saved to %1").arg(QDir::toNativeSeparators(path));
     // The whole path stays in the tip and in what a screen reader reads.
     lblSavedTo->setToolTip(text);
-    lblSavedTo->setAccessibleName(text.isEmpty() ? tr("Saved to") : text);
+    lblSavedTo->setAccessibleName(text);
     fitSavedLine();
 }
 

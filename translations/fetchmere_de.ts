@@ -369,10 +369,6 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
         <translation>Gespeichert unter %1</translation>
     </message>
     <message>
-        <source>Saved to</source>
-        <translation>Gespeichert unter</translation>
-    </message>
-    <message>
         <source>Invalid Digest</source>
         <translation>Ungültige Prüfsumme</translation>
     </message>

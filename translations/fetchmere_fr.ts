@@ -369,10 +369,6 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
         <translation>Enregistré dans %1</translation>
     </message>
     <message>
-        <source>Saved to</source>
-        <translation>Enregistré dans</translation>
-    </message>
-    <message>
         <source>Invalid Digest</source>
         <translation>Empreinte non valide</translation>
     </message>

@@ -297,7 +297,10 @@ void TestWindowCommands::completionSaysWhereTheFileIs()
     main.show();
     const int client = main.centralWidget()->height();
     QVERIFY(!main.opencontainingfolder->isEnabled());
+    // Nothing saved yet: the line says nothing, to a screen reader either.
     QVERIFY(main.lblSavedTo->text().isEmpty());
+    QVERIFY(main.lblSavedTo->accessibleName().isEmpty());
+    QVERIFY(QAccessible::queryAccessibleInterface(main.lblSavedTo)->text(QAccessible::Name).isEmpty());
     QVERIFY(m_dir->path().size() < 200);
     const QString folder = m_dir->filePath(QStringLiteral("a folder with a rather long name, to be shortened"));
     QVERIFY(QDir().mkpath(folder));
@@ -345,6 +348,7 @@ void TestWindowCommands::completionSaysWhereTheFileIs()
     startDownload(main, server.url(QStringLiteral("/next.txt")), m_dir->filePath(QStringLiteral("next.txt")));
     QVERIFY(!main.opencontainingfolder->isEnabled());
     QVERIFY(main.lblSavedTo->text().isEmpty());
+    QVERIFY(main.lblSavedTo->accessibleName().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(main.lblSavedTo->accessibleName(),
                               QStringLiteral("Saved to ") + m_dir->filePath(QStringLiteral("next.txt")), Timeout);
 }
