@@ -89,6 +89,8 @@ private slots:
     void overwriteKeepsFileUntilAccepted();
     void fileAppearedMeanwhileIsLeftAlone_data();
     void fileAppearedMeanwhileIsLeftAlone();
+    void slotEndsOrRestarts_data();
+    void slotEndsOrRestarts();
 };
 
 void TestTransfer::urlSplit_data()
@@ -906,6 +908,131 @@ void TestTransfer::fileAppearedMeanwhileIsLeftAlone()
     QCOMPARE(other.readAll(), QByteArray("0123456789"));
     QCOMPARE(files.kept(path).originUrl, QString());
     QCOMPARE(connection.State(), int(Connection::sckClosed));
+}
+
+void TestTransfer::slotEndsOrRestarts_data()
+{
+    QTest::addColumn<QString>("answer");    // what the server does last
+    QTest::addColumn<QString>("heard");     // the signal whose slot calls the verb
+    QTest::addColumn<bool>("restart");      // start() another download in the slot, else stop()
+    QTest::addColumn<QStringList>("said");  // what follows the verb: its own signals alone
+
+    const QStringList idle{QStringLiteral("state Idle")};
+    const QStringList connecting{QStringLiteral("state Connecting")};
+    auto row = [&](const char *answer, const char *heard, bool restart) {
+        // A redirect is heard while connecting already: a new download says nothing of that.
+        const QStringList said = !restart ? idle : QLatin1String(heard) == QLatin1String("redirected") ? QStringList() : connecting;
+        QTest::addRow("%s, %s: %s", answer, heard, restart ? "start" : "stop")
+            << QString::fromLatin1(answer) << QString::fromLatin1(heard) << restart << said;
+    };
+    for (const bool restart : {false, true}) {
+        // The header and the whole body in one read.
+        row("one read", "header", restart);
+        row("one read", "progressed", restart);
+        // Closed before the end: a wait for the next attempt.
+        row("close", "waiting", restart);
+        row("404", "failed", restart);
+        row("redirect", "redirected", restart);
+        // A continuation answered with another version of the file.
+        row("new version", "new version", restart);
+    }
+    row("close", "peer closed", false);
+}
+
+// A slot that stops the transfer or starts another one from inside any signal ends the attempt
+// there: nothing of it is said or written afterwards, no hop of it asked for, and the new
+// download runs as if started from outside.
+void TestTransfer::slotEndsOrRestarts()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, heard);
+    QFETCH(bool, restart);
+    QFETCH(QStringList, said);
+
+    MemoryFiles files;
+    ManualClock clock;
+    FakeConnection connection;
+    Transfer transfer(files, clock, connection);
+    const QString url = QStringLiteral("http://h/f.bin"), path = QStringLiteral("f.bin");
+    const QString otherPath = QStringLiteral("other.bin");
+    const QByteArray length = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n";
+    Transfer::Mode mode = Transfer::Mode::New;
+    if (answer == QLatin1String("new version")) {
+        files.files[path] = "0123";
+        files.keep(path, {.originUrl = url, .etag = "\"1\""});
+        mode = Transfer::Mode::Resume;
+    }
+
+    QStringList heardAll;
+    bool armed = false;
+    QByteArray fileThen;
+    int connectsThen = 0;
+    qsizetype requestsThen = 0;
+    auto hear = [&](const QString &what) {
+        heardAll += what;
+        if (!armed || what != heard)
+            return;
+        armed = false;
+        fileThen = files.files.value(path);
+        heardAll += QStringLiteral("-> verb");
+        if (restart)
+            QVERIFY(transfer.start(QStringLiteral("http://h2/other.bin"), otherPath, Transfer::Mode::New));
+        else
+            transfer.stop();
+        connectsThen = connection.connects;
+        requestsThen = connection.sent.size();
+    };
+    connect(&transfer, &Transfer::stateChanged, this, [&](State state) {
+        hear(QStringLiteral("state ") + QString::fromLatin1(QMetaEnum::fromType<State>().valueToKey(int(state))));
+    });
+    connect(&transfer, &Transfer::headerReceived, this, [&] { hear(QStringLiteral("header")); });
+    connect(&transfer, &Transfer::progressed, this, [&] { hear(QStringLiteral("progressed")); });
+    connect(&transfer, &Transfer::peerClosed, this, [&] { hear(QStringLiteral("peer closed")); });
+    connect(&transfer, &Transfer::waiting, this, [&] { hear(QStringLiteral("waiting")); });
+    connect(&transfer, &Transfer::failed, this, [&] { hear(QStringLiteral("failed")); });
+    connect(&transfer, &Transfer::redirected, this, [&] { hear(QStringLiteral("redirected")); });
+    connect(&transfer, &Transfer::serverFileChanged, this, [&] { hear(QStringLiteral("new version")); });
+
+    QVERIFY(transfer.start(url, path, mode));
+    if (answer == QLatin1String("close"))
+        connection.deliver(length + "0123");
+    armed = true;
+    if (answer == QLatin1String("one read"))
+        connection.deliver(length + "0123456789");
+    else if (answer == QLatin1String("close"))
+        connection.closeByPeer();
+    else if (answer == QLatin1String("404"))
+        connection.deliver("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    else if (answer == QLatin1String("redirect"))
+        connection.deliver("HTTP/1.1 302 Found\r\nLocation: http://h/g.bin\r\nContent-Length: 0\r\n\r\n");
+    else if (answer == QLatin1String("new version"))
+        connection.deliver("HTTP/1.1 200 OK\r\nETag: \"2\"\r\nContent-Length: 10\r\n\r\n0123456789");
+    QVERIFY2(!armed, "the signal was not heard");
+    const auto afterVerb = [&] { return heardAll.mid(heardAll.indexOf(QStringLiteral("-> verb")) + 1); };
+    QCOMPARE(afterVerb(), said);
+    QCOMPARE(files.files.value(path), fileThen);
+    QCOMPARE(connection.connects, connectsThen);
+    QCOMPARE(connection.sent.size(), requestsThen);
+
+    if (!restart) {
+        QCOMPARE(transfer.state(), State::Idle);
+        QCOMPARE(connection.State(), int(Connection::sckClosed));
+        // No attempt of the stopped download comes later.
+        clock.advance(120);
+        QCOMPARE(connection.connects, connectsThen);
+        QCOMPARE(afterVerb(), said);
+        return;
+    }
+    QCOMPARE(transfer.state(), State::Connecting);
+    QCOMPARE(connection.host, QStringLiteral("h2"));
+    QVERIFY(connection.sent.last().startsWith("GET /other.bin HTTP/1.1\r\n"));
+    const QByteArray header = "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n";
+    connection.deliver(header + "new");
+    QCOMPARE(afterVerb(), said + QStringList({"state Receiving", "header", "progressed", "state Completed"}));
+    QCOMPARE(transfer.state(), State::Completed);
+    QCOMPARE(transfer.counters().HeaderText, header.chopped(4));
+    QCOMPARE(files.files.value(otherPath), QByteArray("new"));
+    QCOMPARE(files.files.value(path), fileThen);
 }
 
 QTEST_GUILESS_MAIN(TestTransfer)
