@@ -75,7 +75,7 @@
     </message>
     <message>
         <source>Try &apos;%1 --help&apos; for more information.</source>
-        <translation>Saisissez «&#xa0; %1 --help &#xa0;» pour plus d’informations.</translation>
+        <translation>Saisissez «&#xa0;%1 --help&#xa0;» pour plus d’informations.</translation>
     </message>
     <message>
         <source>Only one URL can be given; %1 were.</source>
@@ -144,7 +144,7 @@ Réelle&#xa0;: %3</translation>
     <name>ExpectedDigest</name>
     <message>
         <source>%1 names the digest algorithm &quot;%2&quot;, which cannot be checked; sha256, sha512, sha384, sha1 and md5 can.</source>
-        <translation>%1 indique l’algorithme d’empreinte «&#xa0; %2 &#xa0;», qui ne peut pas être vérifié&#xa0;; sha256, sha512, sha384, sha1 et md5 le peuvent.</translation>
+        <translation>%1 indique l’algorithme d’empreinte «&#xa0;%2&#xa0;», qui ne peut pas être vérifié&#xa0;; sha256, sha512, sha384, sha1 et md5 le peuvent.</translation>
     </message>
     <message>
         <source>%1 gives a %2 digest that is not %3 hexadecimal digits.</source>
@@ -258,7 +258,7 @@ Réelle&#xa0;: %3</translation>
     </message>
     <message>
         <source>The URL &quot;%1&quot; holds blanks or control characters and cannot be requested.</source>
-        <translation>L’URL «&#xa0; %1 &#xa0;» contient des espaces ou des caractères de contrôle et ne peut pas être demandée.</translation>
+        <translation>L’URL «&#xa0;%1&#xa0;» contient des espaces ou des caractères de contrôle et ne peut pas être demandée.</translation>
     </message>
     <message>
         <source>Invalid URL</source>
@@ -298,7 +298,7 @@ Réelle&#xa0;: %3</translation>
     </message>
     <message>
         <source>The file &quot;%1&quot; could not be written: %2</source>
-        <translation>Le fichier «&#xa0; %1 &#xa0;» n’a pas pu être écrit&#xa0;: %2</translation>
+        <translation>Le fichier «&#xa0;%1&#xa0;» n’a pas pu être écrit&#xa0;: %2</translation>
     </message>
     <message>
         <source>Cannot Save File</source>
@@ -314,7 +314,7 @@ Réelle&#xa0;: %3</translation>
     </message>
     <message>
         <source>The file &quot;%1&quot; is gone or cannot be read, so the download cannot continue.</source>
-        <translation>Le fichier «&#xa0; %1 &#xa0;» a disparu ou ne peut pas être lu, le téléchargement ne peut donc pas continuer.</translation>
+        <translation>Le fichier «&#xa0;%1&#xa0;» a disparu ou ne peut pas être lu, le téléchargement ne peut donc pas continuer.</translation>
     </message>
     <message>
         <source>Cannot Continue</source>
@@ -322,7 +322,7 @@ Réelle&#xa0;: %3</translation>
     </message>
     <message>
         <source>The file on the server has changed since this download started, so the part already downloaded cannot be continued. &quot;%1&quot; was left as it is.</source>
-        <translation>Le fichier sur le serveur a changé depuis le début de ce téléchargement, la partie déjà téléchargée ne peut donc pas être complétée. «&#xa0; %1 &#xa0;» a été laissé tel quel.</translation>
+        <translation>Le fichier sur le serveur a changé depuis le début de ce téléchargement, la partie déjà téléchargée ne peut donc pas être complétée. «&#xa0;%1&#xa0;» a été laissé tel quel.</translation>
     </message>
     <message>
         <source>File Changed on Server</source>
@@ -330,7 +330,7 @@ Réelle&#xa0;: %3</translation>
     </message>
     <message>
         <source>A file named &quot;%1&quot; was made by another program or window after this download was started. It was left as it is, and nothing was downloaded into it.</source>
-        <translation>Un fichier nommé «&#xa0; %1 &#xa0;» a été créé par un autre programme ou une autre fenêtre après le début de ce téléchargement. Il a été laissé tel quel, et rien n’y a été téléchargé.</translation>
+        <translation>Un fichier nommé «&#xa0;%1&#xa0;» a été créé par un autre programme ou une autre fenêtre après le début de ce téléchargement. Il a été laissé tel quel, et rien n’y a été téléchargé.</translation>
     </message>
     <message>
         <source>File Already Exists</source>
@@ -338,7 +338,7 @@ Réelle&#xa0;: %3</translation>
     </message>
     <message>
         <source>There is not enough free space for &quot;%1&quot;: it needs %2, and %3 is free. Nothing was written.</source>
-        <translation>L’espace libre est insuffisant pour «&#xa0; %1 &#xa0;»&#xa0;: il faut %2, et %3 sont libres. Rien n’a été écrit.</translation>
+        <translation>L’espace libre est insuffisant pour «&#xa0;%1&#xa0;»&#xa0;: il faut %2, et %3 sont libres. Rien n’a été écrit.</translation>
     </message>
     <message>
         <source>Not Enough Space</source>
@@ -350,7 +350,7 @@ Réelle&#xa0;: %3</translation>
 Download it again from the start? The part already downloaded is replaced by the new version. Keep the part to leave the file as it is.</source>
         <translation>Le fichier sur le serveur a changé depuis le début de ce téléchargement.
 
-Le télécharger à nouveau depuis le début&#xa0;? La partie déjà téléchargée sera remplacée par la nouvelle version. Choisissez «&#xa0; Garder la partie &#xa0;» pour laisser le fichier tel quel.</translation>
+Le télécharger à nouveau depuis le début&#xa0;? La partie déjà téléchargée sera remplacée par la nouvelle version. Choisissez «&#xa0;Garder la partie&#xa0;» pour laisser le fichier tel quel.</translation>
     </message>
     <message>
         <source>Download Again</source>
@@ -374,7 +374,7 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     </message>
     <message>
         <source>&quot;%1&quot; cannot be opened: no program is set up to open it.</source>
-        <translation>«&#xa0; %1 &#xa0;» ne peut pas être ouvert&#xa0;: aucun programme n’est configuré pour l’ouvrir.</translation>
+        <translation>«&#xa0;%1&#xa0;» ne peut pas être ouvert&#xa0;: aucun programme n’est configuré pour l’ouvrir.</translation>
     </message>
     <message>
         <source>Cannot Open File</source>
@@ -382,7 +382,7 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     </message>
     <message>
         <source>The folder &quot;%1&quot; cannot be opened: no program is set up to open it.</source>
-        <translation>Le dossier «&#xa0; %1 &#xa0;» ne peut pas être ouvert&#xa0;: aucun programme n’est configuré pour l’ouvrir.</translation>
+        <translation>Le dossier «&#xa0;%1&#xa0;» ne peut pas être ouvert&#xa0;: aucun programme n’est configuré pour l’ouvrir.</translation>
     </message>
     <message>
         <source>Cannot Open Folder</source>
@@ -406,7 +406,7 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
 &quot;%2&quot; was kept as downloaded.</source>
         <translation>%1
 
-«&#xa0; %2 &#xa0;» a été conservé tel que téléchargé.</translation>
+«&#xa0;%2&#xa0;» a été conservé tel que téléchargé.</translation>
     </message>
 </context>
 <context>
@@ -428,19 +428,19 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     <name>PartialFile</name>
     <message>
         <source>&quot;%1&quot; cannot be continued: it does not exist or is no file.</source>
-        <translation>«&#xa0; %1 &#xa0;» ne peut pas être repris&#xa0;: il n’existe pas ou n’est pas un fichier.</translation>
+        <translation>«&#xa0;%1&#xa0;» ne peut pas être repris&#xa0;: il n’existe pas ou n’est pas un fichier.</translation>
     </message>
     <message>
         <source>&quot;%1&quot; cannot be continued: it does not say where it was downloaded from (it has no user.xdg.origin.url attribute).</source>
-        <translation>«&#xa0; %1 &#xa0;» ne peut pas être repris&#xa0;: il n’indique pas d’où il a été téléchargé (il n’a pas d’attribut user.xdg.origin.url).</translation>
+        <translation>«&#xa0;%1&#xa0;» ne peut pas être repris&#xa0;: il n’indique pas d’où il a été téléchargé (il n’a pas d’attribut user.xdg.origin.url).</translation>
     </message>
     <message>
         <source>&quot;%1&quot; cannot be continued: the address it says it came from is no web address that can be downloaded.</source>
-        <translation>«&#xa0; %1 &#xa0;» ne peut pas être repris&#xa0;: l’adresse dont il dit provenir n’est pas une adresse web téléchargeable.</translation>
+        <translation>«&#xa0;%1&#xa0;» ne peut pas être repris&#xa0;: l’adresse dont il dit provenir n’est pas une adresse web téléchargeable.</translation>
     </message>
     <message>
         <source>&quot;%1&quot; is already complete: nothing is left to download.</source>
-        <translation>«&#xa0; %1 &#xa0;» est déjà complet&#xa0;: il ne reste rien à télécharger.</translation>
+        <translation>«&#xa0;%1&#xa0;» est déjà complet&#xa0;: il ne reste rien à télécharger.</translation>
     </message>
 </context>
 <context>
@@ -466,7 +466,7 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     </message>
     <message>
         <source>&quot;%1&quot; is not a proxy address</source>
-        <translation>«&#xa0; %1 &#xa0;» n’est pas une adresse de proxy</translation>
+        <translation>«&#xa0;%1&#xa0;» n’est pas une adresse de proxy</translation>
     </message>
     <message>
         <source>only http:// proxies are supported, not %1://</source>
@@ -474,19 +474,19 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     </message>
     <message>
         <source>&quot;%1&quot; holds more than a host and a port</source>
-        <translation>«&#xa0; %1 &#xa0;» contient plus qu’un hôte et un port</translation>
+        <translation>«&#xa0;%1&#xa0;» contient plus qu’un hôte et un port</translation>
     </message>
     <message>
         <source>&quot;%1&quot; names no host</source>
-        <translation>«&#xa0; %1 &#xa0;» n’indique aucun hôte</translation>
+        <translation>«&#xa0;%1&#xa0;» n’indique aucun hôte</translation>
     </message>
     <message>
         <source>&quot;%1&quot; names no usable port</source>
-        <translation>«&#xa0; %1 &#xa0;» n’indique aucun port utilisable</translation>
+        <translation>«&#xa0;%1&#xa0;» n’indique aucun port utilisable</translation>
     </message>
     <message>
         <source>The proxy setting %1 cannot be used: &quot;%2&quot; is neither a host, a domain nor an address range.</source>
-        <translation>Le réglage de proxy %1 ne peut pas être utilisé&#xa0;: «&#xa0; %2 &#xa0;» n’est ni un hôte, ni un domaine, ni une plage d’adresses.</translation>
+        <translation>Le réglage de proxy %1 ne peut pas être utilisé&#xa0;: «&#xa0;%2&#xa0;» n’est ni un hôte, ni un domaine, ni une plage d’adresses.</translation>
     </message>
 </context>
 <context>
@@ -501,23 +501,23 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     </message>
     <message>
         <source>The server at %1 redirected the download to &quot;%2&quot;, which is not a valid address. It was not followed.</source>
-        <translation>Le serveur %1 a redirigé le téléchargement vers «&#xa0; %2 &#xa0;», qui n’est pas une adresse valide. La redirection n’a pas été suivie.</translation>
+        <translation>Le serveur %1 a redirigé le téléchargement vers «&#xa0;%2&#xa0;», qui n’est pas une adresse valide. La redirection n’a pas été suivie.</translation>
     </message>
     <message>
         <source>The server at %1 redirected the download to &quot;%2&quot;, which is not an http or https address. It was not followed.</source>
-        <translation>Le serveur %1 a redirigé le téléchargement vers «&#xa0; %2 &#xa0;», qui n’est pas une adresse http ou https. La redirection n’a pas été suivie.</translation>
+        <translation>Le serveur %1 a redirigé le téléchargement vers «&#xa0;%2&#xa0;», qui n’est pas une adresse http ou https. La redirection n’a pas été suivie.</translation>
     </message>
     <message>
         <source>The server at %1 redirected the secure download to the insecure address &quot;%2&quot; (from https to http). It was not followed.</source>
-        <translation>Le serveur %1 a redirigé le téléchargement sécurisé vers l’adresse non sécurisée «&#xa0; %2 &#xa0;» (de https vers http). La redirection n’a pas été suivie.</translation>
+        <translation>Le serveur %1 a redirigé le téléchargement sécurisé vers l’adresse non sécurisée «&#xa0;%2&#xa0;» (de https vers http). La redirection n’a pas été suivie.</translation>
     </message>
     <message>
         <source>The server at %1 redirected the download to &quot;%2&quot;, which names no host. It was not followed.</source>
-        <translation>Le serveur %1 a redirigé le téléchargement vers «&#xa0; %2 &#xa0;», qui n’indique aucun hôte. La redirection n’a pas été suivie.</translation>
+        <translation>Le serveur %1 a redirigé le téléchargement vers «&#xa0;%2&#xa0;», qui n’indique aucun hôte. La redirection n’a pas été suivie.</translation>
     </message>
     <message>
         <source>The download was redirected more than %1 times (too many redirects). The last redirect, from %2 to &quot;%3&quot;, was not followed.</source>
-        <translation>Le téléchargement a été redirigé plus de %1 fois (trop de redirections). La dernière redirection, de %2 vers «&#xa0; %3 &#xa0;», n’a pas été suivie.</translation>
+        <translation>Le téléchargement a été redirigé plus de %1 fois (trop de redirections). La dernière redirection, de %2 vers «&#xa0;%3&#xa0;», n’a pas été suivie.</translation>
     </message>
 </context>
 <context>
@@ -555,27 +555,27 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     </message>
     <message>
         <source>&quot;%1&quot; is not a folder, so nothing can be saved in it.</source>
-        <translation>«&#xa0; %1 &#xa0;» n’est pas un dossier, rien ne peut donc y être enregistré.</translation>
+        <translation>«&#xa0;%1&#xa0;» n’est pas un dossier, rien ne peut donc y être enregistré.</translation>
     </message>
     <message>
         <source>The folder &quot;%1&quot; does not exist.</source>
-        <translation>Le dossier «&#xa0; %1 &#xa0;» n’existe pas.</translation>
+        <translation>Le dossier «&#xa0;%1&#xa0;» n’existe pas.</translation>
     </message>
     <message>
         <source>The name &quot;%1&quot; is too long: a file name can have at most %2 bytes, and this one has %3.</source>
-        <translation>Le nom «&#xa0; %1 &#xa0;» est trop long&#xa0;: un nom de fichier peut compter au plus %2 octets, et celui-ci en compte %3.</translation>
+        <translation>Le nom «&#xa0;%1&#xa0;» est trop long&#xa0;: un nom de fichier peut compter au plus %2 octets, et celui-ci en compte %3.</translation>
     </message>
     <message>
         <source>The folder &quot;%1&quot; is on a read-only volume: nothing can be saved in it.</source>
-        <translation>Le dossier «&#xa0; %1 &#xa0;» se trouve sur un volume en lecture seule&#xa0;: rien ne peut y être enregistré.</translation>
+        <translation>Le dossier «&#xa0;%1&#xa0;» se trouve sur un volume en lecture seule&#xa0;: rien ne peut y être enregistré.</translation>
     </message>
     <message>
         <source>You have no permission to save in the folder &quot;%1&quot;.</source>
-        <translation>Vous n’avez pas l’autorisation d’enregistrer dans le dossier «&#xa0; %1 &#xa0;».</translation>
+        <translation>Vous n’avez pas l’autorisation d’enregistrer dans le dossier «&#xa0;%1&#xa0;».</translation>
     </message>
     <message>
         <source>Nothing can be saved in the folder &quot;%1&quot;: %2.</source>
-        <translation>Rien ne peut être enregistré dans le dossier «&#xa0; %1 &#xa0;»&#xa0;: %2.</translation>
+        <translation>Rien ne peut être enregistré dans le dossier «&#xa0;%1&#xa0;»&#xa0;: %2.</translation>
     </message>
 </context>
 <context>
@@ -650,7 +650,7 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     </message>
     <message>
         <source>&quot;%1&quot; is not a host name that can be connected to.</source>
-        <translation>«&#xa0; %1 &#xa0;» n’est pas un nom d’hôte auquel se connecter.</translation>
+        <translation>«&#xa0;%1&#xa0;» n’est pas un nom d’hôte auquel se connecter.</translation>
     </message>
     <message>
         <source>The URL holds blanks or control characters and cannot be requested.</source>
@@ -709,23 +709,23 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     <name>TypedUrl</name>
     <message>
         <source>&quot;%1:&quot; addresses cannot be downloaded: only http and https addresses can.</source>
-        <translation>Les adresses «&#xa0; %1: &#xa0;» ne peuvent pas être téléchargées&#xa0;: seules les adresses http et https le peuvent.</translation>
+        <translation>Les adresses «&#xa0;%1:&#xa0;» ne peuvent pas être téléchargées&#xa0;: seules les adresses http et https le peuvent.</translation>
     </message>
     <message>
         <source>The URL &quot;%1&quot; names no host: a web address starts with http:// or https://.</source>
-        <translation>L’URL «&#xa0; %1 &#xa0;» n’indique aucun hôte&#xa0;: une adresse web commence par http:// ou https://.</translation>
+        <translation>L’URL «&#xa0;%1&#xa0;» n’indique aucun hôte&#xa0;: une adresse web commence par http:// ou https://.</translation>
     </message>
     <message>
         <source>The URL &quot;%1&quot; names no host.</source>
-        <translation>L’URL «&#xa0; %1 &#xa0;» n’indique aucun hôte.</translation>
+        <translation>L’URL «&#xa0;%1&#xa0;» n’indique aucun hôte.</translation>
     </message>
     <message>
         <source>The URL &quot;%1&quot; names the port &quot;%2&quot;, which cannot be: a port is a number from 1 to 65535.</source>
-        <translation>L’URL «&#xa0; %1 &#xa0;» indique le port «&#xa0; %2 &#xa0;», qui ne peut pas exister&#xa0;: un port est un nombre de 1 à 65535.</translation>
+        <translation>L’URL «&#xa0;%1&#xa0;» indique le port «&#xa0;%2&#xa0;», qui ne peut pas exister&#xa0;: un port est un nombre de 1 à 65535.</translation>
     </message>
     <message>
         <source>The host name in &quot;%1&quot; is not one that can be looked up.</source>
-        <translation>Le nom d’hôte dans «&#xa0; %1 &#xa0;» ne peut pas être résolu.</translation>
+        <translation>Le nom d’hôte dans «&#xa0;%1&#xa0;» ne peut pas être résolu.</translation>
     </message>
 </context>
 <context>
@@ -796,7 +796,7 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     </message>
     <message>
         <source>&quot;%1&quot; is not a host name that can be connected to.</source>
-        <translation>«&#xa0; %1 &#xa0;» n’est pas un nom d’hôte auquel se connecter.</translation>
+        <translation>«&#xa0;%1&#xa0;» n’est pas un nom d’hôte auquel se connecter.</translation>
     </message>
     <message>
         <source>Secure connections are not available: the TLS library could not be loaded.</source>
