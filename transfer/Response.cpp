@@ -291,7 +291,7 @@ Verdict Evaluate(const QByteArray &header, bool resuming, qint64 resumeOffset, q
         }
     } else if (status->code == 206) {
         // A part nobody asked for is no file.
-        v.message = QCoreApplication::translate("Response", "The server answered with a part of the file that was not asked for: %1")
+        v.message = Texts::tr("The server answered with a part of the file that was not asked for: %1")
                         .arg(statusLine);
         return v;
     } else if (status->code < 200 || status->code > 299) {
