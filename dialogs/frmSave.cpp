@@ -358,7 +358,7 @@ void frmSave::refuseChoice(const Transfer::Failure &failure)
 {
     const QString text = failure.kind == Transfer::Failure::CannotOverwrite
         ? tr("%1 cannot be overwritten: deleting it failed (%2).").arg(failure.path, failure.reason)
-        : tr("%1 cannot be resumed: %2.").arg(failure.path, failure.reason);
+        : failure.reason;
     if (m_prompt)
         m_prompt->refuse(text);
     else

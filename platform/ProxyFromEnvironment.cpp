@@ -71,13 +71,14 @@ ProxyRoute parseProxy(const QString &variable, const QString &value)
     ProxyRoute route;
     route.direct = false;
     route.variable = variable;
-    auto refuse = [&](const QString &why) {
-        route.error = Texts::tr("The proxy setting %1 cannot be used: %2.").arg(variable, why);
+    auto refuse = [&](const QString &message) {
+        route.error = message;
         return route;
     };
     for (QChar c : value) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7f || c.isSpace())
-            return refuse(Texts::tr("it holds blanks or control characters"));
+            return refuse(Texts::tr("The proxy setting %1 cannot be used: it holds blanks or control characters.")
+                              .arg(variable));
     }
     const QString shown = withoutUserInformation(value);
     QString text = value;
@@ -85,17 +86,22 @@ ProxyRoute parseProxy(const QString &variable, const QString &value)
         text.prepend(QLatin1String("http://"));
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
-        return refuse(Texts::tr("\"%1\" is not a proxy address").arg(shown));
+        return refuse(Texts::tr("The proxy setting %1 cannot be used: \"%2\" is not a proxy address.")
+                          .arg(variable, shown));
     if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
-        return refuse(Texts::tr("only http:// proxies are supported, not %1://").arg(url.scheme()));
+        return refuse(Texts::tr("The proxy setting %1 cannot be used: only http:// proxies are supported, not "
+                                 "%2://.")
+                          .arg(variable, url.scheme()));
     if (!(url.path().isEmpty() || url.path() == QLatin1String("/")) || url.hasQuery() || url.hasFragment())
-        return refuse(Texts::tr("\"%1\" holds more than a host and a port").arg(shown));
+        return refuse(Texts::tr("The proxy setting %1 cannot be used: \"%2\" holds more than a host and a port.")
+                          .arg(variable, shown));
     route.host = url.host(QUrl::EncodeUnicode);
     if (route.host.isEmpty())
-        return refuse(Texts::tr("\"%1\" names no host").arg(shown));
+        return refuse(Texts::tr("The proxy setting %1 cannot be used: \"%2\" names no host.").arg(variable, shown));
     const int port = url.port(DefaultProxyPort);
     if (port < 1 || port > 65535)
-        return refuse(Texts::tr("\"%1\" names no usable port").arg(shown));
+        return refuse(Texts::tr("The proxy setting %1 cannot be used: \"%2\" names no usable port.")
+                          .arg(variable, shown));
     route.port = quint16(port);
     if (!url.userName().isEmpty() || !url.password().isEmpty()) {
         const QByteArray credentials = url.userName(QUrl::FullyDecoded).toUtf8() + ':'

@@ -497,23 +497,27 @@ void Winsock::moveToFile()
 
 void Winsock::cutOpen(const QString &why)
 {
-    m_state = sckClosing;
-    m_connectTimer->stop();
-    m_socket->disconnect(this);
-    emit ConnectionCut(tr("The connection to %1 broke off (%2), so what arrived may be incomplete.")
-                           .arg(m_host, why));
+    cutOff(tr("The connection to %1 broke off (%2), so what arrived may be incomplete.").arg(m_host, why));
 }
 
-void Winsock::endOpen()
+void Winsock::cutOff(const QString &message)
 {
     m_state = sckClosing;
     m_connectTimer->stop();
     m_socket->disconnect(this);
+    emit ConnectionCut(message);
+}
+
+void Winsock::endOpen()
+{
     if (m_tls && !m_tlsClosed) {
-        emit ConnectionCut(tr("The secure connection to %1 was cut off before its proper end, so what "
-                              "arrived may be incomplete.").arg(m_host));
+        cutOff(tr("The secure connection to %1 was cut off before its proper end, so what "
+                  "arrived may be incomplete.").arg(m_host));
         return;
     }
+    m_state = sckClosing;
+    m_connectTimer->stop();
+    m_socket->disconnect(this);
     emit PeerClosed();
 }
 
@@ -537,7 +541,8 @@ void Winsock::onDisconnected()
         return;
     }
     // The orderly close is read in pull(); a connection gone without it proves nothing whole.
-    cutOpen(tr("closed without its end being read"));
+    cutOff(tr("The connection to %1 closed before its end was read, so what arrived may be incomplete.")
+               .arg(m_host));
 }
 
 void Winsock::onError()

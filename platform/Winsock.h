@@ -70,8 +70,10 @@ private:
     void failSoon(const QString &reason);
     // Ends an open connection: PeerClosed, or ConnectionCut for a TLS connection without its close.
     void endOpen();
-    // Ends an open plain connection that broke: ConnectionCut, with why in words.
+    // Ends an open plain connection that broke: ConnectionCut, with the system's reason.
     void cutOpen(const QString &why);
+    // Ends an open connection with ConnectionCut and the message, a whole sentence.
+    void cutOff(const QString &message);
     void dropSocket();
     // Reads what has arrived into the held bytes and raises DataArrival.
     void pull();

@@ -14,7 +14,7 @@ void DownloadDigests::expect(const QList<Digest> &expected)
 {
     cancel();
     m_expected = expected;
-    m_givenBy = QStringList(expected.size(), tr("The link or --checksum"));
+    m_givenBy = QList<ExpectedDigest::Source>(expected.size(), ExpectedDigest::Source::LinkOrCommandLine);
 }
 
 bool DownloadDigests::answered(const QByteArray &header, QString *error)
@@ -23,13 +23,14 @@ bool DownloadDigests::answered(const QByteArray &header, QString *error)
     if (!answer)
         return true;
     const ExpectedDigest::Combined combined
-        = ExpectedDigest::combine(m_expected + QList<Digest>{*answer}, m_givenBy + QStringList{tr("The server")});
+        = ExpectedDigest::combine(m_expected + QList<Digest>{*answer},
+                                  m_givenBy + QList<ExpectedDigest::Source>{ExpectedDigest::Source::Server});
     if (!combined.error.isEmpty()) {
         *error = combined.error;
         return false;
     }
     m_expected = combined.digests;
-    m_givenBy.resize(m_expected.size(), tr("The server"));
+    m_givenBy.resize(m_expected.size(), ExpectedDigest::Source::Server);
     return true;
 }
 

@@ -58,7 +58,7 @@ private:
     FileService &m_files;
     FileHasher m_hasher;
     QList<Digest> m_expected;
-    QStringList m_givenBy;
+    QList<ExpectedDigest::Source> m_givenBy;
     QString m_path;
     std::optional<Digest> m_sha256;
     QStringList m_verified;

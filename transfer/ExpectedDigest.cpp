@@ -55,8 +55,8 @@ bool isHex(const QByteArray &text)
     return true;
 }
 
-// "name=HEX" as a link or a command line gives it; where says which, for the messages.
-ExpectedDigest::Parsed fromHexPair(const QByteArray &pair, const QString &where)
+// "name=HEX" as a link or a command line gives it; fromLink says which, for the messages.
+ExpectedDigest::Parsed fromHexPair(const QByteArray &pair, bool fromLink)
 {
     ExpectedDigest::Parsed parsed;
     const qsizetype equals = pair.indexOf('=');
@@ -64,14 +64,17 @@ ExpectedDigest::Parsed fromHexPair(const QByteArray &pair, const QString &where)
     const QByteArray value = equals < 0 ? QByteArray() : pair.mid(equals + 1);
     const std::optional<Algorithm> algorithm = algorithmNamed(name);
     if (!algorithm) {
-        parsed.error = Texts::tr("%1 names the digest algorithm \"%2\", which cannot be checked; "
-                          "sha256, sha512, sha384, sha1 and md5 can.")
-                           .arg(where, QString::fromUtf8(name).left(40));
+        parsed.error = (fromLink ? Texts::tr("The link names the digest algorithm \"%1\", which cannot be "
+                                             "checked; sha256, sha512, sha384, sha1 and md5 can.")
+                                 : Texts::tr("--checksum names the digest algorithm \"%1\", which cannot be "
+                                             "checked; sha256, sha512, sha384, sha1 and md5 can."))
+                           .arg(QString::fromUtf8(name).left(40));
         return parsed;
     }
     if (value.size() != 2 * Digest::size(*algorithm) || !isHex(value)) {
-        parsed.error = Texts::tr("%1 gives a %2 digest that is not %3 hexadecimal digits.")
-                           .arg(where, Digest::name(*algorithm))
+        parsed.error = (fromLink ? Texts::tr("The link gives a %1 digest that is not %2 hexadecimal digits.")
+                                 : Texts::tr("--checksum gives a %1 digest that is not %2 hexadecimal digits."))
+                           .arg(Digest::name(*algorithm))
                            .arg(2 * Digest::size(*algorithm));
         return parsed;
     }
@@ -159,6 +162,23 @@ int Digest::size(Algorithm algorithm)
 
 namespace ExpectedDigest {
 
+namespace {
+
+// One line of a disagreement: who gave the digest, and its value.
+QString givenLine(Source source, const Digest &digest)
+{
+    const QString hex = QString::fromLatin1(digest.hex());
+    switch (source) {
+    case Source::Link: return Texts::tr("The link: %1", "a digest as the link gives it").arg(hex);
+    case Source::CommandLine: return Texts::tr("--checksum: %1", "a digest as --checksum gives it").arg(hex);
+    case Source::Server: return Texts::tr("The server: %1", "a digest as the server's answer gives it").arg(hex);
+    case Source::LinkOrCommandLine: break;
+    }
+    return Texts::tr("The link or --checksum: %1", "a digest given before connecting").arg(hex);
+}
+
+}
+
 Parsed fromUrl(const QString &url)
 {
     const qsizetype hash = url.indexOf(QLatin1Char('#'));
@@ -169,12 +189,12 @@ Parsed fromUrl(const QString &url)
     // "#page=3" or "#top" is a place in the file, not a digest.
     if (equals <= 0 || !looksLikeAlgorithm(fragment.left(equals)))
         return {};
-    return fromHexPair(fragment, Texts::tr("The link"));
+    return fromHexPair(fragment, true);
 }
 
 Parsed fromCommandLine(const QString &value)
 {
-    return fromHexPair(value.trimmed().toUtf8(), Texts::tr("--checksum"));
+    return fromHexPair(value.trimmed().toUtf8(), false);
 }
 
 std::optional<Digest> fromHeader(const QByteArray &header)
@@ -197,13 +217,13 @@ std::optional<Digest> fromHeader(const QByteArray &header)
                        false);
 }
 
-Combined combine(const QList<Digest> &digests, const QStringList &names)
+Combined combine(const QList<Digest> &digests, const QList<Source> &sources)
 {
     Combined combined;
-    QStringList givenBy;
+    QList<Source> givenBy;
     for (qsizetype i = 0; i < digests.size(); ++i) {
         const Digest &digest = digests.at(i);
-        const QString name = names.value(i);
+        const Source source = sources.value(i, Source::LinkOrCommandLine);
         qsizetype same = -1;
         for (qsizetype j = 0; j < combined.digests.size(); ++j) {
             if (combined.digests.at(j).algorithm == digest.algorithm)
@@ -211,13 +231,12 @@ Combined combine(const QList<Digest> &digests, const QStringList &names)
         }
         if (same < 0) {
             combined.digests.append(digest);
-            givenBy.append(name);
+            givenBy.append(source);
         } else if (combined.digests.at(same).value != digest.value) {
-            // Each source at the start of a line of its own, where its capital stands.
-            combined.error = Texts::tr("The %2 digests given for the file disagree.\n%1: %3\n%4: %5")
-                                 .arg(givenBy.at(same), digest.name(),
-                                      QString::fromLatin1(combined.digests.at(same).hex()), name,
-                                      QString::fromLatin1(digest.hex()));
+            combined.error = Texts::tr("The %1 digests given for the file disagree.\n%2\n%3",
+                                       "%2, %3: who gave which digest, a line each")
+                                 .arg(digest.name(), givenLine(givenBy.at(same), combined.digests.at(same)),
+                                      givenLine(source, digest));
             combined.digests.clear();
             return combined;
         }
@@ -231,16 +250,16 @@ Combined beforeConnecting(const QString &url, const std::optional<Digest> &given
     if (!fromLink.error.isEmpty())
         return {{}, fromLink.error};
     QList<Digest> digests;
-    QStringList names;
+    QList<Source> sources;
     if (fromLink.digest) {
         digests.append(*fromLink.digest);
-        names.append(Texts::tr("The link"));
+        sources.append(Source::Link);
     }
     if (given) {
         digests.append(*given);
-        names.append(Texts::tr("--checksum"));
+        sources.append(Source::CommandLine);
     }
-    return combine(digests, names);
+    return combine(digests, sources);
 }
 
 }

@@ -26,6 +26,10 @@ struct Digest
 // source is read on its own; combine() puts them together and finds the ones that disagree.
 namespace ExpectedDigest {
 
+// Who gave a digest, for the messages. A digest from before connecting, once combined, may
+// have come from either of the two.
+enum class Source { Link, CommandLine, LinkOrCommandLine, Server };
+
 // A source read: a digest, nothing (the source gives none), or a refusal with its reason.
 struct Parsed
 {
@@ -46,13 +50,13 @@ Parsed fromCommandLine(const QString &value);
 std::optional<Digest> fromHeader(const QByteArray &header);
 
 // The digests of the sources together, one per algorithm; refused when two of the same
-// algorithm differ (names says who gave each, in the order given).
+// algorithm differ (sources says who gave each, in the order given).
 struct Combined
 {
     QList<Digest> digests;
     QString error;
 };
-Combined combine(const QList<Digest> &digests, const QStringList &names);
+Combined combine(const QList<Digest> &digests, const QList<Source> &sources);
 // What a download of the URL (as typed, with its fragment) is expected to hash to, beside the
 // digest given on the command line: refused when the link's cannot be used or the two disagree.
 Combined beforeConnecting(const QString &url, const std::optional<Digest> &given);

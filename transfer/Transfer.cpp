@@ -14,13 +14,14 @@
 
 namespace {
 
-// Why a file that was to be continued cannot be measured.
+// Why a file that was to be continued cannot be measured, as one sentence that names it: a
+// translation of a clause alone cannot agree with the sentence it would be put into.
 QString whyNoLength(const QString &path)
 {
     const QFileInfo info(path);
-    return !info.exists() ? Transfer::tr("it no longer exists")
-           : info.isDir() ? Transfer::tr("it is a folder")
-                          : Transfer::tr("its length cannot be read");
+    return !info.exists() ? Transfer::tr("%1 cannot be resumed: it no longer exists.").arg(path)
+           : info.isDir() ? Transfer::tr("%1 cannot be resumed: it is a folder.").arg(path)
+                          : Transfer::tr("%1 cannot be resumed: its length cannot be read.").arg(path);
 }
 
 }

@@ -124,14 +124,6 @@
 <context>
     <name>DownloadDigests</name>
     <message>
-        <source>The link or --checksum</source>
-        <translation>Der Link oder --checksum</translation>
-    </message>
-    <message>
-        <source>The server</source>
-        <translation>Der Server</translation>
-    </message>
-    <message>
         <source>The file&apos;s %1 digest is not the one expected.
 Expected: %2
 Actual: %3</source>
@@ -143,28 +135,49 @@ Tatsächlich: %3</translation>
 <context>
     <name>ExpectedDigest</name>
     <message>
-        <source>%1 names the digest algorithm &quot;%2&quot;, which cannot be checked; sha256, sha512, sha384, sha1 and md5 can.</source>
-        <translation>%1 nennt das Prüfsummenverfahren »%2«, das nicht geprüft werden kann; möglich sind sha256, sha512, sha384, sha1 und md5.</translation>
+        <source>The link names the digest algorithm &quot;%1&quot;, which cannot be checked; sha256, sha512, sha384, sha1 and md5 can.</source>
+        <translation>Der Link nennt das Prüfsummenverfahren »%1«, das nicht geprüft werden kann; möglich sind sha256, sha512, sha384, sha1 und md5.</translation>
     </message>
     <message>
-        <source>%1 gives a %2 digest that is not %3 hexadecimal digits.</source>
-        <translation>%1 gibt eine %2-Prüfsumme an, die nicht aus %3 Hexadezimalziffern besteht.</translation>
+        <source>--checksum names the digest algorithm &quot;%1&quot;, which cannot be checked; sha256, sha512, sha384, sha1 and md5 can.</source>
+        <translation>--checksum nennt das Prüfsummenverfahren »%1«, das nicht geprüft werden kann; möglich sind sha256, sha512, sha384, sha1 und md5.</translation>
     </message>
     <message>
-        <source>The link</source>
-        <translation>Der Link</translation>
+        <source>The link gives a %1 digest that is not %2 hexadecimal digits.</source>
+        <translation>Der Link gibt eine %1-Prüfsumme an, die nicht aus %2 Hexadezimalziffern besteht.</translation>
     </message>
     <message>
-        <source>--checksum</source>
-        <translation>--checksum</translation>
+        <source>--checksum gives a %1 digest that is not %2 hexadecimal digits.</source>
+        <translation>--checksum gibt eine %1-Prüfsumme an, die nicht aus %2 Hexadezimalziffern besteht.</translation>
     </message>
     <message>
-        <source>The %2 digests given for the file disagree.
-%1: %3
-%4: %5</source>
-        <translation>Die für die Datei angegebenen %2-Prüfsummen stimmen nicht überein.
-%1: %3
-%4: %5</translation>
+        <source>The link: %1</source>
+        <comment>a digest as the link gives it</comment>
+        <translation>Der Link: %1</translation>
+    </message>
+    <message>
+        <source>--checksum: %1</source>
+        <comment>a digest as --checksum gives it</comment>
+        <translation>--checksum: %1</translation>
+    </message>
+    <message>
+        <source>The server: %1</source>
+        <comment>a digest as the server&apos;s answer gives it</comment>
+        <translation>Der Server: %1</translation>
+    </message>
+    <message>
+        <source>The link or --checksum: %1</source>
+        <comment>a digest given before connecting</comment>
+        <translation>Der Link oder --checksum: %1</translation>
+    </message>
+    <message>
+        <source>The %1 digests given for the file disagree.
+%2
+%3</source>
+        <comment>%2, %3: who gave which digest, a line each</comment>
+        <translation>Die für die Datei angegebenen %1-Prüfsummen stimmen nicht überein.
+%2
+%3</translation>
     </message>
 </context>
 <context>
@@ -457,36 +470,32 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
 <context>
     <name>ProxyFromEnvironment</name>
     <message>
-        <source>The proxy setting %1 cannot be used: %2.</source>
-        <translation>Die Proxy-Einstellung %1 kann nicht verwendet werden: %2.</translation>
-    </message>
-    <message>
-        <source>it holds blanks or control characters</source>
-        <translation>Sie enthält Leer- oder Steuerzeichen</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not a proxy address</source>
-        <translation>»%1« ist keine Proxy-Adresse</translation>
-    </message>
-    <message>
-        <source>only http:// proxies are supported, not %1://</source>
-        <translation>Nur http://-Proxys werden unterstützt, nicht %1://</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; holds more than a host and a port</source>
-        <translation>»%1« enthält mehr als einen Rechner und einen Port</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; names no host</source>
-        <translation>»%1« nennt keinen Rechner</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; names no usable port</source>
-        <translation>»%1« nennt keinen verwendbaren Port</translation>
-    </message>
-    <message>
         <source>The proxy setting %1 cannot be used: &quot;%2&quot; is neither a host, a domain nor an address range.</source>
         <translation>Die Proxy-Einstellung %1 kann nicht verwendet werden: »%2« ist weder ein Rechner noch eine Domain noch ein Adressbereich.</translation>
+    </message>
+    <message>
+        <source>The proxy setting %1 cannot be used: it holds blanks or control characters.</source>
+        <translation>Die Proxy-Einstellung %1 kann nicht verwendet werden: Sie enthält Leer- oder Steuerzeichen.</translation>
+    </message>
+    <message>
+        <source>The proxy setting %1 cannot be used: &quot;%2&quot; is not a proxy address.</source>
+        <translation>Die Proxy-Einstellung %1 kann nicht verwendet werden: »%2« ist keine Proxy-Adresse.</translation>
+    </message>
+    <message>
+        <source>The proxy setting %1 cannot be used: only http:// proxies are supported, not %2://.</source>
+        <translation>Die Proxy-Einstellung %1 kann nicht verwendet werden: Nur http://-Proxys werden unterstützt, nicht %2://.</translation>
+    </message>
+    <message>
+        <source>The proxy setting %1 cannot be used: &quot;%2&quot; holds more than a host and a port.</source>
+        <translation>Die Proxy-Einstellung %1 kann nicht verwendet werden: »%2« enthält mehr als einen Rechner und einen Port.</translation>
+    </message>
+    <message>
+        <source>The proxy setting %1 cannot be used: &quot;%2&quot; names no host.</source>
+        <translation>Die Proxy-Einstellung %1 kann nicht verwendet werden: »%2« nennt keinen Rechner.</translation>
+    </message>
+    <message>
+        <source>The proxy setting %1 cannot be used: &quot;%2&quot; names no usable port.</source>
+        <translation>Die Proxy-Einstellung %1 kann nicht verwendet werden: »%2« nennt keinen verwendbaren Port.</translation>
     </message>
 </context>
 <context>
@@ -633,18 +642,6 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
 <context>
     <name>Transfer</name>
     <message>
-        <source>it no longer exists</source>
-        <translation>Sie existiert nicht mehr</translation>
-    </message>
-    <message>
-        <source>it is a folder</source>
-        <translation>Es ist ein Ordner</translation>
-    </message>
-    <message>
-        <source>its length cannot be read</source>
-        <translation>Ihre Länge kann nicht gelesen werden</translation>
-    </message>
-    <message>
         <source>There is not enough free space for the file.</source>
         <translation>Für die Datei ist nicht genug Speicherplatz frei.</translation>
     </message>
@@ -704,6 +701,18 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
         <source>The connection closed before the whole file arrived.</source>
         <translation>Die Verbindung wurde geschlossen, bevor die ganze Datei angekommen war.</translation>
     </message>
+    <message>
+        <source>%1 cannot be resumed: it no longer exists.</source>
+        <translation>%1 kann nicht fortgesetzt werden: Die Datei existiert nicht mehr.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be resumed: it is a folder.</source>
+        <translation>%1 kann nicht fortgesetzt werden: Es handelt sich um einen Ordner.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be resumed: its length cannot be read.</source>
+        <translation>%1 kann nicht fortgesetzt werden: Die Länge der Datei kann nicht ermittelt werden.</translation>
+    </message>
 </context>
 <context>
     <name>TypedUrl</name>
@@ -731,57 +740,106 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
 <context>
     <name>WaitingText</name>
     <message>
-        <source>Connection lost</source>
-        <translation>Verbindung verloren</translation>
-    </message>
-    <message>
-        <source>No data for %1 s</source>
-        <translation>Seit %1 s keine Daten</translation>
-    </message>
-    <message>
-        <source>Connection refused</source>
-        <translation>Verbindung abgelehnt</translation>
-    </message>
-    <message>
-        <source>Server not found</source>
-        <translation>Server nicht gefunden</translation>
-    </message>
-    <message>
-        <source>Connection timed out</source>
-        <translation>Zeitüberschreitung der Verbindung</translation>
-    </message>
-    <message>
-        <source>Server busy (%1)</source>
-        <translation>Server ausgelastet (%1)</translation>
-    </message>
-    <message>
-        <source>Server error (%1)</source>
-        <translation>Serverfehler (%1)</translation>
-    </message>
-    <message>
-        <source>Download interrupted</source>
-        <translation>Download unterbrochen</translation>
-    </message>
-    <message>
-        <source>trying again now (attempt %1)</source>
-        <translation>neuer Versuch jetzt (Versuch %1)</translation>
-    </message>
-    <message>
-        <source>trying again in %1 s (attempt %2)</source>
-        <translation>neuer Versuch in %1 s (Versuch %2)</translation>
-    </message>
-    <message>
-        <source>trying again in %1 min (attempt %2)</source>
-        <translation>neuer Versuch in %1 min (Versuch %2)</translation>
-    </message>
-    <message>
-        <source>%1: %2</source>
-        <comment>reason: when</comment>
-        <translation>%1: %2</translation>
-    </message>
-    <message>
         <source>Offline: trying again when the network is back (attempt %1)</source>
         <translation>Offline: neuer Versuch, sobald das Netzwerk wieder da ist (Versuch %1)</translation>
+    </message>
+    <message>
+        <source>Connection lost: trying again now (attempt %1)</source>
+        <translation>Verbindung verloren: neuer Versuch jetzt (Versuch %1)</translation>
+    </message>
+    <message>
+        <source>Connection lost: trying again in %1 s (attempt %2)</source>
+        <translation>Verbindung verloren: neuer Versuch in %1 s (Versuch %2)</translation>
+    </message>
+    <message>
+        <source>Connection lost: trying again in %1 min (attempt %2)</source>
+        <translation>Verbindung verloren: neuer Versuch in %1 min (Versuch %2)</translation>
+    </message>
+    <message>
+        <source>No data for %1 s: trying again now (attempt %2)</source>
+        <translation>Seit %1 s keine Daten: neuer Versuch jetzt (Versuch %2)</translation>
+    </message>
+    <message>
+        <source>No data for %1 s: trying again in %2 s (attempt %3)</source>
+        <translation>Seit %1 s keine Daten: neuer Versuch in %2 s (Versuch %3)</translation>
+    </message>
+    <message>
+        <source>No data for %1 s: trying again in %2 min (attempt %3)</source>
+        <translation>Seit %1 s keine Daten: neuer Versuch in %2 min (Versuch %3)</translation>
+    </message>
+    <message>
+        <source>Connection refused: trying again now (attempt %1)</source>
+        <translation>Verbindung abgelehnt: neuer Versuch jetzt (Versuch %1)</translation>
+    </message>
+    <message>
+        <source>Connection refused: trying again in %1 s (attempt %2)</source>
+        <translation>Verbindung abgelehnt: neuer Versuch in %1 s (Versuch %2)</translation>
+    </message>
+    <message>
+        <source>Connection refused: trying again in %1 min (attempt %2)</source>
+        <translation>Verbindung abgelehnt: neuer Versuch in %1 min (Versuch %2)</translation>
+    </message>
+    <message>
+        <source>Server not found: trying again now (attempt %1)</source>
+        <translation>Server nicht gefunden: neuer Versuch jetzt (Versuch %1)</translation>
+    </message>
+    <message>
+        <source>Server not found: trying again in %1 s (attempt %2)</source>
+        <translation>Server nicht gefunden: neuer Versuch in %1 s (Versuch %2)</translation>
+    </message>
+    <message>
+        <source>Server not found: trying again in %1 min (attempt %2)</source>
+        <translation>Server nicht gefunden: neuer Versuch in %1 min (Versuch %2)</translation>
+    </message>
+    <message>
+        <source>Connection timed out: trying again now (attempt %1)</source>
+        <translation>Zeitüberschreitung der Verbindung: neuer Versuch jetzt (Versuch %1)</translation>
+    </message>
+    <message>
+        <source>Connection timed out: trying again in %1 s (attempt %2)</source>
+        <translation>Zeitüberschreitung der Verbindung: neuer Versuch in %1 s (Versuch %2)</translation>
+    </message>
+    <message>
+        <source>Connection timed out: trying again in %1 min (attempt %2)</source>
+        <translation>Zeitüberschreitung der Verbindung: neuer Versuch in %1 min (Versuch %2)</translation>
+    </message>
+    <message>
+        <source>Server busy (%1): trying again now (attempt %2)</source>
+        <extracomment>%1 is the HTTP status</extracomment>
+        <translation>Server ausgelastet (%1): neuer Versuch jetzt (Versuch %2)</translation>
+    </message>
+    <message>
+        <source>Server busy (%1): trying again in %2 s (attempt %3)</source>
+        <translation>Server ausgelastet (%1): neuer Versuch in %2 s (Versuch %3)</translation>
+    </message>
+    <message>
+        <source>Server busy (%1): trying again in %2 min (attempt %3)</source>
+        <translation>Server ausgelastet (%1): neuer Versuch in %2 min (Versuch %3)</translation>
+    </message>
+    <message>
+        <source>Server error (%1): trying again now (attempt %2)</source>
+        <extracomment>%1 is the HTTP status</extracomment>
+        <translation>Serverfehler (%1): neuer Versuch jetzt (Versuch %2)</translation>
+    </message>
+    <message>
+        <source>Server error (%1): trying again in %2 s (attempt %3)</source>
+        <translation>Serverfehler (%1): neuer Versuch in %2 s (Versuch %3)</translation>
+    </message>
+    <message>
+        <source>Server error (%1): trying again in %2 min (attempt %3)</source>
+        <translation>Serverfehler (%1): neuer Versuch in %2 min (Versuch %3)</translation>
+    </message>
+    <message>
+        <source>Download interrupted: trying again now (attempt %1)</source>
+        <translation>Download unterbrochen: neuer Versuch jetzt (Versuch %1)</translation>
+    </message>
+    <message>
+        <source>Download interrupted: trying again in %1 s (attempt %2)</source>
+        <translation>Download unterbrochen: neuer Versuch in %1 s (Versuch %2)</translation>
+    </message>
+    <message>
+        <source>Download interrupted: trying again in %1 min (attempt %2)</source>
+        <translation>Download unterbrochen: neuer Versuch in %1 min (Versuch %2)</translation>
     </message>
 </context>
 <context>
@@ -839,10 +897,6 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
         <translation>Die Verbindung wurde geschlossen, bevor sie hergestellt war.</translation>
     </message>
     <message>
-        <source>closed without its end being read</source>
-        <translation>geschlossen, ohne dass ihr Ende gelesen wurde</translation>
-    </message>
-    <message>
         <source>%1 No secure connection was made.</source>
         <comment>%1: why, in whole sentences</comment>
         <translation>%1 Es wurde keine sichere Verbindung hergestellt.</translation>
@@ -858,6 +912,10 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
     <message>
         <source>The proxy %1 (from %2) could not be reached: %3.</source>
         <translation>Der Proxy %1 (aus %2) ist nicht erreichbar: %3.</translation>
+    </message>
+    <message>
+        <source>The connection to %1 closed before its end was read, so what arrived may be incomplete.</source>
+        <translation>Die Verbindung zu %1 wurde geschlossen, bevor ihr Ende gelesen wurde, daher kann das Angekommene unvollständig sein.</translation>
     </message>
 </context>
 <context>
@@ -962,10 +1020,6 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
     <message>
         <source>%1 cannot be overwritten: deleting it failed (%2).</source>
         <translation>%1 kann nicht überschrieben werden: Das Löschen ist fehlgeschlagen (%2).</translation>
-    </message>
-    <message>
-        <source>%1 cannot be resumed: %2.</source>
-        <translation>%1 kann nicht fortgesetzt werden: %2.</translation>
     </message>
 </context>
 </TS>

@@ -124,14 +124,6 @@
 <context>
     <name>DownloadDigests</name>
     <message>
-        <source>The link or --checksum</source>
-        <translation>Le lien ou --checksum</translation>
-    </message>
-    <message>
-        <source>The server</source>
-        <translation>Le serveur</translation>
-    </message>
-    <message>
         <source>The file&apos;s %1 digest is not the one expected.
 Expected: %2
 Actual: %3</source>
@@ -143,28 +135,49 @@ Réelle&#xa0;: %3</translation>
 <context>
     <name>ExpectedDigest</name>
     <message>
-        <source>%1 names the digest algorithm &quot;%2&quot;, which cannot be checked; sha256, sha512, sha384, sha1 and md5 can.</source>
-        <translation>%1 indique l’algorithme d’empreinte «&#xa0;%2&#xa0;», qui ne peut pas être vérifié&#xa0;; sha256, sha512, sha384, sha1 et md5 le peuvent.</translation>
+        <source>The link names the digest algorithm &quot;%1&quot;, which cannot be checked; sha256, sha512, sha384, sha1 and md5 can.</source>
+        <translation>Le lien indique l’algorithme d’empreinte «&#xa0;%1&#xa0;», qui ne peut pas être vérifié&#xa0;; sha256, sha512, sha384, sha1 et md5 le peuvent.</translation>
     </message>
     <message>
-        <source>%1 gives a %2 digest that is not %3 hexadecimal digits.</source>
-        <translation>%1 donne une empreinte %2 qui ne compte pas %3 chiffres hexadécimaux.</translation>
+        <source>--checksum names the digest algorithm &quot;%1&quot;, which cannot be checked; sha256, sha512, sha384, sha1 and md5 can.</source>
+        <translation>--checksum indique l’algorithme d’empreinte «&#xa0;%1&#xa0;», qui ne peut pas être vérifié&#xa0;; sha256, sha512, sha384, sha1 et md5 le peuvent.</translation>
     </message>
     <message>
-        <source>The link</source>
-        <translation>Le lien</translation>
+        <source>The link gives a %1 digest that is not %2 hexadecimal digits.</source>
+        <translation>Le lien donne une empreinte %1 qui ne compte pas %2 chiffres hexadécimaux.</translation>
     </message>
     <message>
-        <source>--checksum</source>
-        <translation>--checksum</translation>
+        <source>--checksum gives a %1 digest that is not %2 hexadecimal digits.</source>
+        <translation>--checksum donne une empreinte %1 qui ne compte pas %2 chiffres hexadécimaux.</translation>
     </message>
     <message>
-        <source>The %2 digests given for the file disagree.
-%1: %3
-%4: %5</source>
-        <translation>Les empreintes %2 indiquées pour le fichier ne concordent pas.
-%1&#xa0;: %3
-%4&#xa0;: %5</translation>
+        <source>The link: %1</source>
+        <comment>a digest as the link gives it</comment>
+        <translation>Le lien&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>--checksum: %1</source>
+        <comment>a digest as --checksum gives it</comment>
+        <translation>--checksum&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>The server: %1</source>
+        <comment>a digest as the server&apos;s answer gives it</comment>
+        <translation>Le serveur&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>The link or --checksum: %1</source>
+        <comment>a digest given before connecting</comment>
+        <translation>Le lien ou --checksum&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>The %1 digests given for the file disagree.
+%2
+%3</source>
+        <comment>%2, %3: who gave which digest, a line each</comment>
+        <translation>Les empreintes %1 indiquées pour le fichier ne concordent pas.
+%2
+%3</translation>
     </message>
 </context>
 <context>
@@ -457,36 +470,32 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
 <context>
     <name>ProxyFromEnvironment</name>
     <message>
-        <source>The proxy setting %1 cannot be used: %2.</source>
-        <translation>Le réglage de proxy %1 ne peut pas être utilisé&#xa0;: %2.</translation>
-    </message>
-    <message>
-        <source>it holds blanks or control characters</source>
-        <translation>il contient des espaces ou des caractères de contrôle</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; is not a proxy address</source>
-        <translation>«&#xa0;%1&#xa0;» n’est pas une adresse de proxy</translation>
-    </message>
-    <message>
-        <source>only http:// proxies are supported, not %1://</source>
-        <translation>seuls les proxys http:// sont pris en charge, pas %1://</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; holds more than a host and a port</source>
-        <translation>«&#xa0;%1&#xa0;» contient plus qu’un hôte et un port</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; names no host</source>
-        <translation>«&#xa0;%1&#xa0;» n’indique aucun hôte</translation>
-    </message>
-    <message>
-        <source>&quot;%1&quot; names no usable port</source>
-        <translation>«&#xa0;%1&#xa0;» n’indique aucun port utilisable</translation>
-    </message>
-    <message>
         <source>The proxy setting %1 cannot be used: &quot;%2&quot; is neither a host, a domain nor an address range.</source>
         <translation>Le réglage de proxy %1 ne peut pas être utilisé&#xa0;: «&#xa0;%2&#xa0;» n’est ni un hôte, ni un domaine, ni une plage d’adresses.</translation>
+    </message>
+    <message>
+        <source>The proxy setting %1 cannot be used: it holds blanks or control characters.</source>
+        <translation>Le réglage de proxy %1 ne peut pas être utilisé&#xa0;: il contient des espaces ou des caractères de contrôle.</translation>
+    </message>
+    <message>
+        <source>The proxy setting %1 cannot be used: &quot;%2&quot; is not a proxy address.</source>
+        <translation>Le réglage de proxy %1 ne peut pas être utilisé&#xa0;: «&#xa0;%2&#xa0;» n’est pas une adresse de proxy.</translation>
+    </message>
+    <message>
+        <source>The proxy setting %1 cannot be used: only http:// proxies are supported, not %2://.</source>
+        <translation>Le réglage de proxy %1 ne peut pas être utilisé&#xa0;: seuls les proxys http:// sont pris en charge, pas %2://.</translation>
+    </message>
+    <message>
+        <source>The proxy setting %1 cannot be used: &quot;%2&quot; holds more than a host and a port.</source>
+        <translation>Le réglage de proxy %1 ne peut pas être utilisé&#xa0;: «&#xa0;%2&#xa0;» contient plus qu’un hôte et un port.</translation>
+    </message>
+    <message>
+        <source>The proxy setting %1 cannot be used: &quot;%2&quot; names no host.</source>
+        <translation>Le réglage de proxy %1 ne peut pas être utilisé&#xa0;: «&#xa0;%2&#xa0;» n’indique aucun hôte.</translation>
+    </message>
+    <message>
+        <source>The proxy setting %1 cannot be used: &quot;%2&quot; names no usable port.</source>
+        <translation>Le réglage de proxy %1 ne peut pas être utilisé&#xa0;: «&#xa0;%2&#xa0;» n’indique aucun port utilisable.</translation>
     </message>
 </context>
 <context>
@@ -633,18 +642,6 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
 <context>
     <name>Transfer</name>
     <message>
-        <source>it no longer exists</source>
-        <translation>il n’existe plus</translation>
-    </message>
-    <message>
-        <source>it is a folder</source>
-        <translation>c’est un dossier</translation>
-    </message>
-    <message>
-        <source>its length cannot be read</source>
-        <translation>sa taille ne peut pas être lue</translation>
-    </message>
-    <message>
         <source>There is not enough free space for the file.</source>
         <translation>L’espace libre est insuffisant pour le fichier.</translation>
     </message>
@@ -704,6 +701,18 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
         <source>The connection closed before the whole file arrived.</source>
         <translation>La connexion a été fermée avant l’arrivée du fichier entier.</translation>
     </message>
+    <message>
+        <source>%1 cannot be resumed: it no longer exists.</source>
+        <translation>%1 ne peut pas être repris&#xa0;: le fichier n’existe plus.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be resumed: it is a folder.</source>
+        <translation>%1 ne peut pas être repris&#xa0;: c’est un dossier.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be resumed: its length cannot be read.</source>
+        <translation>%1 ne peut pas être repris&#xa0;: la taille du fichier ne peut pas être lue.</translation>
+    </message>
 </context>
 <context>
     <name>TypedUrl</name>
@@ -731,57 +740,106 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
 <context>
     <name>WaitingText</name>
     <message>
-        <source>Connection lost</source>
-        <translation>Connexion perdue</translation>
-    </message>
-    <message>
-        <source>No data for %1 s</source>
-        <translation>Aucune donnée depuis %1 s</translation>
-    </message>
-    <message>
-        <source>Connection refused</source>
-        <translation>Connexion refusée</translation>
-    </message>
-    <message>
-        <source>Server not found</source>
-        <translation>Serveur introuvable</translation>
-    </message>
-    <message>
-        <source>Connection timed out</source>
-        <translation>Délai de connexion expiré</translation>
-    </message>
-    <message>
-        <source>Server busy (%1)</source>
-        <translation>Serveur occupé (%1)</translation>
-    </message>
-    <message>
-        <source>Server error (%1)</source>
-        <translation>Erreur du serveur (%1)</translation>
-    </message>
-    <message>
-        <source>Download interrupted</source>
-        <translation>Téléchargement interrompu</translation>
-    </message>
-    <message>
-        <source>trying again now (attempt %1)</source>
-        <translation>nouvel essai maintenant (tentative %1)</translation>
-    </message>
-    <message>
-        <source>trying again in %1 s (attempt %2)</source>
-        <translation>nouvel essai dans %1 s (tentative %2)</translation>
-    </message>
-    <message>
-        <source>trying again in %1 min (attempt %2)</source>
-        <translation>nouvel essai dans %1 min (tentative %2)</translation>
-    </message>
-    <message>
-        <source>%1: %2</source>
-        <comment>reason: when</comment>
-        <translation>%1&#xa0;: %2</translation>
-    </message>
-    <message>
         <source>Offline: trying again when the network is back (attempt %1)</source>
-        <translation>Hors ligne&#xa0;: nouvel essai dès le retour du réseau (essai %1)</translation>
+        <translation>Hors ligne&#xa0;: nouvel essai dès le retour du réseau (tentative %1)</translation>
+    </message>
+    <message>
+        <source>Connection lost: trying again now (attempt %1)</source>
+        <translation>Connexion perdue&#xa0;: nouvel essai maintenant (tentative %1)</translation>
+    </message>
+    <message>
+        <source>Connection lost: trying again in %1 s (attempt %2)</source>
+        <translation>Connexion perdue&#xa0;: nouvel essai dans %1&#xa0;s (tentative %2)</translation>
+    </message>
+    <message>
+        <source>Connection lost: trying again in %1 min (attempt %2)</source>
+        <translation>Connexion perdue&#xa0;: nouvel essai dans %1&#xa0;min (tentative %2)</translation>
+    </message>
+    <message>
+        <source>No data for %1 s: trying again now (attempt %2)</source>
+        <translation>Aucune donnée depuis %1&#xa0;s&#xa0;: nouvel essai maintenant (tentative %2)</translation>
+    </message>
+    <message>
+        <source>No data for %1 s: trying again in %2 s (attempt %3)</source>
+        <translation>Aucune donnée depuis %1&#xa0;s&#xa0;: nouvel essai dans %2&#xa0;s (tentative %3)</translation>
+    </message>
+    <message>
+        <source>No data for %1 s: trying again in %2 min (attempt %3)</source>
+        <translation>Aucune donnée depuis %1&#xa0;s&#xa0;: nouvel essai dans %2&#xa0;min (tentative %3)</translation>
+    </message>
+    <message>
+        <source>Connection refused: trying again now (attempt %1)</source>
+        <translation>Connexion refusée&#xa0;: nouvel essai maintenant (tentative %1)</translation>
+    </message>
+    <message>
+        <source>Connection refused: trying again in %1 s (attempt %2)</source>
+        <translation>Connexion refusée&#xa0;: nouvel essai dans %1&#xa0;s (tentative %2)</translation>
+    </message>
+    <message>
+        <source>Connection refused: trying again in %1 min (attempt %2)</source>
+        <translation>Connexion refusée&#xa0;: nouvel essai dans %1&#xa0;min (tentative %2)</translation>
+    </message>
+    <message>
+        <source>Server not found: trying again now (attempt %1)</source>
+        <translation>Serveur introuvable&#xa0;: nouvel essai maintenant (tentative %1)</translation>
+    </message>
+    <message>
+        <source>Server not found: trying again in %1 s (attempt %2)</source>
+        <translation>Serveur introuvable&#xa0;: nouvel essai dans %1&#xa0;s (tentative %2)</translation>
+    </message>
+    <message>
+        <source>Server not found: trying again in %1 min (attempt %2)</source>
+        <translation>Serveur introuvable&#xa0;: nouvel essai dans %1&#xa0;min (tentative %2)</translation>
+    </message>
+    <message>
+        <source>Connection timed out: trying again now (attempt %1)</source>
+        <translation>Délai de connexion expiré&#xa0;: nouvel essai maintenant (tentative %1)</translation>
+    </message>
+    <message>
+        <source>Connection timed out: trying again in %1 s (attempt %2)</source>
+        <translation>Délai de connexion expiré&#xa0;: nouvel essai dans %1&#xa0;s (tentative %2)</translation>
+    </message>
+    <message>
+        <source>Connection timed out: trying again in %1 min (attempt %2)</source>
+        <translation>Délai de connexion expiré&#xa0;: nouvel essai dans %1&#xa0;min (tentative %2)</translation>
+    </message>
+    <message>
+        <source>Server busy (%1): trying again now (attempt %2)</source>
+        <extracomment>%1 is the HTTP status</extracomment>
+        <translation>Serveur occupé (%1)&#xa0;: nouvel essai maintenant (tentative %2)</translation>
+    </message>
+    <message>
+        <source>Server busy (%1): trying again in %2 s (attempt %3)</source>
+        <translation>Serveur occupé (%1)&#xa0;: nouvel essai dans %2&#xa0;s (tentative %3)</translation>
+    </message>
+    <message>
+        <source>Server busy (%1): trying again in %2 min (attempt %3)</source>
+        <translation>Serveur occupé (%1)&#xa0;: nouvel essai dans %2&#xa0;min (tentative %3)</translation>
+    </message>
+    <message>
+        <source>Server error (%1): trying again now (attempt %2)</source>
+        <extracomment>%1 is the HTTP status</extracomment>
+        <translation>Erreur du serveur (%1)&#xa0;: nouvel essai maintenant (tentative %2)</translation>
+    </message>
+    <message>
+        <source>Server error (%1): trying again in %2 s (attempt %3)</source>
+        <translation>Erreur du serveur (%1)&#xa0;: nouvel essai dans %2&#xa0;s (tentative %3)</translation>
+    </message>
+    <message>
+        <source>Server error (%1): trying again in %2 min (attempt %3)</source>
+        <translation>Erreur du serveur (%1)&#xa0;: nouvel essai dans %2&#xa0;min (tentative %3)</translation>
+    </message>
+    <message>
+        <source>Download interrupted: trying again now (attempt %1)</source>
+        <translation>Téléchargement interrompu&#xa0;: nouvel essai maintenant (tentative %1)</translation>
+    </message>
+    <message>
+        <source>Download interrupted: trying again in %1 s (attempt %2)</source>
+        <translation>Téléchargement interrompu&#xa0;: nouvel essai dans %1&#xa0;s (tentative %2)</translation>
+    </message>
+    <message>
+        <source>Download interrupted: trying again in %1 min (attempt %2)</source>
+        <translation>Téléchargement interrompu&#xa0;: nouvel essai dans %1&#xa0;min (tentative %2)</translation>
     </message>
 </context>
 <context>
@@ -839,10 +897,6 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
         <translation>La connexion a été fermée avant d’être établie.</translation>
     </message>
     <message>
-        <source>closed without its end being read</source>
-        <translation>fermée sans que sa fin ait été lue</translation>
-    </message>
-    <message>
         <source>%1 No secure connection was made.</source>
         <comment>%1: why, in whole sentences</comment>
         <translation>%1 Aucune connexion sécurisée n’a été établie.</translation>
@@ -858,6 +912,10 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     <message>
         <source>The proxy %1 (from %2) could not be reached: %3.</source>
         <translation>Le proxy %1 (de %2) n’a pas pu être joint&#xa0;: %3.</translation>
+    </message>
+    <message>
+        <source>The connection to %1 closed before its end was read, so what arrived may be incomplete.</source>
+        <translation>La connexion à %1 a été fermée avant que sa fin ait été lue, ce qui est arrivé peut donc être incomplet.</translation>
     </message>
 </context>
 <context>
@@ -962,10 +1020,6 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     <message>
         <source>%1 cannot be overwritten: deleting it failed (%2).</source>
         <translation>%1 ne peut pas être écrasé&#xa0;: sa suppression a échoué (%2).</translation>
-    </message>
-    <message>
-        <source>%1 cannot be resumed: %2.</source>
-        <translation>%1 ne peut pas être repris&#xa0;: %2.</translation>
     </message>
 </context>
 </TS>

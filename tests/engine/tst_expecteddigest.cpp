@@ -177,7 +177,7 @@ void TestExpectedDigest::combine()
     QFETCH(int, count);
     QFETCH(bool, refused);
     const ExpectedDigest::Combined combined = ExpectedDigest::combine(
-        digests, {QStringLiteral("The link"), QStringLiteral("--checksum"), QStringLiteral("The server")});
+        digests, {ExpectedDigest::Source::Link, ExpectedDigest::Source::CommandLine, ExpectedDigest::Source::Server});
     QCOMPARE(combined.digests.size(), count);
     QCOMPARE(!combined.error.isEmpty(), refused);
     if (refused) {

@@ -113,7 +113,7 @@ LANGUAGES = [
               "received": "Reçu\u00a0:", "speed": "Vitesse\u00a0:", "remaining": "Temps restant\u00a0:",
               "elapsed": "Temps écoulé\u00a0:"},
              "2,00 Mo", "1000,00 Ko",
-             "Serveur occupé \\(503\\)\u00a0: nouvel essai dans \\d+ s \\(tentative 3\\)",
+             "Serveur occupé \\(503\\)\u00a0: nouvel essai dans \\d+\u00a0s \\(tentative 3\\)",
              "Téléchargement en pause", "Enregistré dans {}"),
 ]
 

@@ -18,6 +18,7 @@
 #include "common/TestServices.h"
 #include "dialogs/frmSave.h"
 #include "progress/PictureBox.h"
+#include "progress/WaitingText.h"
 
 namespace {
 
@@ -39,6 +40,8 @@ private slots:
     void speedFallsToZero();
     void whileWaiting_data();
     void whileWaiting();
+    void waitingText_data();
+    void waitingText();
 
 private:
     // Download and OK in the save dialog; the server's first answer breaks off after 400 bytes.
@@ -196,6 +199,37 @@ void TestRetryWindow::whileWaiting()
     QCOMPARE(main.lblStatus->text(), QStringLiteral("Download Completed"));
     QCOMPARE(m_files->files.value(Path), Body);
     QVERIFY(m_services->messages.log.isEmpty());
+}
+
+// Each reason's number, the wait and the attempt land in their own places, and a wait is
+// rounded up, never told shorter than it is.
+void TestRetryWindow::waitingText_data()
+{
+    using Reason = RetryPolicy::Reason;
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<double>("wait");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("silent, seconds") << int(Reason::Stalled) << 0 << 7.2
+                                     << "No data for 30 s: trying again in 8 s (attempt 4)";
+    QTest::newRow("busy, now") << int(Reason::ServerBusy) << 503 << 0.0 << "Server busy (503): trying again now (attempt 4)";
+    QTest::newRow("server error, minutes") << int(Reason::ServerTrouble) << 502 << 125.0
+                                           << "Server error (502): trying again in 3 min (attempt 4)";
+    QTest::newRow("not found, minutes") << int(Reason::Unresolved) << 0 << 120.0
+                                        << "Server not found: trying again in 2 min (attempt 4)";
+    QTest::newRow("interrupted, seconds") << int(Reason::Final) << 0 << 119.0
+                                          << "Download interrupted: trying again in 119 s (attempt 4)";
+}
+
+void TestRetryWindow::waitingText()
+{
+    QFETCH(int, reason);
+    QFETCH(int, status);
+    QFETCH(double, wait);
+    QFETCH(QString, text);
+    const Transfer::Retry retry{4, RetryPolicy::Reason(reason), status, QString(), 1000 + wait};
+    QCOMPARE(WaitingText(retry, 1000), text);
 }
 
 QTEST_MAIN(TestRetryWindow)
