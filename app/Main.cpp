@@ -79,7 +79,7 @@ Main::Main(const Services &services, QWidget *parent)
     auto *drops = new UrlDrops(this, Text1, services.files);
     // Queued: the drop ends before the download begins.
     connect(drops, &UrlDrops::partDropped, this, &Main::continuePart, Qt::QueuedConnection);
-    // Before the window's own handlers, whose message boxes wait for the user.
+    // Before the window's own handlers: a box they open is no sign that the user is at the program.
     new DesktopReport(m_transfer, *this, services.desktop);
 
     connect(Command1, &QPushButton::clicked, this, &Main::Command1_Click);
@@ -302,8 +302,17 @@ void Main::Reset()
 
 void Main::reportFailure(const QString &text, const QString &title)
 {
-    m_services.messages.show(this, text, title, QMessageBox::Critical);
-    Reset();
+    m_services.messages.show(this, text, title, QMessageBox::Critical, resetUnlessRestarted());
+}
+
+// Reset waits for the box to be closed, by which time another download may have started: its
+// counters and its Download button are not this one's to reset.
+std::function<void()> Main::resetUnlessRestarted()
+{
+    return [this, download = m_downloadsStarted] {
+        if (download == m_downloadsStarted)
+            Reset();
+    };
 }
 
 void Main::showTexts()
@@ -372,8 +381,12 @@ void Main::onSaveChosen(const QString &path, Transfer::Mode mode)
 {
     const Transfer::State before = m_transfer.state();
     // The engine ends a transfer still connected or paused first: none of its bytes reach the new file.
-    if (!m_transfer.start(m_url, path, mode, m_expectedDigests))
+    // Counted before: a failure that start() already reports belongs to the new download.
+    ++m_downloadsStarted;
+    if (!m_transfer.start(m_url, path, mode, m_expectedDigests)) {
+        --m_downloadsStarted;
         return;
+    }
     if (before == Transfer::State::Connecting || before == Transfer::State::Receiving
         || before == Transfer::State::Waiting || before == Transfer::State::Paused)
         Reset();
@@ -412,8 +425,8 @@ void Main::Command3_Click()
     m_transfer.stop();
     lblStatus->hide();
     Picture1->show();
-    m_services.messages.show(this, tr("Transfer Aborted!"), tr("Aborted"), QMessageBox::Warning);
-    Reset();
+    m_services.messages.show(this, tr("Transfer Aborted!"), tr("Aborted"), QMessageBox::Warning,
+                             resetUnlessRestarted());
 }
 
 void Main::cmdRun_Click()
@@ -547,6 +560,7 @@ bool Main::continuePart(const QString &path)
         m_expectedDigests.append(*m_givenDigest);
     lblStatus->hide();
     Picture1->show();
+    ++m_downloadsStarted;
     return m_transfer.start(m_url, path, Transfer::Mode::Resume, m_expectedDigests);
 }
 
@@ -631,20 +645,22 @@ void Main::askAboutNewVersion()
 {
     if (!m_transfer.newVersionWaiting())
         return;
-    const bool again = m_services.messages.ask(
-        this, {tr("The file on the server has changed since this download started.\n\n"
-                  "Download it again from the start? The part already downloaded is replaced by "
-                  "the new version. Keep the part to leave the file as it is."),
-               tr("File Changed on Server"), tr("Download Again"), tr("Keep the Part")});
-    // Stopped or failed while the question was open: nothing is left to answer.
-    if (!m_transfer.newVersionWaiting())
-        return;
-    if (again) {
-        m_transfer.downloadNewVersion();
-        return;
-    }
-    m_transfer.stop();
-    Reset();
+    const Messages::Question question{
+        tr("The file on the server has changed since this download started.\n\n"
+           "Download it again from the start? The part already downloaded is replaced by "
+           "the new version. Keep the part to leave the file as it is."),
+        tr("File Changed on Server"), tr("Download Again"), tr("Keep the Part")};
+    m_services.messages.ask(this, question, [this, download = m_downloadsStarted](bool again) {
+        // Stopped, failed or started anew while the question was open: nothing is left to answer.
+        if (download != m_downloadsStarted || !m_transfer.newVersionWaiting())
+            return;
+        if (again) {
+            m_transfer.downloadNewVersion();
+            return;
+        }
+        m_transfer.stop();
+        Reset();
+    });
 }
 
 void Main::closeEvent(QCloseEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QMainWindow>
 #include <QPointer>
 
@@ -115,6 +117,7 @@ private:
     void showWaiting();
     void paintBar(int percent);
     void reportFailure(const QString &text, const QString &title);
+    std::function<void()> resetUnlessRestarted();
     void showDigest();
 
     Services m_services;
@@ -130,4 +133,5 @@ private:
     int m_compactGrowth = 0;  // pixels the buttons moved down to make room for taller texts
     int m_headerGrowth = 0;   // and the header view's bottom
     QTimer *m_waitTick = nullptr;
+    unsigned m_downloadsStarted = 0;  // tells a box's answer whether its download is still the one shown
 };

@@ -161,7 +161,7 @@ private:
 class ExitingMessages : public Messages
 {
 protected:
-    void present(QWidget *, const Message &m) override
+    void present(QWidget *, const Message &m, std::function<void()>) override
     {
         std::fprintf(stderr, "bench_driver: message box \"%s\": %s\n", qPrintable(m.title),
                      qPrintable(m.text));

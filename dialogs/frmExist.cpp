@@ -131,9 +131,9 @@ void frmExist::Command3_Click()
 // Nothing is connected; the save dialog stays open to choose again.
 void frmExist::refuse(const QString &text)
 {
+    // The prompt stays behind the box until it is closed: the box goes with its parent.
     m_messages.show(this, tr("%1 Nothing was downloaded.", "%1: why, a whole sentence").arg(text), QString(),
-                    QMessageBox::Warning);
-    close();
+                    QMessageBox::Warning, [this] { close(); });
 }
 
 QPixmap frmExist::stopSign(qreal devicePixelRatio)

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <list>
 
 #include <QList>
+#include <QObject>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/Services.h"
@@ -15,7 +18,9 @@
 #include "platform/gui/Messages.h"
 
 // Keeps each message instead of showing a box that would wait for a person; a question gets
-// the answer the test set, given when the test says (answering, if set, runs in the asking).
+// the answer the test set (whileAsked, if set, runs while it is open). Like the real boxes it
+// returns at once: the boxes are answered from the event loop soon after, oldest first, as a
+// user would, or at once by answerOpen(); with answerSoon false only answerOpen() answers.
 class RecordedMessages : public Messages
 {
 public:
@@ -23,16 +28,44 @@ public:
     QList<Question> questions;
     bool acceptQuestions = true;
     std::function<void()> whileAsked;
+    bool answerSoon = true;
+
+    // The boxes opened and not answered yet.
+    int openBoxes() const { return int(m_open.size()); }
+
+    // The user answers each box open now, the oldest first; boxes these answers open stay open.
+    void answerOpen()
+    {
+        std::list<std::function<void()>> now;
+        now.swap(m_open);
+        for (const std::function<void()> &answer : now)
+            answer();
+    }
 
 protected:
-    void present(QWidget *, const Message &message) override { log.append(message); }
-    bool answer(QWidget *, const Question &question) override
+    void present(QWidget *, const Message &message, std::function<void()> closed) override
+    {
+        log.append(message);
+        keepOpen(std::move(closed));
+    }
+    void answer(QWidget *, const Question &question, std::function<void(bool)> answered) override
     {
         questions.append(question);
         if (whileAsked)
             whileAsked();
-        return acceptQuestions;
+        keepOpen([answered, yes = acceptQuestions] { answered(yes); });
     }
+
+private:
+    void keepOpen(std::function<void()> answer)
+    {
+        m_open.push_back(std::move(answer));
+        if (answerSoon)
+            QTimer::singleShot(0, &m_alive, [this] { answerOpen(); });
+    }
+
+    std::list<std::function<void()>> m_open;
+    QObject m_alive;  // no answer comes after the recorder is gone
 };
 
 // Notes what would be opened instead of starting programs; with opens false, the desktop has

@@ -95,13 +95,17 @@ QString TestChangePrompt::earlierPart(const QString &url, const QByteArray &part
 void TestChangePrompt::serverFileChanged_data()
 {
     QTest::addColumn<bool>("downloadAgain");
-    QTest::newRow("download again") << true;
-    QTest::newRow("keep the part") << false;
+    QTest::addColumn<bool>("answeredLate");  // the question stays open until the new version is all here
+    QTest::newRow("download again") << true << false;
+    QTest::newRow("keep the part") << false << false;
+    QTest::newRow("download again, answered once all has arrived") << true << true;
+    QTest::newRow("keep the part, answered once all has arrived") << false << true;
 }
 
 void TestChangePrompt::serverFileChanged()
 {
     QFETCH(bool, downloadAgain);
+    QFETCH(bool, answeredLate);
     if (const QString why = ScratchMount::whyNoUserAttributes(m_dir->path()); !why.isEmpty())
         QSKIP(qPrintable(QStringLiteral("the temporary folder keeps no user attributes: ") + why));
     const QByteArray part = pattern(40000, 1);
@@ -117,6 +121,7 @@ void TestChangePrompt::serverFileChanged()
     main.show();
     QByteArray whileAsked;
     m_services->messages.acceptQuestions = downloadAgain;
+    m_services->messages.answerSoon = !answeredLate;
     m_services->messages.whileAsked = [&] { whileAsked = readFile(path); };
     MainWindowDriver::resumeDownload(main, url, path);
     QTRY_COMPARE_WITH_TIMEOUT(m_services->messages.questions.size(), 1, Timeout);
@@ -128,6 +133,14 @@ void TestChangePrompt::serverFileChanged()
     QVERIFY(server.requests.first().contains("\r\nRange: bytes=40000-\r\nIf-Range: \"v1\"\r\n"));
     // Show Header shows the validators as the server sent them.
     QVERIFY(main.txtHead->toPlainText().contains(QStringLiteral("ETag: \"v2\"")));
+    if (answeredLate) {
+        // The whole answer came in beside the file while the question was open: it decides nothing.
+        QTRY_COMPARE_WITH_TIMEOUT(main.transfer().stored(), qint64(newVersion.size()), Timeout);
+        QCOMPARE(readFile(path), part);
+        QVERIFY(main.lblStatus->text() != Completed);
+        QCOMPARE(m_services->messages.openBoxes(), 1);
+        m_services->messages.answerOpen();
+    }
 
     if (downloadAgain) {
         QTRY_VERIFY_WITH_TIMEOUT(main.lblStatus->isVisible() && main.lblStatus->text() == Completed, Timeout);
@@ -137,7 +150,8 @@ void TestChangePrompt::serverFileChanged()
         QCOMPARE(main.transfer().state(), Transfer::State::Idle);
         QVERIFY(main.Command1->isEnabled());
         // The connection was dropped before the rest of the answer came: none of it can land.
-        QTRY_COMPARE_WITH_TIMEOUT(server.closedByClient, 1, Timeout);
+        if (!answeredLate)
+            QTRY_COMPARE_WITH_TIMEOUT(server.closedByClient, 1, Timeout);
         QCOMPARE(readFile(path), part);
         QVERIFY(main.lblStatus->text() != Completed);
     }

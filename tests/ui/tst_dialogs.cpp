@@ -404,6 +404,9 @@ void TestDialogs::promptCannotAct()
     QCOMPARE(transfer.target().SavePath, t.SavePath);
     QCOMPARE(transfer.target().Resuming, t.Resuming);
     QCOMPARE(transfer.target().ResumeOffset, t.ResumeOffset);
+    // The prompt the box speaks of stays behind it until the box is closed.
+    QVERIFY(prompt && prompt->isVisible());
+    m_services->messages.answerOpen();
     QVERIFY(!prompt || !prompt->isVisible());
     QVERIFY(rig.save && rig.save->isVisible());
     if (setup == QLatin1String("read-only"))
