@@ -752,7 +752,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QObject::connect(&transfer, &Transfer::serverFileChanged, [&] {
         require(run.continuation && !ifRange.isEmpty(), "a new version without If-Range asked");
         require(run.accepted && !run.ended && !run.newVersion, "a new version outside its header");
-        require(run.stream.startsWith("HTTP/1.") && run.stream.mid(8, 4) == " 200",
+        require(run.header.startsWith("HTTP/1.") && run.header.mid(8, 4) == " 200",
                 "a new version that is not a 200");
         require(file.besideExists && file.data == run.existing, "the file changed for the new version");
         run.newVersion = true;
