@@ -69,6 +69,13 @@ QString withoutMnemonic(QString text)
     return text;
 }
 
+// A space in the label's font; nothing for a control without a text of its own beside others.
+int spaceAfterText(const QWidget *widget)
+{
+    const auto *label = qobject_cast<const QLabel *>(widget);
+    return label && !label->text().isEmpty() ? QFontMetrics(label->font()).horizontalAdvance(QLatin1Char(' ')) : 0;
+}
+
 struct Placed
 {
     QWidget *widget;
@@ -104,7 +111,8 @@ QSize plan(QWidget *container, QSize laidOut, QSize given, QList<Placed> &placed
     // A control grows into the gap beside it as far as Spacing; past that its right neighbours move
     // along, and so do those below it as it grows taller. The laid-out places say who is a
     // neighbour: one pixel of overlap, as laid out between some buttons, still makes neighbours,
-    // and it stays.
+    // and it stays. A text that reaches past its laid-out end keeps a space before the neighbour
+    // it pushes, or a caption and its figure read as one word.
     constexpr int Touching = 2;
     constexpr int Spacing = 6;
     std::sort(placed.begin(), placed.end(),
@@ -115,8 +123,12 @@ QSize plan(QWidget *container, QSize laidOut, QSize given, QList<Placed> &placed
             const Placed &q = placed[j];
             const int gap = p.laidOut.left() - (q.laidOut.left() + q.laidOut.width());
             if (gap > -Touching && q.laidOut.left() < p.laidOut.left()
-                && overlap(q.laidOut.top(), q.laidOut.height(), p.laidOut.top(), p.laidOut.height()))
-                p.rect.moveLeft(std::max(p.rect.left(), q.rect.left() + q.rect.width() + std::min(gap, Spacing)));
+                && overlap(q.laidOut.top(), q.laidOut.height(), p.laidOut.top(), p.laidOut.height())) {
+                int kept = std::min(gap, Spacing);
+                if (q.rect.right() > q.laidOut.right() && gap >= 0)
+                    kept = std::max(kept, spaceAfterText(q.widget));
+                p.rect.moveLeft(std::max(p.rect.left(), q.rect.left() + q.rect.width() + kept));
+            }
         }
     }
     std::sort(placed.begin(), placed.end(),
@@ -159,6 +171,12 @@ QSize plan(QWidget *container, QSize laidOut, QSize given, QList<Placed> &placed
     return size;
 }
 
+}
+
+QRect laidOut(const QWidget *widget)
+{
+    const QVariant kept = widget->property(LaidOutProperty);
+    return kept.isValid() ? kept.toRect() : widget->geometry();
 }
 
 void setAutoSized(QWidget *widget)

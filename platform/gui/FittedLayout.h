@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QSize>
 #include <QStringList>
 
@@ -24,6 +25,9 @@ void setLongestTexts(QWidget *label, const QStringList &texts);
 // The width and height the widget's text needs in its own font, its frame and margins included;
 // an empty size for a widget without a text to fit.
 QSize textRoom(const QWidget *widget);
+
+// Where the widget was laid out, before any fit moved or resized it.
+QRect laidOut(const QWidget *widget);
 
 // Lays out the container's children and everything inside them, and returns the size it needs;
 // laidOut is its size as laid out, which it keeps at least, given the size it is to have (its

@@ -19,6 +19,7 @@
 #include "dialogs/frmAbout.h"
 #include "dialogs/frmExist.h"
 #include "dialogs/frmSave.h"
+#include "platform/gui/FittedLayout.h"
 #include "platform/gui/Twips.h"
 #include "progress/SizeTexts.h"
 #include "progress/WaitingText.h"
@@ -87,6 +88,24 @@ QStringList misfits(QWidget *window, const QHash<QLabel *, QStringList> &figures
             if (a < b && a->parentWidget() == b->parentWidget() && a->window() == window
                 && a->geometry() != b->geometry() && a->geometry().intersects(b->geometry()))
                 found << QStringLiteral("%1: \"%2\" overlaps \"%3\"").arg(where, a->text(), b->text());
+        }
+    }
+    // Where a label was moved along for the texts before it, a caption's text ends at least a
+    // space before it begins, or the two read as one word ("Time Remaining:00:00:34"); as laid
+    // out, in the font laid out for, they stay where they were.
+    for (QLabel *a : labels) {
+        if (a->window() != window || a->text().isEmpty() || a->isHidden())
+            continue;
+        const QFontMetrics metrics(a->font());
+        const int textEnd = a->x() + a->contentsRect().left() + metrics.horizontalAdvance(a->text());
+        for (QLabel *b : labels) {
+            if (b == a || b->parentWidget() != a->parentWidget() || b->x() <= a->x()
+                || b->x() == FittedLayout::laidOut(b).x()
+                || !(a->y() < b->y() + b->height() && b->y() < a->y() + a->height()))
+                continue;
+            if (b->x() + b->contentsRect().left() - textEnd < metrics.horizontalAdvance(QLatin1Char(' ')))
+                found << QStringLiteral("%1: \"%2\" runs into the %3 beside it")
+                             .arg(where, a->text(), b->objectName().isEmpty() ? QStringLiteral("label") : b->objectName());
         }
     }
     return found;
