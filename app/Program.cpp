@@ -7,6 +7,7 @@
 #include "app/SystemServices.h"
 #include "app/ToolkitOptions.h"
 #include "app/Translations.h"
+#include "platform/gui/DesktopTextSize.h"
 #include "platform/gui/SocketImages.h"
 #include "transfer/PartialFile.h"
 
@@ -42,6 +43,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     SocketImages::forget();
     Translations::install(app);
+    DesktopTextSize::follow();
     // Read after Qt has taken its own options (-platform, -style...) out of the list.
     const CommandLine line = CommandLine::parse(QCoreApplication::arguments());
     if (line.action() != CommandLine::Action::Start) {

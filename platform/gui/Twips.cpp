@@ -35,7 +35,7 @@ QStringList families()
 void setFace(const QString &family, double points)
 {
     chosenFamily = family;
-    chosenPoints = family.isEmpty() ? 8.25 : points;
+    chosenPoints = points;
 }
 
 QFont tahoma(double points)

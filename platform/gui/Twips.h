@@ -29,7 +29,7 @@ void place(QWidget *widget, int left, int top, int width, int height);
 QFont tahoma(double points = 8.25);
 
 // Draws the windows made from now on in another face, the laid-out 8.25 points becoming
-// points and every other size scaled alike; an empty family goes back to Tahoma.
+// points and every other size scaled alike; an empty family is Tahoma's.
 void setFace(const QString &family, double points = 8.25);
 
 }

@@ -1,6 +1,8 @@
 // Every caption and every figure of every window fits the room it is given, whatever the font,
 // its size and the language: the text's advance in the widget's own font against the widget's
 // rectangle, with the widest figures filled in. Run once as it is and once at QT_SCALE_FACTOR=2.
+#include <cmath>
+
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QPlainTextEdit>
@@ -19,6 +21,7 @@
 #include "dialogs/frmAbout.h"
 #include "dialogs/frmExist.h"
 #include "dialogs/frmSave.h"
+#include "platform/gui/DesktopTextSize.h"
 #include "platform/gui/FittedLayout.h"
 #include "platform/gui/Twips.h"
 #include "progress/SizeTexts.h"
@@ -117,13 +120,21 @@ class TestTextsFit : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { m_applicationFont = QGuiApplication::font(); }
     void cleanup();
     void everyWindow_data();
     void everyWindow();
+    void desktopTextSize_data();
+    void desktopTextSize();
     void laidOutPlacesStayWhereTextsFit();
 
 private:
+    // What does not fit in any of the windows, made in the face and size chosen now; mainFont is
+    // the main window's figures' font.
+    static QStringList everyWindowMisfits(const QLocale &locale, QFont *mainFont);
+
     QTranslator m_translator;
+    QFont m_applicationFont;
 };
 
 void TestTextsFit::cleanup()
@@ -131,6 +142,7 @@ void TestTextsFit::cleanup()
     QCoreApplication::removeTranslator(&m_translator);
     QLocale::setDefault(QLocale::c());
     Twips::setFace(QString());
+    QGuiApplication::setFont(m_applicationFont);
 }
 
 void TestTextsFit::everyWindow_data()
@@ -162,16 +174,58 @@ void TestTextsFit::everyWindow()
     }
     Twips::setFace(family, points);
 
+    QFont used;
+    const QStringList wrong = everyWindowMisfits(locale, &used);
+    QCOMPARE(QFontInfo(used).family(), family);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+}
+
+// The font a desktop gives the application, as its platform theme reads it (Plasma's kdeglobals,
+// GTK's settings): its defaults leave the windows as laid out, a larger size asked for is taken.
+void TestTextsFit::desktopTextSize_data()
+{
+    QTest::addColumn<QFont>("desktop");
+    QTest::addColumn<double>("points");  // what the windows take for the laid-out 8.25
+    QFont pixels(QStringLiteral("Noto Sans"));
+    pixels.setPixelSize(20);
+    QFont between(QStringLiteral("Cantarell"));
+    between.setPointSizeF(11.5);
+    QTest::newRow("Qt's own 9 pt") << QFont(QStringLiteral("Sans Serif"), 9) << 8.25;
+    QTest::newRow("Plasma's 10 pt") << QFont(QStringLiteral("Noto Sans"), 10) << 8.25;
+    QTest::newRow("GNOME's 11 pt") << QFont(QStringLiteral("Cantarell"), 11) << 8.25;
+    QTest::newRow("11.5 pt") << between << 11.5;
+    QTest::newRow("14 pt") << QFont(QStringLiteral("Noto Sans"), 14) << 14.0;
+    QTest::newRow("20 px") << pixels << 15.0;
+}
+
+void TestTextsFit::desktopTextSize()
+{
+    QFETCH(QFont, desktop);
+    QFETCH(double, points);
+    const QString face = QFontInfo(Twips::tahoma()).family();
+    QGuiApplication::setFont(desktop);
+    DesktopTextSize::follow();
+
+    QFont used;
+    const QStringList wrong = everyWindowMisfits(QLocale::c(), &used);
+    QCOMPARE(used.pixelSize(), int(std::lround(points * 96 / 72)));
+    // The size is the desktop's, the face stays the one laid out for.
+    QCOMPARE(QFontInfo(used).family(), face);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+}
+
+QStringList TestTextsFit::everyWindowMisfits(const QLocale &locale, QFont *mainFont)
+{
     TestServices services;
     Main main(services.services());
-    QCOMPARE(QFontInfo(main.lblSize->font()).family(), family);
+    *mainFont = main.lblSize->font();
     // The widest figures, as the program writes them in this language.
     const QString size = PROBas::FormatSize(qint64(1023.99 * 1024 * 1024 * 1024));
     QStringList speeds, clocks = {ConvertTime(999 * 3600 + 59 * 60 + 59), QStringLiteral("--:--:--")};
     for (const ProgressTexts &widest : ProgressTimers::widestTexts())
         speeds << widest.speed;
-    QVERIFY2(speeds.first().startsWith(QStringLiteral("99999") + locale.decimalPoint() + QStringLiteral("99 k")),
-             qPrintable(speeds.first()));
+    if (!speeds.first().startsWith(QStringLiteral("99999") + locale.decimalPoint() + QStringLiteral("99 k")))
+        return {QStringLiteral("the widest speed reads \"%1\"").arg(speeds.first())};
     const QHash<QLabel *, QStringList> figures{
         {main.lblSize, {size, ProgressTimers::tr("Unknown")}},
         {main.lblRecieve, {size}},
@@ -197,7 +251,7 @@ void TestTextsFit::everyWindow()
     about.show();
     QCoreApplication::processEvents();
     wrong << misfits(&about);
-    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    return wrong;
 }
 
 // In the font the windows were laid out for, at its size, the dialogs stay as laid out; the main
