@@ -150,6 +150,8 @@ bool Transfer::continueDownload()
     }
     m_target.Resuming = true;
     m_target.ResumeOffset = length;
+    // The header text is the new connection's own; a wait, unlike a pause, kept the last one's.
+    m_counters.HeaderText.clear();
     connectToHost();
     return true;
 }

@@ -183,6 +183,8 @@ void TestSelfHealing::heals()
     connect(&transfer, &Transfer::stateChanged, this, [&](State state) { said += letter(state); });
     QList<double> waited;
     connect(&transfer, &Transfer::waiting, this, [&](const Transfer::Retry &r) { waited += r.due - clock.now; });
+    QList<QByteArray> headers;
+    connect(&transfer, &Transfer::headerReceived, this, [&](const QByteArray &text) { headers += text; });
     bool changeAsked = false;
     connect(&transfer, &Transfer::serverFileChanged, this, [&] { changeAsked = true; });
     const bool stalls = std::any_of(faults.begin(), faults.end(), [](const Fault &f) { return f.kind == Fault::Stall; });
@@ -231,6 +233,11 @@ void TestSelfHealing::heals()
     }
     QCOMPARE(said, states);
     QVERIFY(!stalls || relay.faultsLeft() == 0);
+    // What the header box shows of a connection is its own answer and the redirects it followed,
+    // never the headers of the attempts before it.
+    const qsizetype answersPerConnection = scenario == QLatin1String("redirect") ? 2 : 1;
+    for (const QByteArray &text : std::as_const(headers))
+        QCOMPARE(text.count("HTTP/1."), answersPerConnection);
 
     const QByteArray stored = TestFiles::readFile(path);
     if (file.isEmpty())
