@@ -20,11 +20,21 @@
 //             milliseconds pauses and continues a wait before the next attempt, an even one
 //             lets the clock bring it
 //   [13]      n, the number of pieces given by length
-//   [14..]    n piece lengths, 16-bit little-endian; the bytes left over after them are
-//             the last piece
-//   then      the bytes of the responses: the first answers the first connection; each
-//             "#NEXT#" starts the answer to the next connection the transfer makes (after a
-//             redirect). Answers that no connection asks for are never sent.
+//   [14..]    n piece lengths, 16-bit little-endian, taken in turn by the answers as they are
+//             sent; what is left of an answer once they run out is its last piece
+//   then      the bytes of the responses, one per connection or hop the transfer asks on: the
+//             first answers the first connection; each separator ends an answer and starts the
+//             answer to the next request (a redirect's, or the next attempt's after a wait).
+//             The separator says how the server ends the connection once the answer before it
+//             is sent: "#NEXT#" as the flags say (open with 4, else a close, or the reset of
+//             bit 7 of [12]), "#CLOSE#" an orderly close, "#RESET#" a reset, "#STALL#" silence
+//             until the engine gives up on it. The last answer ends as the flags say. Answers
+//             that no request asks for are never sent.
+//
+// Across the attempts the harness builds what the file must be from the answers alone (the
+// bytes each one served, up to where its header or an earlier one proved the file to end) and
+// checks each continuation's request: its Range from the bytes stored, its If-Range the
+// validator the file kept or learnt.
 //
 // An input that starts with "#CHUNKS#" fuzzes the chunked decoder alone: then n, the number of
 // cut positions, n positions (16-bit little-endian, taken modulo the wire text's length + 1),
@@ -37,6 +47,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -471,13 +482,128 @@ private:
     size_t m_pos = 0;
 };
 
+// What tells the server's file apart from another version, read here apart from the engine:
+// the first ETag and Last-Modified lines of a header, each absent where its value is not well
+// formed (a tag not [W/]"..." of visible characters, a date with control characters).
+struct Validators
+{
+    QByteArray etag;
+    QByteArray date;
+
+    bool empty() const { return etag.isEmpty() && date.isEmpty(); }
+    // What a continuation sends in If-Range: a strong tag, or the date where there is no tag at
+    // all; nothing for a weak tag, which cannot validate a range.
+    QByteArray ifRange() const
+    {
+        if (!etag.isEmpty() && !etag.startsWith("W/"))
+            return etag;
+        return etag.isEmpty() ? date : QByteArray();
+    }
+};
+
+Validators validatorsOf(const QByteArray &header)
+{
+    std::optional<QByteArray> etag, date;
+    for (QByteArray line : header.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        const QByteArray lower = line.toLower();
+        if (!etag && lower.startsWith("etag:"))
+            etag = blanksTrimmed(line.mid(5));
+        else if (!date && lower.startsWith("last-modified:"))
+            date = blanksTrimmed(line.mid(14));
+    }
+    Validators v;
+    if (etag) {
+        const QByteArray tag = etag->startsWith("W/") ? etag->mid(2) : *etag;
+        bool ok = tag.size() >= 2 && tag.startsWith('"') && tag.endsWith('"');
+        for (qsizetype i = 1; ok && i + 1 < tag.size(); ++i)
+            ok = uchar(tag[i]) >= 0x21 && tag[i] != '"' && tag[i] != 0x7f;
+        if (ok)
+            v.etag = *etag;
+    }
+    if (date && std::none_of(date->begin(), date->end(),
+                             [](char c) { return (uchar(c) < 0x20 && c != '\t') || c == 0x7f; }))
+        v.date = *date;
+    return v;
+}
+
+// How the server ends a connection once it has sent all of its answer.
+enum class Ending {
+    Close,  // an orderly close
+    Reset,  // a reset, or a TLS end without close_notify
+    Stall,  // it holds the connection open and silent until the engine gives up on it
+    Open,   // it holds the connection open for good; the input ends there
+};
+
+// Each answer ends with the separator that starts the next: "#NEXT#" ends it as byte [0] and
+// byte [12] say, the others as they are named.
+struct Separator
+{
+    QByteArray text;
+    std::optional<Ending> ending;
+};
+const Separator separators[] = {
+    {"#NEXT#", std::nullopt},
+    {"#CLOSE#", Ending::Close},
+    {"#RESET#", Ending::Reset},
+    {"#STALL#", Ending::Stall},
+};
+
+struct Answer
+{
+    QByteArray bytes;
+    std::optional<Ending> ending;  // none: as the flags say
+};
+
+QList<Answer> answersOf(const QByteArray &all)
+{
+    QList<Answer> answers;
+    qsizetype from = 0;
+    for (;;) {
+        qsizetype next = -1;
+        const Separator *found = nullptr;
+        for (const Separator &s : separators) {
+            const qsizetype at = all.indexOf(s.text, from);
+            if (at >= 0 && (next < 0 || at < next)) {
+                next = at;
+                found = &s;
+            }
+        }
+        answers.append(Answer{all.mid(from, next < 0 ? -1 : next - from), std::nullopt});
+        if (!found)
+            return answers;
+        answers.last().ending = found->ending;
+        from = next + found->text.size();
+    }
+}
+
+// What the whole download has shown so far, over all its attempts.
+struct Download
+{
+    QList<Answer> answers;  // the responses of successive connections, redirects and attempts alike
+    int connection = 0;     // the answer being sent
+    int attempts = 1;       // attempts made, the current one included
+    bool closed = false;    // the harness stopped the transfer
+    bool failed = false;    // a write failed
+    bool everAccepted = false;  // a header of this download was accepted: a lost connection is retried
+    // What the held part of the file must be once the attempts so far ended: the existing bytes,
+    // then the bytes each answer served up to where its header proved the file to end. Built
+    // from the answers alone, never from the engine's counters.
+    QByteArray reference;
+    Validators kept;               // what a continuation must send back in If-Range
+    std::optional<qint64> total;   // the file's complete length, as the answers proved it
+};
+
+// One attempt: its connection's answer (past the redirects it followed) and what it did to
+// the file.
 struct Run
 {
     bool continuation = false;
     bool overwrite = false;  // a new transfer in the place of an existing file
     qint64 resumeOffset = 0;
-    QList<QByteArray> answers;  // the responses of successive connections
-    int connection = 0;     // the one being answered
+    QByteArray ifRange;     // the validator its requests must carry
+    int hops = 0;           // redirects followed in this attempt
     QByteArray stream;      // every byte the current connection's response brings, in order
     qint64 headerEnd = -1;  // offset of the first body byte in the stream; -1: the header never ends
     qint64 headerSize = -1; // the final header without its last line end
@@ -486,21 +612,27 @@ struct Run
     QByteArray hopHeaders;  // the headers of the redirects followed, each and an empty line
     qint64 written = 0;     // body bytes stored by this response
     qint64 nextOffset = 0;  // where the next write must go
-    QByteArray existing;    // the held part of the file before the response
+    int writesBefore = 0;   // the file's writes before the attempt
+    QByteArray existing;    // the held part of the file before the attempt
     bool accepted = false;  // headerReceived was emitted
-    bool closed = false;    // the harness stopped the transfer
-    bool failed = false;    // a write failed
     bool refused = false;   // the continuation was refused or the server answered an error
-    bool complete = false;  // the transfer completed
     bool newVersion = false;  // serverFileChanged: the answer is the whole new version
     bool ended = false;     // any signal that ends the response
     bool chunked = false;   // the accepted answer's body comes in chunks
     Chunks chunks;          // what they hold, read apart from the engine once the stream is known
     bool waits = false;     // the response ended before its proven end: the transfer waits to try again
     double requestAt = 0;   // the clock's time when the current connection's request went out
+    double lastDeliveryAt = 0;  // the clock's time when bytes last reached the current connection
+    std::optional<Ending> endedBy;  // how the server ended the last connection, where the harness did
+    bool replacedHere = false;  // the file was replaced in this attempt
     int peerClosed = 0;
     bool endedInOrder = false;  // the server closed the connection as connections close
     bool broken = false;    // failed for chunks whose framing broke
+
+    bool headerSeen() const { return headerEnd >= 0 && fed >= headerEnd; }
+    // The body starts a file of its own: a new download's, one overwriting the file, or a new
+    // version that took the file's place.
+    bool freshFile() const { return accepted && (!continuation || replacedHere); }
 };
 
 }
@@ -578,7 +710,7 @@ void fuzzChunks(Reader &in)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Reader in(data, size);
-    if (size >= chunksMode.size() && QByteArrayView(reinterpret_cast<const char *>(data), chunksMode.size()) == chunksMode) {
+    if (qsizetype(size) >= chunksMode.size() && QByteArrayView(reinterpret_cast<const char *>(data), chunksMode.size()) == chunksMode) {
         in.take(int(chunksMode.size()));
         fuzzChunks(in);
         return 0;
@@ -600,18 +732,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QList<qint64> lengths(qsizetype(in.take(1)));
     for (qint64 &n : lengths)
         n = qint64(in.take(2));
-    const QByteArray all = in.rest();
-    for (qsizetype from = 0;;) {
-        const qsizetype next = all.indexOf(nextConnection, from);
-        run.answers.append(all.mid(from, next < 0 ? -1 : next - from));
-        if (next < 0)
-            break;
-        from = next + nextConnection.size();
-    }
+    Download dl;
+    dl.answers = answersOf(in.rest());
+    const auto endingOf = [&](int connection) {
+        return dl.answers.value(connection).ending.value_or(staysOpen       ? Ending::Open
+                                                            : endsWithReset ? Ending::Reset
+                                                                            : Ending::Close);
+    };
     FakeClock clock;
     auto answer = [&](int connection) {
-        run.connection = connection;
-        run.stream = run.answers.value(connection);
+        dl.connection = connection;
+        run.stream = dl.answers.value(connection).bytes;
         qsizetype start = 0;
         HeaderEnd end = headerEndOf(run.stream);
         while (end.size >= 0 && end.size - start <= Response::MaxHeaderSize
@@ -623,7 +754,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         run.headerSize = end.size < 0 ? -1 : end.size - start;
         run.header = end.size < 0 ? QByteArray() : run.stream.mid(start, end.size - start);
         run.fed = 0;
-        run.requestAt = clock.seconds();
+        run.requestAt = run.lastDeliveryAt = clock.seconds();
     };
     answer(0);
 
@@ -641,9 +772,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (qsizetype i = 0; i < file.data.size(); ++i)
             file.data[i] = existingByte(i);
     }
-    run.existing = file.data;
+    run.existing = dl.reference = file.data;
     run.nextOffset = run.continuation ? run.resumeOffset : 0;
-    QByteArray ifRange;
     if (run.continuation && (flags & (8 | 16 | 32))) {
         file.attributes.originUrl = downloadUrl;
         if (flags & 8)
@@ -652,10 +782,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             file.attributes.weakEtag = keptWeakEtag;
         if (flags & 16)
             file.attributes.lastModified = keptDate;
-        if (!priorTotalKnown)
+        if (!priorTotalKnown) {
             file.attributes.completeLength = priorTotal;
-        // A date validates only where no ETag was kept at all.
-        ifRange = (flags & 8) ? keptStrongEtag : (flags & 16) && !(flags & 32) ? keptDate : QByteArray();
+            if (priorTotal > 0)
+                dl.total = priorTotal;
+        }
+        // A strong tag is kept in place of a weak one.
+        dl.kept.etag = (flags & 8) ? keptStrongEtag : (flags & 32) ? keptWeakEtag : QByteArray();
+        dl.kept.date = (flags & 16) ? keptDate : QByteArray();
+        run.ifRange = dl.kept.ifRange();
     }
     if (flags & 64)
         file.free = priorTotal - run.resumeOffset;
@@ -680,24 +815,51 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(transfer.counters().TotalSize == priorTotal, "earlier connection's total not taken");
         require(transfer.pause(), "a transfer with bytes to come cannot be paused");
         require(transfer.continueDownload(), "a paused transfer cannot be continued");
+        dl.total = priorTotal;
+        dl.everAccepted = true;
     }
     const TransferCounters &counters = transfer.counters();
     qsizetype requestsSeen = connection.sent.size();
-    requireRequest(connection.sent.last(), run.continuation, run.resumeOffset, ifRange);
+    requireRequest(connection.sent.last(), run.continuation, run.resumeOffset, run.ifRange);
+
+    // The answer's body bytes as the harness proves them: those served so far, up to where the
+    // header (or an earlier answer's) says the file ends. Absent for chunks too odd to read here.
+    auto provedBody = [&]() -> std::optional<QByteArray> {
+        const QByteArray wire = run.headerSeen() ? run.stream.mid(run.headerEnd, run.fed - run.headerEnd)
+                                                 : QByteArray();
+        QByteArray body = wire;
+        if (run.chunked) {
+            const Chunks served = readChunks(wire);
+            if (served.status == Chunks::Unknown)
+                return std::nullopt;
+            body = served.data;
+        }
+        const Proof proof = proofOf(run.header);
+        const qint64 base = run.continuation && !run.newVersion ? run.resumeOffset : 0;
+        qint64 room = std::numeric_limits<qint64>::max();
+        if (proof.status == 204 || proof.status == 416)
+            room = 0;
+        else if (run.continuation && !run.newVersion && proof.hasRange)
+            room = proof.last + 1 - proof.first;
+        else if (!run.chunked && proof.length)
+            room = *proof.length;
+        if (dl.total)
+            room = std::min(room, *dl.total - base);
+        return body.first(qsizetype(std::clamp<qint64>(room, 0, body.size())));
+    };
 
     file.beforeWrite = [&](qint64 offset, QByteArrayView bytes) {
-        require(run.headerEnd >= 0 && run.fed >= run.headerEnd,
-                "write before the end of the header was received", run.fed, run.headerEnd);
+        require(run.headerSeen(), "write before the end of the header was received", run.fed, run.headerEnd);
         require(run.headerSize <= Response::MaxHeaderSize, "body of an overlong header written",
                 run.headerSize);
         require(run.accepted, "write before the header was accepted");
-        require(!run.ended && !run.closed, "write after the response ended");
+        require(!run.ended && !dl.closed, "write after the response ended");
         require(!bytes.isEmpty(), "empty write");
         require(offset == run.nextOffset, "write at the wrong position", offset, run.nextOffset);
         if (counters.SizeKnown)
             require(offset + bytes.size() <= counters.TotalSize, "write past TotalSize",
                     offset + bytes.size(), counters.TotalSize);
-        const QByteArrayView received = QByteArrayView(run.stream).sliced(run.headerEnd);
+        const QByteArrayView received = QByteArrayView(run.stream).sliced(run.headerEnd, run.fed - run.headerEnd);
         require(run.written + bytes.size() <= received.size(), "more bytes written than received");
         const QByteArrayView body = run.chunked ? QByteArrayView(run.chunks.data) : received;
         // Past what the harness could read of odd chunks, the engine's reading stands unchecked.
@@ -711,14 +873,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     };
     // An overwritten file stays whole until the final answer's header is accepted.
     file.beforeReplace = [&] {
-        require(run.accepted && !run.ended && !run.closed, "file replaced before its header was accepted");
+        require(run.accepted && !run.ended && !dl.closed, "file replaced before its header was accepted");
+        run.replacedHere = true;
         if (run.overwrite)
-            require(file.writes == 0 && file.data == run.existing,
+            require(file.writes == run.writesBefore && file.data == run.existing,
                     "the overwritten file changed before it was replaced");
     };
 
     auto unchanged = [&] {
-        require(file.writes == 0, "a refused response wrote", file.writes);
+        require(file.writes == run.writesBefore, "a refused response wrote", file.writes);
         require(file.exists == (run.continuation || run.overwrite),
                 "a refused response created or removed the file");
         require(file.data == run.existing, "a refused response changed the file");
@@ -727,11 +890,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(!run.ended, what);
         run.ended = true;
     };
+    // Only the attempts' limit turns a lost connection of a download that had a header accepted
+    // into a failure.
+    const auto outOfAttempts = [&] { return dl.attempts >= RetryPolicy::MaxAttempts; };
     QObject::connect(&transfer, &Transfer::headerReceived, [&](const QByteArray &header) {
         require(!run.ended && !run.accepted, "header reported twice or after the end");
-        require(run.headerEnd >= 0 && run.fed >= run.headerEnd, "header reported before its end");
+        require(run.headerSeen(), "header reported before its end");
         require(header == run.hopHeaders + run.header,
-                "HeaderText is not the headers of the redirects and the header");
+                "HeaderText is not the headers of this connection's redirects and its answer");
         bool withLength = false;
         const Coding coding = codingOf(run.header, &withLength);
         require(coding != Coding::Other, "accepted a transfer coding that cannot be read");
@@ -747,16 +913,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             require(counters.TotalSize - base <= *file.free, "accepted more than the free space",
                     counters.TotalSize - base, *file.free);
         }
-        run.accepted = true;
+        // What the answer proves of the file's length, for this attempt and the ones after it.
+        const Proof proof = proofOf(run.header);
+        if (!run.continuation || proof.status == 200)
+            dl.total = proof.status == 204 ? std::optional<qint64>(0) : proof.length;
+        else if (proof.status == 206 && proof.hasRange && proof.complete >= 0)
+            dl.total = proof.complete;
+        else if (proof.status == 416)
+            dl.total = run.resumeOffset;
+        // A file that kept no validators learns them from the answer that began it or continues it.
+        if (!run.continuation || dl.kept.empty())
+            dl.kept = validatorsOf(run.header);
+        run.accepted = dl.everAccepted = true;
     });
     QObject::connect(&transfer, &Transfer::serverFileChanged, [&] {
-        require(run.continuation && !ifRange.isEmpty(), "a new version without If-Range asked");
+        require(run.continuation && !run.ifRange.isEmpty(), "a new version without If-Range asked");
         require(run.accepted && !run.ended && !run.newVersion, "a new version outside its header");
         require(run.header.startsWith("HTTP/1.") && run.header.mid(8, 4) == " 200",
                 "a new version that is not a 200");
         require(file.besideExists && file.data == run.existing, "the file changed for the new version");
         run.newVersion = true;
         run.nextOffset = 0;
+        dl.kept = validatorsOf(run.header);
     });
     QObject::connect(&transfer, &Transfer::failed, [&](const Transfer::Failure &f) {
         switch (f.kind) {
@@ -781,17 +959,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         case Transfer::Failure::Connection:
             // A redirect to a place that cannot be connected to ("http://h:0/"), or a header
-            // that took longer than the stall limit to arrive.
+            // that took longer than the stall limit to arrive on the download's first connection.
             require(!run.accepted
-                        && ((run.headerEnd >= 0 && run.fed >= run.headerEnd)
-                            || clock.seconds() - run.requestAt >= RetryPolicy::StallSeconds),
-                    "connection failure without a redirect or a stall");
+                        && (run.headerSeen()
+                            || (clock.seconds() - run.requestAt >= RetryPolicy::StallSeconds - 1e-6
+                                && (!dl.everAccepted || outOfAttempts()))),
+                    "connection failure without a redirect or a stall that cannot be retried");
             ending("connection failure after the end");
             run.refused = true;
             unchanged();
             break;
         case Transfer::Failure::ChangedOnServer:
-            require(run.continuation && (flags & (8 | 16 | 32)), "a change seen without kept validators");
+            require(run.continuation && !dl.kept.empty(), "a change seen without kept validators");
             ending("change refused after the end");
             run.refused = true;
             unchanged();
@@ -804,23 +983,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             unchanged();
             break;
         case Transfer::Failure::Cut:
-            if (run.chunked) {
-                // The connection ended before the last chunk, or the chunks ended short of a range.
-                require(run.accepted, "a cut before the header was accepted");
-                require(run.chunks.status != Chunks::Refused, "refused chunks reported as a cut");
-                require(run.chunks.status != Chunks::End || counters.SizeKnown,
-                        "whole chunks reported as a cut");
-            } else {
-                require(endsWithReset && run.accepted && !proofOf(run.header).length,
-                        "a cut reported for a body that needs no close or was not cut");
-            }
+            require(run.accepted, "a cut before the header was accepted");
+            // Chunks that end before the range they came in does; any other cut is retried.
+            if (!outOfAttempts())
+                require(run.chunked && (run.chunks.status == Chunks::End || run.chunks.status == Chunks::Unknown)
+                            && counters.SizeKnown,
+                        "a cut that is not retried");
             ending("cut after the end");
             break;
         case Transfer::Failure::WriteFailed:
             require(f.path == savePath, "write failure names another path");
             require(file.writes == failingWrite, "write failure reported without a failing write");
             ending("write failure after the end");
-            run.failed = true;
+            dl.failed = true;
             break;
         default:
             violation("a failure the harness cannot cause", f.kind);
@@ -832,19 +1007,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (state != Transfer::State::Completed)
             return;
         require(run.accepted, "complete without an accepted header");
-        require(!run.closed, "complete after the transfer was stopped");
+        require(!dl.closed, "complete after the transfer was stopped");
         ending("complete after the end");
-        run.complete = true;
         require(counters.SizeKnown && file.size() == counters.TotalSize,
                 "complete without all announced bytes stored", file.size(), counters.TotalSize);
         require(connection.State() == Connection::sckClosed, "complete with the connection open");
-        // Complete means the answer proved this length and served these bytes (each write was
+        // Complete means the answers proved this length and served these bytes (each write was
         // checked against the body served): Content-Length, the range's complete length, or for
         // a body without length the server's orderly close.
         const Proof proof = proofOf(run.header);
         const qint64 served = std::max<qint64>(0, run.fed - run.headerEnd);
         const qint64 base = run.continuation && !run.newVersion ? run.resumeOffset : 0;
         require(file.size() == base + run.written, "complete with bytes that were not served");
+        require(!dl.total || file.size() == *dl.total, "complete at another length than the answers proved",
+                file.size(), dl.total.value_or(-1));
+        if (const std::optional<QByteArray> body = provedBody())
+            require(file.data == (run.freshFile() ? QByteArray() : dl.reference) + *body,
+                    "the complete file is not the bytes the answers served, in order");
         if (proof.status == 416) {
             require(run.continuation && proof.hasRange == false && run.written == 0
                         && file.size() == run.resumeOffset,
@@ -872,18 +1051,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             require(run.endedInOrder, "a body without length complete without an orderly close");
         }
     });
-    // A wait ends the response: nothing more is written until the next attempt.
+    // A wait ends the attempt: nothing more is written until the next one.
     QObject::connect(&transfer, &Transfer::waiting, [&](const Transfer::Retry &retry) {
-        require(!run.closed, "a wait after the transfer was stopped");
+        require(!dl.closed, "a wait after the transfer was stopped");
         ending("a wait after the end");
         run.waits = true;
         require(transfer.state() == Transfer::State::Waiting, "a wait in another state");
         require(connection.State() == Connection::sckClosed, "a wait with the connection open");
-        require(retry.attempt >= 2 && retry.due > clock.seconds(), "a wait for no attempt", retry.attempt);
+        require(dl.everAccepted, "a wait in a download that never had a header accepted");
+        require(retry.attempt >= 2 && retry.attempt <= dl.attempts + 1, "a wait for an attempt out of turn",
+                retry.attempt, dl.attempts);
+        require(retry.due > clock.seconds() && retry.due <= clock.seconds() + RetryPolicy::MaxRetryAfter,
+                "a wait for no time or past the longest", qint64(retry.due - clock.seconds()));
         require(!transfer.newVersionWaiting(), "a wait while the new version waits");
+        using Reason = RetryPolicy::Reason;
+        if (run.accepted || !run.headerSeen()) {
+            require(retry.reason == Reason::Cut || retry.reason == Reason::Stalled,
+                    "a lost connection waits for another reason", int(retry.reason));
+        } else {
+            // The server's answer asks to come back, or says it failed this time.
+            const int status = proofOf(run.header).status;
+            require(retry.status == status
+                        && retry.reason == (status == 429 || status == 503 ? Reason::ServerBusy : Reason::ServerTrouble)
+                        && (status == 408 || status == 429 || (status >= 500 && status <= 504 && status != 501)),
+                    "a wait after an answer that is final", retry.status, status);
+        }
     });
     QObject::connect(&transfer, &Transfer::peerClosed, [&] {
-        require(!run.ended && !run.closed, "close reported after the end");
+        require(!run.ended && !dl.closed, "close reported after the end");
         require(run.accepted, "close reported as success without an accepted header");
         ++run.peerClosed;
     });
@@ -896,8 +1091,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             require(file.data == run.existing, "the file changed while the new version waits");
         const qint64 filled = waiting ? file.beside.size() : file.size();
         // A stopped transfer's counters are cleared; a failed new version's counted a file now gone.
-        const bool dropped = run.newVersion && !waiting && !file.replaced;
-        if (!run.closed && !dropped) {
+        const bool dropped = run.newVersion && !waiting && !run.replacedHere;
+        if (!dl.closed && !dropped) {
             require(counters.ReceivedPos >= 1, "ReceivedPos below 1", counters.ReceivedPos);
             if (run.accepted)
                 require(counters.ReceivedPos - 1 == filled, "ReceivedPos - 1 is not the file length",
@@ -905,7 +1100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (run.accepted && counters.SizeKnown)
                 require(filled <= counters.TotalSize, "more than TotalSize bytes stored",
                         filled, counters.TotalSize);
-            if (run.accepted && !run.failed && !run.broken && !waiting && counters.SizeKnown
+            if (run.accepted && !dl.failed && !run.broken && !waiting && counters.SizeKnown
                 && filled == counters.TotalSize)
                 require(transfer.state() == Transfer::State::Completed, "all bytes stored and not complete");
         }
@@ -923,31 +1118,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             return false;
         require(connection.sent.size() == requestsSeen + 1, "more than one new request");
         requestsSeen = connection.sent.size();
-        if (run.connection > 0 && run.fed == 0) {
+        if (run.hops > 0 && run.fed == 0) {
             require(connection.sent.last() == connection.sent[connection.sent.size() - 2],
                     "asked again for something else");
+            run.requestAt = run.lastDeliveryAt = clock.seconds();
             return true;
         }
-        require(run.connection < 20, "more than 20 redirects followed");
-        require(!run.accepted && !run.ended && !run.closed, "redirect followed after the end");
-        require(run.headerEnd >= 0 && run.fed >= run.headerEnd, "redirect followed before its header ended");
-        require(file.writes == 0 && file.exists == (run.continuation || run.overwrite)
+        require(run.hops < 20, "more than 20 redirects followed");
+        require(!run.accepted && !run.ended && !dl.closed, "redirect followed after the end");
+        require(run.headerSeen(), "redirect followed before its header ended");
+        require(file.writes == run.writesBefore && file.exists == (run.continuation || run.overwrite)
                     && file.data == run.existing,
                 "the file changed before the final answer");
-        requireRequest(connection.sent.last(), run.continuation, run.resumeOffset, ifRange);
+        requireRequest(connection.sent.last(), run.continuation, run.resumeOffset, run.ifRange);
         run.hopHeaders += run.header + "\r\n\r\n";
-        answer(run.connection + 1);
+        ++run.hops;
+        answer(dl.connection + 1);
         pos = 0;
         return true;
     };
     auto feed = [&](qsizetype n) {
-        // The next attempt is a connection of its own; this run ends with the wait before it.
+        // The next attempt is a connection of its own, made once the wait is over.
         if (run.waits)
             return;
         const QByteArray piece = run.stream.sliced(pos, n);
         pos += n;
         run.fed = pos;
         clock.advance(stepMs);
+        if (connection.State() == Connection::sckConnected)
+            run.lastDeliveryAt = clock.seconds();
         connection.deliver(piece);
         followed();
         check();
@@ -958,7 +1157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 require(file.replaced && !file.besideExists, "the new version did not take the file's place");
             } else {
                 transfer.stop();
-                run.closed = true;
+                dl.closed = true;
                 require(!file.besideExists && file.exists && file.data == run.existing,
                         "keeping the part changed the file");
             }
@@ -966,24 +1165,55 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         if (++pieces == closeAfter) {
             transfer.stop();
-            run.closed = true;
+            dl.closed = true;
             require(transfer.state() == Transfer::State::Idle, "stop left the transfer running");
         }
     };
-    for (qint64 n : lengths)
-        feed(qsizetype(std::min<qint64>(n, run.stream.size() - pos)));
     // Each connection gets the rest of its answer, the next one only once it is made.
-    while (pos < run.stream.size()) {
-        const int before = run.connection;
-        const qsizetype requests = requestsSeen;
-        feed(run.stream.size() - pos);
-        if (run.connection == before && requestsSeen == requests)
-            break;
-    }
-    if (!staysOpen && !run.waits) {
-        clock.advance(stepMs);
+    auto feedRest = [&] {
+        while (pos < run.stream.size() && !run.waits) {
+            const int before = dl.connection;
+            const qsizetype requests = requestsSeen;
+            feed(run.stream.size() - pos);
+            if (dl.connection == before && requestsSeen == requests)
+                break;
+        }
+    };
+    // A connection held open and silent: nothing ends it before the stall limit, which does.
+    auto stall = [&] {
+        if (connection.State() != Connection::sckConnected || run.ended || dl.closed)
+            return;
+        const double limit = (run.headerSeen() ? run.lastDeliveryAt : run.requestAt) + RetryPolicy::StallSeconds;
+        const Transfer::State before = transfer.state();
+        if (limit - 0.5 > clock.seconds()) {
+            clock.advance(int((limit - 0.5 - clock.seconds()) * 1000));
+            require(!run.ended && transfer.state() == before && connection.State() == Connection::sckConnected,
+                    "a connection given up before it stalled");
+        }
+        clock.advance(int((limit + 0.5 - clock.seconds()) * 1000) + 1);
+        require(run.ended, "a stalled connection kept");
+    };
+
+    std::size_t nextLength = 0;
+    for (;;) {
+        // The pieces by length, over the connections of this attempt, until they run out.
+        while (nextLength < std::size_t(lengths.size()) && pos < run.stream.size() && !run.waits)
+            feed(qsizetype(std::min<qint64>(lengths[qsizetype(nextLength++)], run.stream.size() - pos)));
+        // Then each connection's answer ends as its server ends it.
         for (;;) {
-            if (endsWithReset) {
+            feedRest();
+            if (run.waits)
+                break;
+            const Ending end = endingOf(dl.connection);
+            run.endedBy = end;
+            if (end == Ending::Open)
+                break;
+            if (end == Ending::Stall) {
+                stall();
+                break;
+            }
+            clock.advance(stepMs);
+            if (end == Ending::Reset) {
                 connection.cutByPeer(QStringLiteral("Connection reset by peer"));
             } else {
                 run.endedInOrder = true;
@@ -995,39 +1225,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (!followed())
                 break;
             run.endedInOrder = false;
-            while (pos < run.stream.size()) {
-                const int before = run.connection;
-                const qsizetype requests = requestsSeen;
-                feed(run.stream.size() - pos);
-                if (run.connection == before && requestsSeen == requests)
-                    break;
+        }
+
+        // Nothing the engine accepted may be lost or stored twice: the file is what the answers
+        // before proved, and every body byte this one served up to where the file ends.
+        const bool fresh = run.freshFile();
+        const QByteArray before = fresh ? QByteArray() : dl.reference;
+        if (run.accepted && !dl.closed && !dl.failed && !run.broken) {
+            if (const std::optional<QByteArray> body = provedBody()) {
+                require(run.written == body->size(), "body bytes lost", run.written, body->size());
+                require(file.data == before + *body, "the file is not the bytes the answers served, in order");
             }
         }
-    }
+        require(file.data.startsWith(before) && (!fresh || file.origin == 0),
+                "bytes stored before the answer changed");
+        dl.reference = file.data;
+        // A cut-off body is asked for again after a wait; only a new version's is left to its question.
+        if ((run.endedBy == Ending::Close || run.endedBy == Ending::Reset) && !dl.closed && !run.ended) {
+            require(run.peerClosed == 1, "the end of the response went unreported");
+            require(transfer.newVersionWaiting(), "a cut-off body is not continued");
+        }
+        if (!run.waits || dl.closed)
+            break;
 
-    // Nothing the engine accepted may be lost: every body byte up to the size is stored.
-    const bool bodyKnown = !run.chunked || run.chunks.status != Chunks::Unknown;
-    if (run.accepted && !run.closed && !run.failed && bodyKnown) {
-        const qint64 body = run.chunked ? run.chunks.data.size() : run.stream.size() - run.headerEnd;
-        const qint64 base = run.continuation && !run.newVersion ? run.resumeOffset : 0;
-        qint64 expected = body;
-        if (counters.SizeKnown)
-            expected = std::max<qint64>(0, std::min(body, counters.TotalSize - base));
-        // A range that ends before the file does brings only its own bytes.
-        const Proof proof = proofOf(run.header);
-        if (run.continuation && !run.newVersion && proof.status == 206 && proof.hasRange)
-            expected = std::max<qint64>(0, std::min(expected, proof.last + 1 - base));
-        require(run.written == expected, "body bytes lost", run.written, expected);
-    }
-    // A cut-off body is asked for again after a wait; only a new version's is left to its question.
-    if (!staysOpen && !run.closed && !run.ended) {
-        require(run.peerClosed == 1, "the end of the response went unreported");
-        require(transfer.newVersionWaiting(), "a cut-off body is not continued");
-    }
-    if (run.waits && !run.closed) {
         require(transfer.state() == Transfer::State::Waiting, "the wait did not last until its attempt");
         require(!counters.SizeKnown || file.size() < counters.TotalSize, "a wait with the file complete",
                 file.size(), counters.TotalSize);
+        require(!dl.total || file.size() < *dl.total, "a wait with the file as long as the answers proved",
+                file.size(), dl.total.value_or(-1));
         // The next attempt, by the clock or (odd steps) by Pause and Continue: one connection,
         // a continuation from the file's length, and nothing written until its answer.
         const int connectsBefore = connection.connects;
@@ -1047,26 +1272,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(transfer.state() == Transfer::State::Connecting, "the new attempt is not connecting");
         require(transfer.target().Resuming && transfer.target().ResumeOffset == length,
                 "the new attempt does not continue from the file's length", transfer.target().ResumeOffset, length);
-        require(connection.sent.last().contains("\r\nRange: bytes=" + QByteArray::number(length) + "-\r\n"),
-                "the new attempt asks for another range");
         require(file.writes == writesBefore, "the new attempt wrote before its answer");
-        transfer.stop();
+        require(connection.sent.size() == requestsSeen + 1, "the new attempt sent no request or more than one");
+        requestsSeen = connection.sent.size();
+        const QByteArray ifRange = dl.kept.ifRange();
+        requireRequest(connection.sent.last(), true, length, ifRange);
+        // Without an answer left for it, the input ends with the attempt's request.
+        if (dl.connection + 1 >= dl.answers.size()) {
+            transfer.stop();
+            break;
+        }
+        run = Run();
+        run.continuation = true;
+        run.resumeOffset = length;
+        run.ifRange = ifRange;
+        run.nextOffset = length;
+        run.writesBefore = writesBefore;
+        run.existing = file.data;
+        ++dl.attempts;
+        answer(dl.connection + 1);
+        pos = 0;
     }
-    // The file is the existing part and what followed it, or the new version (or the file that
-    // overwrote it) from its start, never a mix.
-    if (file.replaced) {
-        const QByteArrayView body = run.chunked ? QByteArrayView(run.chunks.data)
-                                                : QByteArrayView(run.stream).sliced(run.headerEnd);
-        const qsizetype checked = std::min(file.data.size(), body.size());
-        require((run.newVersion || run.overwrite) && file.origin == 0 && file.data.size() <= run.written
-                    && (run.failed || file.data.size() == run.written)
-                    && QByteArrayView(file.data).first(checked) == body.first(checked),
-                "the file is not the new version from its start");
-    }
-    else
-        require(file.data.size() >= run.existing.size()
-                    && QByteArrayView(file.data).first(run.existing.size()) == run.existing,
-                "the existing bytes changed");
     require(!file.besideExists, "a new version left beside the file");
     return 0;
 }
