@@ -534,7 +534,8 @@ bool Transfer::handleHeader()
 bool Transfer::retryStatus(const QByteArray &header)
 {
     const auto status = Response::ParseStatus(header);
-    if (!status)
+    // What is not an HTTP/1 answer has no status to act on; it is refused as no answer at all.
+    if (!status || status->major != 1)
         return false;
     const RetryPolicy::Reason reason = RetryPolicy::forStatus(status->code);
     if (!RetryPolicy::retries(reason))

@@ -480,6 +480,10 @@ void TestTransfer::stateMachine_data()
     row("trying again", "30 s silent", true, State::Waiting,
         {QStringLiteral("state Waiting"), QStringLiteral("waiting for attempt 3")}, false);
     row("trying again", "certificate refused", true, State::Failed, connectionFailed, false);
+    row("trying again", "busy", true, State::Waiting,
+        {QStringLiteral("state Waiting"), QStringLiteral("waiting for attempt 3")}, false);
+    // An answer that is not HTTP/1 has no status to come back for.
+    row("trying again", "busy, not HTTP/1", true, State::Failed, {"failed ServerError", "state Failed"}, false);
     // Where the desktop says the network is down, a wait counts no attempt and lasts until it is back.
     row("waiting", "network gone", true, State::Waiting, {"waiting for attempt 2"}, false);
     row("offline", "network back", true, State::Connecting, toConnecting, true);
@@ -601,6 +605,10 @@ void TestTransfer::stateMachine()
         connection.failWith(Connection::ErrorKind::Refused, QStringLiteral("Connection refused"));
     else if (verb == QLatin1String("certificate refused"))
         connection.failWith(Connection::ErrorKind::Other, QStringLiteral("The certificate has expired"));
+    else if (verb == QLatin1String("busy"))
+        connection.deliver("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+    else if (verb == QLatin1String("busy, not HTTP/1"))
+        connection.deliver("HTTP/2.0 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
     else if (verb == QLatin1String("30 s silent"))
         clock.advance(30);
     else if (verb == QLatin1String("29 s silent"))
