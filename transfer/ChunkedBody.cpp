@@ -128,7 +128,8 @@ ChunkedBody::Result ChunkedBody::feed(QByteArrayView wire, QByteArray *data, qsi
             m_phase = Phase::Trailer;
             [[fallthrough]];
         case Phase::Trailer:
-            // Trailer fields come after the file's bytes: too late to change how they are kept.
+            // Trailer fields come after the file's bytes: too late to change how they are kept,
+            // in time to say what they hash to.
             if (c == '\r') {
                 m_phase = Phase::TrailerLf;
                 break;
@@ -137,11 +138,13 @@ ChunkedBody::Result ChunkedBody::feed(QByteArrayView wire, QByteArray *data, qsi
                 return done(refuse(noLineEnd));
             if (++m_lineLength > MaxLine || ++m_trailerLength > MaxTrailer)
                 return done(refuse(Texts::tr("The server sent trailer fields too long to be read.")));
+            m_trailer += c;
             break;
         case Phase::TrailerLf:
             if (c != '\n')
                 return done(refuse(noLineEnd));
             m_lineLength = 0;
+            m_trailer += "\r\n";
             m_phase = Phase::TrailerStart;
             break;
         case Phase::EndLf:

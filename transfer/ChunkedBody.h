@@ -6,8 +6,8 @@
 
 // The body of an answer sent with "Transfer-Encoding: chunked" (RFC 9112 §7.1), decoded as its
 // bytes arrive, in pieces cut anywhere. Each chunk is a size in hex, extensions that are ignored,
-// CR LF, the data and CR LF; a chunk of size 0 ends the body, after trailer lines that are read
-// and dropped and an empty line. Only that end proves the body whole: a connection that closes
+// CR LF, the data and CR LF; a chunk of size 0 ends the body, after trailer lines that are kept
+// for trailer() and an empty line. Only that end proves the body whole: a connection that closes
 // before it has cut the body short.
 //
 // Framing that two readers could take differently is refused rather than guessed at: a size that
@@ -28,6 +28,8 @@ public:
     bool ended() const { return m_phase == Phase::Done; }
     bool refused() const { return m_phase == Phase::Failed; }
     QString error() const { return m_error; }
+    // The trailer fields read so far, each line ended by CR LF.
+    QByteArray trailer() const { return m_trailer; }
 
     // A size line's extensions, or a trailer line, longer than this is not one.
     static constexpr qsizetype MaxLine = 16 * 1024;
@@ -57,5 +59,6 @@ private:
     int m_digits = 0;   // of the size read so far
     qsizetype m_lineLength = 0;  // of the extension or trailer line so far
     qsizetype m_trailerLength = 0;
+    QByteArray m_trailer;
     QString m_error;
 };

@@ -20,17 +20,27 @@ void DownloadDigests::expect(const QList<Digest> &expected)
 bool DownloadDigests::answered(const QByteArray &header, QString *error)
 {
     const std::optional<Digest> answer = ExpectedDigest::fromHeader(header);
-    if (!answer)
+    return !answer || joinExpected(*answer, ExpectedDigest::Source::Server, error);
+}
+
+bool DownloadDigests::trailed(const QByteArray &trailer, QString *error)
+{
+    const std::optional<Digest> answer = ExpectedDigest::fromTrailer(trailer);
+    if (!answer || (m_hasher.active() && !m_hashing.contains(answer->algorithm)))
         return true;
+    return joinExpected(*answer, ExpectedDigest::Source::ServerAfterBody, error);
+}
+
+bool DownloadDigests::joinExpected(const Digest &digest, ExpectedDigest::Source source, QString *error)
+{
     const ExpectedDigest::Combined combined
-        = ExpectedDigest::combine(m_expected + QList<Digest>{*answer},
-                                  m_givenBy + QList<ExpectedDigest::Source>{ExpectedDigest::Source::Server});
+        = ExpectedDigest::combine(m_expected + QList<Digest>{digest}, m_givenBy + QList<ExpectedDigest::Source>{source});
     if (!combined.error.isEmpty()) {
         *error = combined.error;
         return false;
     }
     m_expected = combined.digests;
-    m_givenBy.resize(m_expected.size(), ExpectedDigest::Source::Server);
+    m_givenBy.resize(m_expected.size(), source);
     return true;
 }
 
@@ -39,6 +49,7 @@ void DownloadDigests::begin(const QString &path, qint64 existing)
     QList<Digest::Algorithm> algorithms;
     for (const Digest &digest : std::as_const(m_expected))
         algorithms.append(digest.algorithm);
+    m_hashing = QList<Digest::Algorithm>{Digest::Algorithm::Sha256} + algorithms;
     m_sha256.reset();
     m_verified.clear();
     m_mismatch.clear();

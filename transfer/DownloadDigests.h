@@ -27,6 +27,10 @@ public:
     // The answer's own digest of the whole file joins the expected ones; false, with *error
     // naming both, when it disagrees with one of them.
     bool answered(const QByteArray &header, QString *error);
+    // The same for the trailer fields after a chunked body, while the file is still to be
+    // checked; a digest in an algorithm the hash has not been computing since the body began
+    // cannot be checked and is passed over.
+    bool trailed(const QByteArray &trailer, QString *error);
     bool expectsAny() const { return !m_expected.isEmpty(); }
 
     // The file's body begins at the path; its first existing bytes are there already.
@@ -54,11 +58,13 @@ signals:
 
 private:
     void onFinished(const QList<Digest> &digests);
+    bool joinExpected(const Digest &digest, ExpectedDigest::Source source, QString *error);
 
     FileService &m_files;
     FileHasher m_hasher;
     QList<Digest> m_expected;
     QList<ExpectedDigest::Source> m_givenBy;
+    QList<Digest::Algorithm> m_hashing;  // what the hash computes since begin(), SHA-256 always
     QString m_path;
     std::optional<Digest> m_sha256;
     QStringList m_verified;

@@ -164,6 +164,13 @@ namespace ExpectedDigest {
 
 namespace {
 
+// The Repr-Digest among the fields. RFC 9530's registry: sha-256 and sha-512 are the active ones.
+std::optional<Digest> representationDigest(const QByteArray &fields)
+{
+    return firstUsable(members(fields, "Repr-Digest:"),
+                       {{"sha-256", Algorithm::Sha256}, {"sha-512", Algorithm::Sha512}}, true);
+}
+
 // One line of a disagreement: who gave the digest, and its value.
 QString givenLine(Source source, const Digest &digest)
 {
@@ -172,6 +179,9 @@ QString givenLine(Source source, const Digest &digest)
     case Source::Link: return Texts::tr("The link: %1", "a digest as the link gives it").arg(hex);
     case Source::CommandLine: return Texts::tr("--checksum: %1", "a digest as --checksum gives it").arg(hex);
     case Source::Server: return Texts::tr("The server: %1", "a digest as the server's answer gives it").arg(hex);
+    case Source::ServerAfterBody:
+        return Texts::tr("The server, after the file: %1", "a digest as the trailer fields after a chunked body give it")
+            .arg(hex);
     case Source::LinkOrCommandLine: break;
     }
     return Texts::tr("The link or --checksum: %1", "a digest given before connecting").arg(hex);
@@ -202,10 +212,7 @@ std::optional<Digest> fromHeader(const QByteArray &header)
     const auto status = Response::ParseStatus(header);
     if (!status || (status->code != 200 && status->code != 206))
         return std::nullopt;
-    // RFC 9530's registry: sha-256 and sha-512 are the active ones.
-    const std::optional<Digest> representation = firstUsable(
-        members(header, "Repr-Digest:"),
-        {{"sha-256", Algorithm::Sha256}, {"sha-512", Algorithm::Sha512}}, true);
+    const std::optional<Digest> representation = representationDigest(header);
     if (representation || status->code != 200)
         return representation;
     // RFC 3230's instance digest, names without regard to case; "SHA" is SHA-1 (RFC 3230, 5843).
@@ -215,6 +222,11 @@ std::optional<Digest> fromHeader(const QByteArray &header)
                         {"sha", Algorithm::Sha1},
                         {"md5", Algorithm::Md5}},
                        false);
+}
+
+std::optional<Digest> fromTrailer(const QByteArray &trailer)
+{
+    return representationDigest(trailer);
 }
 
 Combined combine(const QList<Digest> &digests, const QList<Source> &sources)

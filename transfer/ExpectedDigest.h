@@ -28,7 +28,7 @@ namespace ExpectedDigest {
 
 // Who gave a digest, for the messages. A digest from before connecting, once combined, may
 // have come from either of the two.
-enum class Source { Link, CommandLine, LinkOrCommandLine, Server };
+enum class Source { Link, CommandLine, LinkOrCommandLine, Server, ServerAfterBody };
 
 // A source read: a digest, nothing (the source gives none), or a refusal with its reason.
 struct Parsed
@@ -48,6 +48,10 @@ Parsed fromCommandLine(const QString &value);
 // Algorithms that cannot be computed and values that cannot be read are passed over: the
 // answer is no worse than one without them.
 std::optional<Digest> fromHeader(const QByteArray &header);
+// The digest of the whole file a chunked answer's trailer fields give: their Repr-Digest, which
+// RFC 9530 lets a server send after the body, and which is the whole representation's as in a
+// header. The older Digest has no such use and is not read there.
+std::optional<Digest> fromTrailer(const QByteArray &trailer);
 
 // The digests of the sources together, one per algorithm; refused when two of the same
 // algorithm differ (sources says who gave each, in the order given).

@@ -411,6 +411,10 @@ ChunkedBody::Result Transfer::decodeChunks()
 // server keeping the connection open would not send.
 void Transfer::chunksEnded()
 {
+    if (QString disagreement; !m_digests.trailed(m_exchange.chunked->trailer(), &disagreement)) {
+        fail(Failure::ServerError, disagreement);
+        return;
+    }
     if (!m_counters.SizeKnown) {
         m_counters.TotalSize = stored();
         m_counters.SizeKnown = true;

@@ -179,6 +179,11 @@ Tatsächlich: %3</translation>
 %2
 %3</translation>
     </message>
+    <message>
+        <source>The server, after the file: %1</source>
+        <comment>a digest as the trailer fields after a chunked body give it</comment>
+        <translation>Der Server, nach der Datei: %1</translation>
+    </message>
 </context>
 <context>
     <name>FileHasher</name>

@@ -179,6 +179,11 @@ Réelle&#xa0;: %3</translation>
 %2
 %3</translation>
     </message>
+    <message>
+        <source>The server, after the file: %1</source>
+        <comment>a digest as the trailer fields after a chunked body give it</comment>
+        <translation>Le serveur, après le fichier&#xa0;: %1</translation>
+    </message>
 </context>
 <context>
     <name>FileHasher</name>

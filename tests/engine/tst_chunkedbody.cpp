@@ -23,6 +23,7 @@ struct Outcome
 {
     Result result = Result::More;
     QByteArray data;
+    QByteArray trailer;
     qsizetype taken = 0;  // wire bytes read in all
     bool allTaken = true;  // each piece before the end was read whole
 };
@@ -44,6 +45,7 @@ Outcome feed(const QByteArray &wire, const QList<qsizetype> &cuts)
         o.allTaken = o.allTaken && taken == end - from;
         from = end;
     }
+    o.trailer = body.trailer();
     return o;
 }
 
@@ -63,10 +65,11 @@ void TestChunkedBody::decode_data()
     QTest::addColumn<Result>("result");
     QTest::addColumn<QByteArray>("data");  // decoded; for a refusal, what came before it
     QTest::addColumn<qsizetype>("taken");  // -1: the whole wire text
+    QTest::addColumn<QByteArray>("trailer");  // the trailer fields read
 
     const auto row = [](const char *name, const QByteArray &wire, Result result, const QByteArray &data,
-                        qsizetype taken = -1) {
-        QTest::newRow(name) << wire << result << data << taken;
+                        qsizetype taken = -1, const QByteArray &trailer = {}) {
+        QTest::newRow(name) << wire << result << data << taken << trailer;
     };
     const QByteArray hexDigits = pattern(0x1f);
     const QByteArray mib = pattern(1024 * 1024);
@@ -79,7 +82,8 @@ void TestChunkedBody::decode_data()
     row("extensions ignored", "5;name=value\r\nhello\r\n5 ; a ; b=\"q;\\\"x\"\r\nworld\r\n0;last\r\n\r\n",
         Result::End, "helloworld");
     row("blanks after the size", "5 \t\r\nhello\r\n0\r\n\r\n", Result::End, "hello");
-    row("trailers dropped", "5\r\nhello\r\n0\r\nDigest: sha-256=abc\r\nX-Other: y\r\n\r\n", Result::End, "hello");
+    row("trailers", "5\r\nhello\r\n0\r\nRepr-Digest: sha-256=:abc:\r\nX-Other: y\r\n\r\n", Result::End, "hello", -1,
+        "Repr-Digest: sha-256=:abc:\r\nX-Other: y\r\n");
     row("empty body", "0\r\n\r\n", Result::End, "");
     row("bytes after the last chunk", "1\r\na\r\n0\r\n\r\nHTTP/1.1 200 OK\r\n", Result::End, "a", 11);
     row("largest size", "7fffffffffffffff\r\nab", Result::More, "ab");
@@ -89,7 +93,7 @@ void TestChunkedBody::decode_data()
     row("cut inside data", "5\r\nhel", Result::More, "hel");
     row("cut between data and its CR LF", "5\r\nhello\r", Result::More, "hello");
     row("cut after the last chunk's size", "5\r\nhello\r\n0\r\n", Result::More, "hello");
-    row("cut inside a trailer", "0\r\nDigest: x", Result::More, "");
+    row("cut inside a trailer", "0\r\nA: 1\r\nDigest: x", Result::More, "", -1, "A: 1\r\nDigest: x");
 
     row("size over 63 bits", "8000000000000000\r\n", Result::Refused, "");
     row("size of 17 digits", "10000000000000000\r\n", Result::Refused, "");
@@ -115,6 +119,7 @@ void TestChunkedBody::decode()
     QFETCH(Result, result);
     QFETCH(QByteArray, data);
     QFETCH(qsizetype, taken);
+    QFETCH(QByteArray, trailer);
     if (taken < 0)
         taken = wire.size();
     if (result == Result::Refused)
@@ -124,6 +129,8 @@ void TestChunkedBody::decode()
         QVERIFY2(o.result == result, how.constData());
         QVERIFY2(o.allTaken, how.constData());
         QVERIFY2(o.data == data, how.constData());
+        if (result != Result::Refused)
+            QVERIFY2(o.trailer == trailer, how.constData());
         if (taken >= 0)
             QVERIFY2(o.taken == taken, how.constData());
     };

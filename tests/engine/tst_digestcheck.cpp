@@ -61,6 +61,17 @@ ScriptedServer::Responder piecewise(const ScriptedServer::Responder &responder)
     };
 }
 
+// The body in chunks of 70000 bytes, up to the last chunk's size line: the trailer follows.
+QByteArray inChunks(const QByteArray &body)
+{
+    QByteArray chunks;
+    for (qsizetype at = 0; at < body.size(); at += 70000) {
+        const QByteArray chunk = body.mid(at, 70000);
+        chunks += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    return chunks + "0\r\n";
+}
+
 bool ended(const Transfer &transfer)
 {
     return transfer.state() == Transfer::State::Completed || transfer.state() == Transfer::State::Failed;
@@ -96,14 +107,16 @@ void TestDigestCheck::sources_data()
     QTest::addColumn<QString>("outcome");    // "refused" before connecting, "completed", "failed"
     QTest::addColumn<QString>("said");       // the algorithms verified, or words of the refusal or failure
     QTest::addColumn<QByteArray>("verified");  // user.fetchmere.verified
+    QTest::addColumn<QByteArray>("trailer");  // fields after the body, sent in chunks; empty: a Content-Length
 
     const QByteArray other = TestFiles::pattern(100, 3);
     const QString sha256 = QString::fromLatin1(hexOf(Body, QCryptographicHash::Sha256));
     const QString wrong256 = QString::fromLatin1(hexOf(other, QCryptographicHash::Sha256));
     const auto row = [](const char *name, const QString &fragment, const QString &given,
                         const QByteArray &fields, const char *outcome, const QString &said,
-                        const QByteArray &verified) {
-        QTest::newRow(name) << fragment << given << fields << QString::fromLatin1(outcome) << said << verified;
+                        const QByteArray &verified, const QByteArray &trailer = {}) {
+        QTest::newRow(name) << fragment << given << fields << QString::fromLatin1(outcome) << said << verified
+                            << trailer;
     };
     row("none", {}, {}, {}, "completed", {}, {});
     row("link sha256", "#sha256=" + sha256, {}, {}, "completed", "SHA-256", "yes");
@@ -139,6 +152,23 @@ void TestDigestCheck::sources_data()
         "completed", {}, {});
     row("malformed hex in the link", "#sha256=" + sha256.left(63) + "g", {}, {}, "refused", "64 hexadecimal digits", {});
     row("malformed base64 in the answer", {}, {}, "Repr-Digest: sha-256=:not*base64:\r\n", "completed", {}, {});
+    // After a chunked body, in time for the check.
+    const QByteArray trailed = "Repr-Digest: sha-256=:" + base64Of(Body, QCryptographicHash::Sha256) + ":\r\n";
+    row("Repr-Digest after the body", {}, {}, {}, "completed", "SHA-256", "yes", trailed);
+    row("Repr-Digest after the body, mismatch", {}, {}, {}, "failed", wrong256, "no",
+        "Repr-Digest: sha-256=:" + base64Of(other, QCryptographicHash::Sha256) + ":\r\n");
+    row("Repr-Digest after the body, as the link says", "#sha256=" + sha256, {}, {}, "completed", "SHA-256", "yes",
+        "X-Other: 1\r\n" + trailed);
+    row("link and Repr-Digest after the body disagree", "#sha256=" + wrong256, {}, {}, "failed",
+        "disagree.\nThe link or --checksum: " + wrong256 + "\nThe server, after the file: " + sha256, {}, trailed);
+    row("header and Repr-Digest after the body disagree", {}, {},
+        "Repr-Digest: sha-256=:" + base64Of(other, QCryptographicHash::Sha256) + ":\r\n", "failed",
+        "disagree.\nThe server: " + wrong256 + "\nThe server, after the file: " + sha256, {}, trailed);
+    // Not hashed since the body began: it cannot be checked, and the file is not called verified.
+    row("Repr-Digest after the body in an algorithm not computed", {}, {}, {}, "completed", {}, {},
+        "Repr-Digest: sha-512=:" + base64Of(other, QCryptographicHash::Sha512) + ":\r\n");
+    row("Digest after the body is not read", {}, {}, {}, "completed", {}, {},
+        "Digest: SHA-256=" + base64Of(other, QCryptographicHash::Sha256) + "\r\n");
 }
 
 void TestDigestCheck::sources()
@@ -149,11 +179,16 @@ void TestDigestCheck::sources()
     QFETCH(QString, outcome);
     QFETCH(QString, said);
     QFETCH(QByteArray, verified);
+    QFETCH(QByteArray, trailer);
 
     ScriptedServer server;
     QVERIFY(server.start());
-    server.setReply(inPieces("HTTP/1.1 200 OK\r\n" + fields + "Content-Length: "
-                             + QByteArray::number(Body.size()) + "\r\n\r\n" + Body));
+    if (trailer.isEmpty())
+        server.setReply(inPieces("HTTP/1.1 200 OK\r\n" + fields + "Content-Length: "
+                                 + QByteArray::number(Body.size()) + "\r\n\r\n" + Body));
+    else
+        server.setReply(inPieces("HTTP/1.1 200 OK\r\n" + fields + "Transfer-Encoding: chunked\r\n\r\n"
+                                 + inChunks(Body) + trailer + "\r\n"));
     const QString url = server.url(QStringLiteral("/pkg.tar.gz"));
     const QString path = m_dir.filePath(QStringLiteral("pkg.tar.gz"));
     QFile::remove(path);
@@ -190,11 +225,13 @@ void TestDigestCheck::sources()
         QVERIFY2(failure.reason.contains(said), qPrintable(failure.reason));
     }
     const KeptAttributes kept = FileAttributes::read(path);
-    if (outcome == QLatin1String("completed") || !verified.isEmpty()) {
+    const bool hashed = outcome == QLatin1String("completed") || !verified.isEmpty();
+    // The fields after the body come when all of it is in the file; refused there, it is not hashed.
+    if (hashed || !trailer.isEmpty()) {
         // The file stays as downloaded, also when it is not the one expected.
         QCOMPARE(TestFiles::readFile(path), Body);
         if (m_attributes)
-            QCOMPARE(kept.sha256, sha256sum(path));
+            QCOMPARE(kept.sha256, hashed ? sha256sum(path) : QByteArray());
     } else {
         // Refused at the header: nothing was written.
         QVERIFY(!QFile::exists(path));
@@ -266,12 +303,7 @@ void TestDigestCheck::hashOfTheStoredFile()
 // A body in chunks is hashed as it is stored, without the chunks' framing.
 void TestDigestCheck::chunkedBodyIsHashedAsStored()
 {
-    QByteArray answer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
-    for (qsizetype at = 0; at < Body.size(); at += 70000) {
-        const QByteArray chunk = Body.mid(at, 70000);
-        answer += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
-    }
-    answer += "0\r\n\r\n";
+    const QByteArray answer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + inChunks(Body) + "\r\n";
     ScriptedServer server;
     QVERIFY(server.start());
     server.setReply(inPieces(answer));
