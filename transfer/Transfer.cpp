@@ -26,42 +26,79 @@ QString whyNoLength(const QString &path)
 
 }
 
+// A verb or an input, from its start to the end of what it held back. A step inside another
+// (a verb called by the transfer itself) is part of that one.
+class Transfer::Step
+{
+public:
+    explicit Step(Transfer &transfer)
+        : m_transfer(transfer)
+        , m_outer(!transfer.m_inStep)
+    {
+        transfer.m_inStep = true;
+    }
+    ~Step()
+    {
+        if (!m_outer)
+            return;
+        m_transfer.m_inStep = false;
+        m_transfer.deliverHeldBack();
+    }
+    Step(const Step &) = delete;
+    Step &operator=(const Step &) = delete;
+
+private:
+    Transfer &m_transfer;
+    const bool m_outer;
+};
+
 Transfer::Transfer(FileService &files, Clock &clock, Connection &connection, QObject *parent)
     : QObject(parent)
     , m_files(files)
     , m_clock(clock)
     , m_connection(connection)
     , m_output(files)
-    , m_retryTimer(clock, [this] { tryAgain(); })
-    , m_stallTimer(clock, [this] { onStallCheck(); })
+    , m_retryTimer(clock, [this] { input([this] { tryAgain(); }); })
+    , m_stallTimer(clock, [this] { hopInput([this] { onStallCheck(); }); })
     , m_digests(files)
 {
-    connect(&m_digests, &DownloadDigests::checked, this, &Transfer::onDigestsChecked);
-    connect(&m_digests, &DownloadDigests::uncheckable, this, &Transfer::onDigestsUncheckable);
-    connect(&m_connection, &Connection::Connected, this, &Transfer::onConnected);
-    connect(&m_connection, &Connection::DataArrival, this, &Transfer::onDataArrival);
-    connect(&m_connection, &Connection::PeerClosed, this, [this] { endOfConnection(); });
-    connect(&m_connection, &Connection::MovedToFile, this, &Transfer::onMovedToFile);
+    connect(&m_digests, &DownloadDigests::checked, this, [this] { input([this] { onDigestsChecked(); }); });
+    connect(&m_digests, &DownloadDigests::uncheckable, this, [this](const QString &reason) {
+        input([this, reason] { onDigestsUncheckable(reason); });
+    });
+    connect(&m_connection, &Connection::Connected, this, [this] { hopInput([this] { onConnected(); }); });
+    connect(&m_connection, &Connection::DataArrival, this, [this] { hopInput([this] { onDataArrival(); }); });
+    connect(&m_connection, &Connection::PeerClosed, this, [this] { hopInput([this] { onConnectionEnd(); }); });
+    connect(&m_connection, &Connection::MovedToFile, this, [this](qint64 bytes) {
+        hopInput([this, bytes] { onMovedToFile(bytes); });
+    });
     connect(&m_connection, &Connection::FileFailed, this, [this](const QString &reason) {
-        fail(Failure::WriteFailed, reason);
+        hopInput([this, reason] { fail(Failure::WriteFailed, reason); });
     });
     // A connection cut without the end that proves its bytes whole (TLS without its close): a
     // body of announced length is counted whole or short as after any close; one without a
     // length is no completion, whatever arrived.
-    connect(&m_connection, &Connection::ConnectionCut, this, &Transfer::endOfConnection);
-    connect(&m_connection, &Connection::Error, this, [this](const QString &reason) {
-        if (!m_exchange.live)
-            return;
-        RetryPolicy::Reason why = RetryPolicy::Reason::Final;
-        switch (m_connection.errorKind()) {
-        case Connection::ErrorKind::Refused: why = RetryPolicy::Reason::Refused; break;
-        case Connection::ErrorKind::Unresolved: why = RetryPolicy::Reason::Unresolved; break;
-        case Connection::ErrorKind::TimedOut: why = RetryPolicy::Reason::TimedOut; break;
-        case Connection::ErrorKind::Broken: why = RetryPolicy::Reason::Cut; break;
-        case Connection::ErrorKind::Other: break;
-        }
-        attemptEnded(why, failure(Failure::Connection, reason));
+    connect(&m_connection, &Connection::ConnectionCut, this, [this](const QString &reason) {
+        hopInput([this, reason] { onConnectionEnd(reason); });
     });
+    connect(&m_connection, &Connection::Error, this, [this](const QString &reason) {
+        hopInput([this, reason] { onConnectionError(reason); });
+    });
+}
+
+void Transfer::onConnectionError(const QString &reason)
+{
+    if (!m_exchange.live)
+        return;
+    RetryPolicy::Reason why = RetryPolicy::Reason::Final;
+    switch (m_connection.errorKind()) {
+    case Connection::ErrorKind::Refused: why = RetryPolicy::Reason::Refused; break;
+    case Connection::ErrorKind::Unresolved: why = RetryPolicy::Reason::Unresolved; break;
+    case Connection::ErrorKind::TimedOut: why = RetryPolicy::Reason::TimedOut; break;
+    case Connection::ErrorKind::Broken: why = RetryPolicy::Reason::Cut; break;
+    case Connection::ErrorKind::Other: break;
+    }
+    attemptEnded(why, failure(Failure::Connection, reason));
 }
 
 Transfer::~Transfer()
@@ -69,9 +106,52 @@ Transfer::~Transfer()
     dropNewVersion();
 }
 
+void Transfer::later(std::function<void()> step)
+{
+    m_heldBack.push_back([this, hop = m_connections, step = std::move(step)] {
+        if (hop != m_connections)
+            return;
+        Step running(*this);
+        step();
+    });
+}
+
+void Transfer::input(std::function<void()> step)
+{
+    m_heldBack.push_back([this, step = std::move(step)] {
+        Step running(*this);
+        step();
+    });
+    if (!m_inStep)
+        deliverHeldBack();
+}
+
+void Transfer::hopInput(std::function<void()> step)
+{
+    later(std::move(step));
+    if (!m_inStep)
+        deliverHeldBack();
+}
+
+// A slot may call a verb, or run an event loop in which inputs arrive: each takes what is next.
+void Transfer::deliverHeldBack()
+{
+    while (!m_heldBack.empty()) {
+        const std::function<void()> next = std::move(m_heldBack.front());
+        m_heldBack.pop_front();
+        next();
+    }
+}
+
+void Transfer::dropHeldBack()
+{
+    m_heldBack.clear();
+}
+
 bool Transfer::start(const QString &url, const QString &path, Mode mode,
                      const QList<Digest> &expectedDigests)
 {
+    Step step(*this);
     ummmmm::DownloadTarget next = m_target;
     next.StartUpdate(url);
     next.SavePath = path;
@@ -81,17 +161,18 @@ bool Transfer::start(const QString &url, const QString &path, Mode mode,
         // The old file stays until the new one has an accepted header to take its place.
         QString error;
         if (!m_files.canReplace(path, &error)) {
-            emit failed(Failure{Failure::CannotOverwrite, next.HostName, path, error});
+            say(&Transfer::failed, Failure{Failure::CannotOverwrite, next.HostName, path, error});
             return false;
         }
     } else if (mode == Mode::Resume) {
         const qint64 length = m_files.length(path);
         if (length < 0) {
-            emit failed(Failure{Failure::CannotResume, next.HostName, path, whyNoLength(path)});
+            say(&Transfer::failed, Failure{Failure::CannotResume, next.HostName, path, whyNoLength(path)});
             return false;
         }
         next.ResumeOffset = length;
     }
+    dropHeldBack();
     closeConnection();
     dropNewVersion();
     clearCounters();
@@ -112,8 +193,10 @@ bool Transfer::start(const QString &url, const QString &path, Mode mode,
 
 bool Transfer::pause()
 {
+    Step step(*this);
     if (m_state == State::Waiting) {
         // No more attempts until continueDownload().
+        dropHeldBack();
         m_retryTimer.stop();
         setState(State::Paused);
         return true;
@@ -126,6 +209,7 @@ bool Transfer::pause()
     // With the last byte missing there is still something to continue.
     if (!m_counters.SizeKnown || stored() >= m_counters.TotalSize)
         return false;
+    dropHeldBack();
     m_counters.ChunkData.clear();
     m_counters.StartTime = 0;
     m_counters.HeaderText.clear();
@@ -138,14 +222,16 @@ bool Transfer::pause()
 
 bool Transfer::continueDownload()
 {
+    Step step(*this);
     if (m_state != State::Paused && m_state != State::Waiting)
         return false;
+    dropHeldBack();
     m_retryTimer.stop();
     const qint64 length = m_files.length(m_target.SavePath);
     if (length < 0) {
         // Nothing is created behind the user's back: the transfer stays (or becomes) paused.
         setState(State::Paused);
-        emit failed(failure(Failure::CannotContinue, whyNoLength(m_target.SavePath)));
+        say(&Transfer::failed, failure(Failure::CannotContinue, whyNoLength(m_target.SavePath)));
         return false;
     }
     m_target.Resuming = true;
@@ -158,6 +244,8 @@ bool Transfer::continueDownload()
 
 void Transfer::stop()
 {
+    Step step(*this);
+    dropHeldBack();
     m_retryTimer.stop();
     m_retryPolicy.reset();
     closeConnection();
@@ -174,7 +262,7 @@ void Transfer::setState(State state)
     if (m_state == state)
         return;
     m_state = state;
-    emit stateChanged(state);
+    say(&Transfer::stateChanged, state);
 }
 
 Transfer::Failure Transfer::failure(Failure::Kind kind, const QString &reason) const
@@ -195,10 +283,8 @@ void Transfer::fail(const Failure &what)
     m_awaitingDigests = false;
     m_counters.ChunkData.clear();
     m_state = State::Failed;
-    emit failed(what);
-    // A handler of failed() may have started again.
-    if (m_state == State::Failed)
-        emit stateChanged(State::Failed);
+    say(&Transfer::failed, what);
+    say(&Transfer::stateChanged, State::Failed);
 }
 
 void Transfer::complete()
@@ -220,12 +306,9 @@ void Transfer::complete()
 
 void Transfer::onDigestsChecked()
 {
-    if (!std::exchange(m_awaitingDigests, false)) {
-        emit digestsChecked();
-        return;
-    }
-    emit digestsChecked();
-    if (m_state != State::Receiving)
+    const bool completes = std::exchange(m_awaitingDigests, false);
+    say(&Transfer::digestsChecked);
+    if (!completes)
         return;
     if (!m_digests.mismatch().isEmpty()) {
         fail(Failure::DigestMismatch, m_digests.mismatch());
@@ -243,6 +326,7 @@ void Transfer::onDigestsUncheckable(const QString &reason)
 
 bool Transfer::downloadNewVersion()
 {
+    Step step(*this);
     if (!newVersionWaiting())
         return false;
     QString error;
@@ -300,11 +384,16 @@ void Transfer::clearCounters()
     m_counters.SizeKnown = false;
 }
 
-void Transfer::closeConnection()
+void Transfer::endExchange()
 {
     m_exchange.live = false;
     m_stallTimer.stop();
     m_exchange.redirectBody.reset();
+}
+
+void Transfer::closeConnection()
+{
+    endExchange();
     // Close brings the connection to State 0 at once; the output file is never held open.
     if (m_connection.State() != Connection::sckClosed) {
         m_connection.Close();
@@ -385,11 +474,21 @@ void Transfer::handleChunk()
         readRedirectBody();
         return;
     }
-    if (!m_exchange.headerDone && !handleHeader())
+    if (m_exchange.headerDone) {
+        handleBody();
         return;
+    }
+    // Not a byte of the body is written before its header is said.
+    if (handleHeader())
+        later([this] { handleBody(); });
+}
+
+void Transfer::handleBody()
+{
     const ChunkedBody::Result chunks = m_exchange.chunked ? decodeChunks() : ChunkedBody::Result::More;
     // What came before a refused part of the chunks is the file's as surely as any earlier piece.
     writeBody();
+    // The write, or the end of the answer it stored, may have ended the exchange.
     if (!m_exchange.chunked || !m_exchange.live || m_state != State::Receiving)
         return;
     if (chunks == ChunkedBody::Result::Refused)
@@ -489,9 +588,8 @@ bool Transfer::handleHeader()
         m_counters.SizeKnown = true;
         closeConnection();
         setState(State::Receiving);
-        emit headerReceived(m_counters.HeaderText);
-        if (m_state == State::Receiving)
-            complete();
+        say(&Transfer::headerReceived, m_counters.HeaderText);
+        complete();
         return false;
     case Response::Verdict::Accept:
         break;
@@ -528,9 +626,8 @@ bool Transfer::handleHeader()
     m_headerAccepted = true;
     m_retryPolicy.bodyStarted(m_clock.seconds());
     setState(State::Receiving);
-    emit headerReceived(m_counters.HeaderText);
-    // A handler of headerReceived may have ended the transfer.
-    return m_exchange.live && m_state == State::Receiving;
+    say(&Transfer::headerReceived, m_counters.HeaderText);
+    return true;
 }
 
 // A server that failed this time, or asks to come back later (also when asked for a range),
@@ -578,13 +675,9 @@ bool Transfer::handleRedirect(const QByteArray &header)
     }
     ++m_hopsFollowed;
     m_hopHeaders += header + "\r\n\r\n";
-    const unsigned connection = m_connections;
-    emit redirected(redirect.url, m_hopHeaders);
-    // A handler of redirected may have ended the transfer, or started another.
-    if (m_state != State::Connecting || m_connections != connection)
-        return true;
-    if (!kept || !m_exchange.live) {
-        connectToHop(redirect.url);
+    say(&Transfer::redirected, redirect.url, m_hopHeaders);
+    if (!kept) {
+        later([this, url = redirect.url] { askNextHop(url); });
         return true;
     }
     m_exchange.redirectBody = RedirectBody{redirect.url, kept->length, {}};
@@ -618,12 +711,22 @@ void Transfer::readRedirectBody()
         return;
     const QString next = body.nextUrl;
     // Bytes past the body's end were never asked for: the connection is not one to trust again.
-    if (!readable || taken < arrived || m_connection.bytesAvailable() > 0) {
+    if (!readable || taken < arrived || m_connection.bytesAvailable() > 0)
         closeConnection();
-        connectToHop(next);
+    else
+        endExchange();
+    // Asked once the redirect is said, which it may have been long before its body ended.
+    later([this, next] { askNextHop(next); });
+}
+
+void Transfer::askNextHop(QString url)
+{
+    if (m_connection.State() != Connection::sckConnected || m_connection.bytesAvailable() > 0) {
+        closeConnection();
+        connectToHop(url);
         return;
     }
-    beginHop(next);
+    beginHop(url);
     m_exchange.reused = true;
     onConnected();
 }
@@ -668,11 +771,11 @@ void Transfer::writeBody()
     // where the connection and the files allow it: MovedToFile then counts it. Not while a new
     // version waits beside the file: the moves would miss the file once it takes its place.
     // Nor for chunks, which only the program can take apart.
-    if (!m_exchange.moving && m_exchange.live && m_state == State::Receiving && !allStored() && !newVersionWaiting()
+    if (!m_exchange.moving && !allStored() && !newVersionWaiting()
         && !m_exchange.chunked && m_files.allowsDirectWrites()) {
         m_exchange.moving = m_connection.MoveToFile(m_target.SavePath, stored(), roomInAnswer());
     }
-    emit progressed();
+    say(&Transfer::progressed);
     endIfAnswerStored();
 }
 
@@ -686,7 +789,7 @@ void Transfer::onMovedToFile(qint64 bytes)
     m_exchange.lastArrivalAt = m_clock.seconds();
     bodyArrived(bytes);
     updateSpeed();
-    emit progressed();
+    say(&Transfer::progressed);
     endIfAnswerStored();
 }
 
@@ -722,10 +825,9 @@ bool Transfer::acceptNewVersion(const QByteArray &header, qint64 totalSize, bool
     m_counters.TotalSize = totalSize;
     m_headerAccepted = true;
     setState(State::Receiving);
-    emit headerReceived(m_counters.HeaderText);
-    if (m_exchange.live && m_state == State::Receiving)
-        emit serverFileChanged();
-    return m_exchange.live && m_state == State::Receiving;
+    say(&Transfer::headerReceived, m_counters.HeaderText);
+    say(&Transfer::serverFileChanged);
+    return true;
 }
 
 qint64 Transfer::roomInAnswer() const
@@ -754,9 +856,9 @@ void Transfer::endIfAnswerStored()
     completeIfAllStored();
     if (m_exchange.live && m_state == State::Receiving && m_exchange.answerEnd >= 0 && stored() >= m_exchange.answerEnd) {
         closeConnection();
-        emit peerClosed();
+        say(&Transfer::peerClosed);
         // The rest of the file is asked for as after a close before its end.
-        if (m_state == State::Receiving && !newVersionWaiting())
+        if (!newVersionWaiting())
             attemptEnded(RetryPolicy::Reason::Cut,
                          failure(Failure::Cut, tr("The server's answer ended before the end of the file.")));
     }
@@ -822,7 +924,7 @@ void Transfer::attemptEnded(RetryPolicy::Reason reason, const Failure &what, int
     m_retry = Retry{decision.attempt, reason, status, what.reason, m_clock.seconds() + decision.wait};
     m_retryTimer.start(decision.wait);
     setState(State::Waiting);
-    emit waiting(m_retry);
+    say(&Transfer::waiting, m_retry);
 }
 
 void Transfer::tryAgain()
@@ -842,7 +944,9 @@ void Transfer::setReachability(NetworkReachability *reachability)
         disconnect(m_reachability, nullptr, this, nullptr);
     m_reachability = reachability;
     if (reachability)
-        connect(reachability, &NetworkReachability::onlineChanged, this, &Transfer::onOnlineChanged);
+        connect(reachability, &NetworkReachability::onlineChanged, this, [this](bool online) {
+            input([this, online] { onOnlineChanged(online); });
+        });
 }
 
 bool Transfer::offline() const
@@ -858,7 +962,7 @@ void Transfer::waitForNetwork()
     m_retryTimer.stop();
     m_retry.offline = true;
     setState(State::Waiting);
-    emit waiting(m_retry);
+    say(&Transfer::waiting, m_retry);
 }
 
 void Transfer::onOnlineChanged(bool online)
@@ -889,13 +993,18 @@ void Transfer::onStallCheck()
     attemptEnded(RetryPolicy::Reason::Stalled, failure(Failure::Connection, why));
 }
 
-void Transfer::endOfConnection(const QString &cutReason)
+void Transfer::onConnectionEnd(const QString &cutReason)
 {
-    const unsigned connection = m_connections;
     if (m_connection.bytesAvailable() > 0)
         onDataArrival();
-    // The last bytes may have been a redirect, and the next hop's connection is not the one closed.
-    if (!m_exchange.live || m_connections != connection)
+    // After what the last bytes held back: a body to write, or a redirect whose next hop is not
+    // the connection closed.
+    later([this, cutReason] { endOfConnection(cutReason); });
+}
+
+void Transfer::endOfConnection(const QString &cutReason)
+{
+    if (!m_exchange.live)
         return;
     if (m_exchange.redirectBody) {
         // Closed before the redirect's body ended: the next hop gets a connection of its own.
@@ -933,13 +1042,13 @@ void Transfer::endOfConnection(const QString &cutReason)
         m_counters.TotalSize = stored();
         m_counters.SizeKnown = true;
     }
-    emit peerClosed();
+    say(&Transfer::peerClosed);
     if (allStored()) {
         completeIfAllStored();
         return;
     }
     // A new version gathering beside the file is left to the user's answer, as it was.
-    if (newVersionWaiting() || !m_exchange.live)
+    if (newVersionWaiting())
         return;
     attemptEnded(RetryPolicy::Reason::Cut,
                  failure(Failure::Cut, cutReason.isEmpty()

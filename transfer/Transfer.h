@@ -1,5 +1,7 @@
 #pragma once
 
+#include <deque>
+#include <functional>
 #include <optional>
 
 #include <QByteArray>
@@ -23,6 +25,13 @@
 // One download's life: started, paused, continued, stopped by its verbs, and completed or failed
 // by what the server and the disk do. It knows no windows; it says what happened and the windows
 // decide what the user sees. The windows read it and call its verbs; they never write it.
+//
+// Each verb and each input (bytes, a close, a timer, the hasher's answer) is one step, which
+// finishes its change of state, counters and connection before any signal of it goes out: its
+// signals follow at its end, in the order it caused them. A slot thus sees the transfer as the
+// step left it, and a verb called from a slot ends the attempt there: nothing more of the step is
+// said or done. What must wait for a signal (the body after its header, the next hop after a
+// redirect) follows it as a step of its own.
 class Transfer : public QObject
 {
     Q_OBJECT
@@ -150,6 +159,23 @@ signals:
     void digestsChecked();
 
 private:
+    class Step;
+    // Holds the signal back until the step that causes it is over.
+    template <typename... Params, typename... Args>
+    void say(void (Transfer::*signal)(Params...), Args &&...args)
+    {
+        m_heldBack.push_back([this, signal, ... values = std::forward<Args>(args)] { (this->*signal)(values...); });
+    }
+    // Holds a step of this hop back behind the signals said before it; it is dropped when a verb
+    // ends the attempt or another hop begins meanwhile.
+    void later(std::function<void()> step);
+    // An input, handled as a step of its own at once, or after what is held back before it.
+    void input(std::function<void()> step);
+    // An input from the connection: a later hop's connection has nothing to do with it.
+    void hopInput(std::function<void()> step);
+    void deliverHeldBack();
+    // The attempt ends by a verb: what it held back is no longer so.
+    void dropHeldBack();
     void setState(State state);
     void fail(Failure::Kind kind, const QString &reason);
     void fail(const Failure &what);
@@ -163,18 +189,26 @@ private:
     void beginHop(QString url);
     // Reads the redirect's body past, then asks for the next hop on the same connection.
     void readRedirectBody();
+    // Over the connection of the redirect while it stands open with nothing unasked on it, else
+    // over a new one.
+    void askNextHop(QString url);
     bool retryStatus(const QByteArray &header);
     // True when the header was a redirect, followed or refused.
     bool handleRedirect(const QByteArray &header);
+    // The answer is over; its connection stays as it is.
+    void endExchange();
     void closeConnection();
     void clearCounters();
     void complete();
     void onConnected();
+    void onConnectionError(const QString &reason);
     void onDataArrival();
     // cutReason: the end is a cut, not a close that proves the body whole.
-    void endOfConnection(const QString &cutReason = QString());
+    void onConnectionEnd(const QString &cutReason = QString());
+    void endOfConnection(const QString &cutReason);
     void onMovedToFile(qint64 bytes);
     void handleChunk();
+    void handleBody();
     // Chunked: the file's bytes among ChunkData's take their place.
     ChunkedBody::Result decodeChunks();
     void chunksEnded();
@@ -221,7 +255,7 @@ private:
     ummmmm::DownloadTarget m_hop;
     int m_hopsFollowed = 0;
     QByteArray m_hopHeaders;  // the header of each redirect followed, each ended by an empty line
-    unsigned m_connections = 0;  // counts the connections made, so that a handler sees a new hop
+    unsigned m_connections = 0;  // counts the hops begun: what one held back is not the next one's
     TransferCounters m_counters;
     State m_state = State::Idle;
     bool m_replaceFile = false;  // the new file is to take the place of the one at the path
@@ -265,6 +299,9 @@ private:
     bool m_newVersionComplete = false;  // all of the new version arrived before the answer
     DownloadDigests m_digests;
     bool m_awaitingDigests = false;  // every byte stored; completes once the file matched
+    // The signals and steps held back until the step running is over, in order.
+    std::deque<std::function<void()>> m_heldBack;
+    bool m_inStep = false;
 };
 
 Q_DECLARE_METATYPE(Transfer::Failure)

@@ -935,16 +935,18 @@ void TestTransfer::slotEndsOrRestarts_data()
     };
     for (const bool restart : {false, true}) {
         // The header and the whole body in one read.
+        row("one read", "state Receiving", restart);
         row("one read", "header", restart);
         row("one read", "progressed", restart);
         // Closed before the end: a wait for the next attempt.
+        row("close", "peer closed", restart);
+        row("close", "state Waiting", restart);
         row("close", "waiting", restart);
         row("404", "failed", restart);
         row("redirect", "redirected", restart);
         // A continuation answered with another version of the file.
         row("new version", "new version", restart);
     }
-    row("close", "peer closed", false);
 }
 
 // A slot that stops the transfer or starts another one from inside any signal ends the attempt
