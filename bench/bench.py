@@ -99,6 +99,8 @@ def measure(results, section, client, out, cmd):
     extra = ""
     if "ok_s" in record:
         extra = f"  from OK: wall {record['ok_s']:7.3f} s  cpu {record['ok_cpu_s']:7.3f} s"
+        if "ok_wakes" in record:
+            extra += f"  wakes {record['ok_wakes'] / record['ok_s']:6.1f}/s"
     if "digest_after_s" in record:
         extra += f"  digest {record['digest_after_s']:6.3f} s after the last byte"
     print(f"  {section:9} {client:19} wall {wall:7.3f} s  cpu {ru.ru_utime + ru.ru_stime:7.3f} s  "
@@ -293,6 +295,11 @@ def report(results):
         v = [r["vcs"] / r["wall"] for r in pick(section, client) if "vcs" in r]
         return statistics.median(v) if v else None
 
+    def ok_wakes(section, client):
+        """The same from the OK press to the last byte stored: the download without the start."""
+        v = [r["ok_wakes"] / r["ok_s"] for r in pick(section, client) if "ok_wakes" in r and r["ok_s"] > 0]
+        return statistics.median(v) if v else None
+
     def fmt(x, form):
         width = form.split(".")[0].lstrip("+")
         return format("-", ">" + width) if x is None else format(x, form)
@@ -321,7 +328,8 @@ def report(results):
               "\"OK\" from the OK press to the last byte stored")
         print(f"  {'client':19} {'wall s':>7} {'wall min-max':>13} {'CPU s':>7} {'CPU min-max':>13} "
               f"{'user s':>7} {'sys s':>7} {'RSS MiB':>8} {'wall/curl':>9} {'CPU/curl':>8} "
-              f"{'OK wall':>8} {'OK CPU':>7} {'OKwall/curl':>11} {'OKCPU/curl':>10} {'wakes/s':>7}")
+              f"{'OK wall':>8} {'OK CPU':>7} {'OKwall/curl':>11} {'OKCPU/curl':>10} {'wakes/s':>7} "
+              f"{'OK wakes/s':>10}")
         for c in present:
             ok_wall, ok_cpu = med(section, c, "ok_s"), med(section, c, "ok_cpu_s")
             print(f"  {c:19} {fmt(med(section, c, 'wall'), '7.3f')} {spread(section, c, 'wall'):>13} "
@@ -333,7 +341,7 @@ def report(results):
                   f"{fmt(ok_wall, '8.3f')} {fmt(ok_cpu, '7.3f')} "
                   f"{fmt(ratio(ok_wall, med(section, 'curl', 'wall')), '11.2f')} "
                   f"{fmt(ratio(ok_cpu, med(section, 'curl', 'cpu')), '10.2f')} "
-                  f"{fmt(wakes(section, c), '7.1f')}")
+                  f"{fmt(wakes(section, c), '7.1f')} {fmt(ok_wakes(section, c), '10.1f')}")
         print()
 
     checks = []
@@ -359,9 +367,14 @@ def report(results):
 
     both("wall / curl, 1 GiB", "<= 0.70", lambda c: vs_curl("full-1g", "wall", c), lambda v: v <= 0.70)
     both("CPU / curl, 1 GiB", "<= 0.70", lambda c: vs_curl("full-1g", "cpu", c), lambda v: v <= 0.70)
-    both("CPU / curl at 10 MiB/s", "<= 1.0", lambda c: vs_curl("capped", "cpu", c), lambda v: v <= 1.0)
-    both("CPU from OK / curl at 10 MiB/s", "(no target)",
-         lambda c: vs_curl("capped", "ok_cpu_s", c, "cpu"), lambda v: True)
+    # The whole run holds Qt's start-up, which curl has no part of: shown, with no target.
+    both("CPU from OK / curl at 10 MiB/s", "<= 0.85",
+         lambda c: vs_curl("capped", "ok_cpu_s", c, "cpu"), lambda v: v <= 0.85)
+    both("CPU / curl at 10 MiB/s", "(no target)", lambda c: vs_curl("capped", "cpu", c), lambda v: True)
+    curl_wakes = wakes("capped", "curl")
+    both("wake-ups/s from OK at 10 MiB/s", f"<= curl's {fmt(curl_wakes, '.1f')}",
+         lambda c: ok_wakes("capped", c), lambda v: curl_wakes is not None and v <= curl_wakes, ".1f")
+    both("wake-ups/s at 10 MiB/s, whole run", "(no target)", lambda c: wakes("capped", c), lambda v: True, ".1f")
     both("OK to last byte / curl's whole run, 100 MiB", "<= 0.75",
          lambda c: vs_curl("full-100m", "ok_s", c, "wall"), lambda v: v <= 0.75)
     both("whole run / curl, 100 MiB", "(no target)", lambda c: vs_curl("full-100m", "wall", c),

@@ -8,8 +8,9 @@
 //                                              widget, and stay SECONDS more
 //
 // The driver acts once the window has painted for the first time, as a user would on seeing it.
-// It prints transfer_s (from the first key to the completion), ok_s and ok_cpu_s (the wall
-// and CPU time of the process from the OK press on), and digest_after_s (from the completion to
+// It prints transfer_s (from the first key to the completion), ok_s, ok_cpu_s and ok_wakes (the
+// wall and CPU time of the process from the OK press on, and how often its threads slept and
+// woke meanwhile), and digest_after_s (from the completion to
 // the file's SHA-256 being shown; the driver exits then).
 //
 // --probe fires a 10 ms single-shot timer on the GUI thread again and again while the download
@@ -86,6 +87,14 @@ double cpuSeconds()
     ::getrusage(RUSAGE_SELF, &usage);
     const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Voluntary context switches of all the process's threads: each is a sleep and a wake-up.
+long wakeUps()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw;
 }
 
 // Runs the action once, after the widget's first paint.
@@ -226,6 +235,7 @@ int main(int argc, char *argv[])
     QElapsedTimer transferClock;
     QElapsedTimer okClock;
     double okCpu = 0;
+    long okWakes = 0;
 
     const auto goIdle = [&] {
         // A short settle, so that the first paints and the completion's aftermath are over.
@@ -241,11 +251,13 @@ int main(int argc, char *argv[])
         const double seconds = double(transferClock.nsecsElapsed()) / 1e9;
         const double okSeconds = double(okClock.nsecsElapsed()) / 1e9;
         const double cpuSinceOk = cpuSeconds() - okCpu;
+        const long wakesSinceOk = wakeUps() - okWakes;
         if (probe) {
             lateness.stop();
             lateness.print();
         }
-        std::printf("transfer_s=%.3f ok_s=%.3f ok_cpu_s=%.3f\n", seconds, okSeconds, cpuSinceOk);
+        std::printf("transfer_s=%.3f ok_s=%.3f ok_cpu_s=%.3f ok_wakes=%ld\n", seconds, okSeconds,
+                    cpuSinceOk, wakesSinceOk);
         std::fflush(stdout);
         // The SHA-256 is computed beside the download and shown once the last byte is hashed:
         // the run ends there, so that the process's wall and CPU time hold the hash.
@@ -283,6 +295,7 @@ int main(int argc, char *argv[])
             }
             type(save->FilePath, path);
             okCpu = cpuSeconds();
+            okWakes = wakeUps();
             okClock.start();
             click(save->Command1);
             if (save->prompt()) {
