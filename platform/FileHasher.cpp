@@ -22,6 +22,10 @@ struct Texts
 // Handed-over bytes waiting for the worker beyond this are read back from the file instead.
 constexpr qint64 MaxPendingBytes = 64 * 1024 * 1024;
 constexpr qint64 ReadBlock = 1024 * 1024;
+// Bytes left in the file are read back a batch at a time, the rest at finish(): a body spliced
+// in a megabyte at a time otherwise woke the worker for each, several times a second at a modest
+// rate, to hash what it could as well hash later from the same pages.
+constexpr qint64 ReadBatch = 4 * 1024 * 1024;
 
 const EVP_MD *evpOf(Digest::Algorithm algorithm)
 {
@@ -207,6 +211,7 @@ void FileHasher::begin(const QList<Digest::Algorithm> &algorithms)
         m_thread.start();
     const unsigned generation = ++m_generation;
     m_readTarget = 0;
+    m_readAsked = 0;
     m_readQueued = false;
     m_active = true;
     post([this, generation, algorithms] { m_worker->begin(generation, algorithms); });
@@ -233,6 +238,9 @@ void FileHasher::storedUpTo(const QString &path, qint64 end)
         return;
     if (end > m_readTarget.load())
         m_readTarget = end;
+    if (end - m_readAsked < ReadBatch)
+        return;
+    m_readAsked = end;
     if (m_readQueued.exchange(true))
         return;
     const unsigned generation = m_generation;

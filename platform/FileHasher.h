@@ -31,7 +31,8 @@ public:
     // The bytes were stored at the 0-based offset of the file at path. Bytes of the file before
     // the offset that are not hashed yet are read from the file first.
     void stored(const QString &path, qint64 offset, QByteArrayView bytes);
-    // The file at path holds its bytes up to end; those not hashed yet are read from it.
+    // The file at path holds its bytes up to end; those not hashed yet are read from it, a few
+    // megabytes at a time, and what is left of them by finish().
     void storedUpTo(const QString &path, qint64 end);
     // The file at from is now at to: reads still to come of it go there.
     void moved(const QString &from, const QString &to);
@@ -64,6 +65,7 @@ private:
     std::atomic<qint64> m_pending{0};
     std::atomic<qint64> m_readTarget{0};
     std::atomic<bool> m_readQueued{false};
+    qint64 m_readAsked = 0;  // the read target when the worker was last asked to read
     // The file's name before it was moved, and after; read by the worker where the first is gone.
     std::mutex m_moveLock;
     QString m_movedFrom;

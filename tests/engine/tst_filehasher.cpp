@@ -43,6 +43,8 @@ void TestFileHasher::digestsOfTheStoredFile_data()
     QTest::newRow("empty") << qsizetype(0) << qsizetype(1) << QStringLiteral("b");
     QTest::newRow("handed over") << qsizetype(3'000'000) << qsizetype(65'536) << QStringLiteral("b");
     QTest::newRow("read back") << qsizetype(3'000'000) << qsizetype(100'000) << QStringLiteral("f");
+    QTest::newRow("read back past a batch") << qsizetype(11'000'000) << qsizetype(1'048'576)
+                                            << QStringLiteral("f");
     QTest::newRow("mixed") << qsizetype(3'000'000) << qsizetype(77'777) << QStringLiteral("bff");
     QTest::newRow("an existing part, then bytes") << qsizetype(2'500'000) << qsizetype(1'000'000)
                                                   << QStringLiteral("fbb");
