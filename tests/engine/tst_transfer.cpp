@@ -91,6 +91,8 @@ private slots:
     void fileAppearedMeanwhileIsLeftAlone();
     void slotEndsOrRestarts_data();
     void slotEndsOrRestarts();
+    void bytesArrivingInsideASlotFollowTheOnesBefore_data();
+    void bytesArrivingInsideASlotFollowTheOnesBefore();
 };
 
 void TestTransfer::urlSplit_data()
@@ -1043,6 +1045,46 @@ void TestTransfer::slotEndsOrRestarts()
     QCOMPARE(transfer.counters().HeaderText, header.chopped(4));
     QCOMPARE(files.files.value(otherPath), QByteArray("new"));
     QCOMPARE(files.files.value(path), fileThen);
+}
+
+void TestTransfer::bytesArrivingInsideASlotFollowTheOnesBefore_data()
+{
+    QTest::addColumn<QString>("heard");  // the signal whose slot runs while the rest arrives
+    QTest::newRow("state Receiving") << QStringLiteral("state Receiving");
+    QTest::newRow("header") << QStringLiteral("header");
+    QTest::newRow("progressed") << QStringLiteral("progressed");
+}
+
+// A slot that runs an event loop of its own (a message box that waits) lets the connection's
+// next bytes in while the transfer is still saying what the ones before did: they are stored
+// after those, never in their place.
+void TestTransfer::bytesArrivingInsideASlotFollowTheOnesBefore()
+{
+    QFETCH(QString, heard);
+    MemoryFiles files;
+    ManualClock clock;
+    FakeConnection connection;
+    Transfer transfer(files, clock, connection);
+    QStringList said;
+    bool delivered = false;
+    auto hear = [&](const QString &what) {
+        said += what;
+        if (what != heard || std::exchange(delivered, true))
+            return;
+        connection.deliver("456789");
+    };
+    connect(&transfer, &Transfer::stateChanged, this, [&](State state) {
+        hear(QStringLiteral("state ") + QString::fromLatin1(QMetaEnum::fromType<State>().valueToKey(int(state))));
+    });
+    connect(&transfer, &Transfer::headerReceived, this, [&] { hear(QStringLiteral("header")); });
+    connect(&transfer, &Transfer::progressed, this, [&] { hear(QStringLiteral("progressed")); });
+    QVERIFY(transfer.start(QStringLiteral("http://h/f.bin"), QStringLiteral("f.bin"), Transfer::Mode::New));
+    connection.deliver("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123");
+    QVERIFY(delivered);
+    QCOMPARE(files.files.value(QStringLiteral("f.bin")), QByteArray("0123456789"));
+    QCOMPARE(transfer.state(), State::Completed);
+    QCOMPARE(said, (QStringList{"state Connecting", "state Receiving", "header", "progressed", "progressed",
+                                "state Completed"}));
 }
 
 QTEST_GUILESS_MAIN(TestTransfer)
