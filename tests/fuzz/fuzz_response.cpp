@@ -325,7 +325,9 @@ void requireRequest(const QByteArray &request, bool continuation, qint64 resumeO
     require(get.endsWith(" HTTP/1.1") && get.count(' ') == 2, "request line with blanks in the URL");
     for (const QByteArray &line : lines)
         for (char c : line)
-            require(uchar(c) >= 0x20 && c != 0x7f, "control character in the request");
+            // A date sent back as the server wrote it may hold tabs, which a field value can.
+            require((uchar(c) >= 0x20 || (c == '\t' && line.startsWith("If-Range: "))) && c != 0x7f,
+                    "control character in the request");
 }
 
 // The existing file's byte at a position: different for neighbouring positions, so that a
@@ -334,6 +336,22 @@ char existingByte(qint64 pos)
 {
     return char((quint64(pos) * 2654435761u) >> 13);
 }
+
+// Notes when each request went out: the wait for its answer's header counts from there.
+class TimedConnection : public FakeConnection
+{
+public:
+    explicit TimedConnection(const Clock &clock) : m_clock(clock) {}
+    void SendData(const QByteArray &data) override
+    {
+        FakeConnection::SendData(data);
+        lastSentAt = m_clock.seconds();
+    }
+    double lastSentAt = 0;
+
+private:
+    const Clock &m_clock;
+};
 
 // Its timers (the engine's stall and retry timers) fire as the pieces move it on.
 class FakeClock : public ManualClock
@@ -740,9 +758,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                                                             : Ending::Close);
     };
     FakeClock clock;
-    auto answer = [&](int connection) {
-        dl.connection = connection;
-        run.stream = dl.answers.value(connection).bytes;
+    TimedConnection connection(clock);
+    auto answer = [&](int answered) {
+        dl.connection = answered;
+        run.stream = dl.answers.value(answered).bytes;
         qsizetype start = 0;
         HeaderEnd end = headerEndOf(run.stream);
         while (end.size >= 0 && end.size - start <= Response::MaxHeaderSize
@@ -754,7 +773,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         run.headerSize = end.size < 0 ? -1 : end.size - start;
         run.header = end.size < 0 ? QByteArray() : run.stream.mid(start, end.size - start);
         run.fed = 0;
-        run.requestAt = run.lastDeliveryAt = clock.seconds();
+        run.requestAt = run.lastDeliveryAt = connection.lastSentAt;
     };
     answer(0);
 
@@ -795,7 +814,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (flags & 64)
         file.free = priorTotal - run.resumeOffset;
 
-    FakeConnection connection;
     Transfer transfer(file, clock, connection);
     file.beforeWrite = [](qint64, QByteArrayView) { violation("write before the response"); };
     file.beforeReplace = [] { violation("file replaced before the response"); };
@@ -821,6 +839,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const TransferCounters &counters = transfer.counters();
     qsizetype requestsSeen = connection.sent.size();
     requireRequest(connection.sent.last(), run.continuation, run.resumeOffset, run.ifRange);
+    run.requestAt = run.lastDeliveryAt = connection.lastSentAt;
 
     // The answer's body bytes as the harness proves them: those served so far, up to where the
     // header (or an earlier answer's) says the file ends. Absent for chunks too odd to read here.
@@ -1121,7 +1140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (run.hops > 0 && run.fed == 0) {
             require(connection.sent.last() == connection.sent[connection.sent.size() - 2],
                     "asked again for something else");
-            run.requestAt = run.lastDeliveryAt = clock.seconds();
+            run.requestAt = run.lastDeliveryAt = connection.lastSentAt;
             return true;
         }
         require(run.hops < 20, "more than 20 redirects followed");
