@@ -52,6 +52,7 @@
 #include <utility>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 
@@ -723,6 +724,19 @@ void fuzzChunks(Reader &in)
             known.end);
 }
 
+}
+
+// The engine's file hasher runs a thread of its own, whose event loop needs an application
+// object: without one the thread spins without an event dispatcher, and its end could miss
+// the quit and hang the run. The harness never runs the main event loop, so what the hasher
+// says back is never delivered and every run stays the same.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    static int argc = 1;
+    static char name[] = "fuzz_response";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
