@@ -1098,13 +1098,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 "a wait for no time or past the longest", qint64(retry.due - clock.seconds()));
         require(!transfer.newVersionWaiting(), "a wait while the new version waits");
         using Reason = RetryPolicy::Reason;
-        if (run.accepted || !run.headerSeen()) {
-            require(retry.reason == Reason::Cut || retry.reason == Reason::Stalled,
-                    "a lost connection waits for another reason", int(retry.reason));
+        const int status = proofOf(run.header).status;
+        if (retry.reason == Reason::Cut || retry.reason == Reason::Stalled) {
+            // Lost before its header ended, while its body came, or while a redirect's body was
+            // read past.
+            require(retry.status == 0 && (!run.headerSeen() || run.accepted || (status >= 300 && status < 400)),
+                    "a wait for a lost connection after an answer that is final", retry.status, status);
         } else {
             // The server's answer asks to come back, or says it failed this time.
-            const int status = proofOf(run.header).status;
-            require(retry.status == status
+            require(run.headerSeen() && !run.accepted && retry.status == status
                         && retry.reason == (status == 429 || status == 503 ? Reason::ServerBusy : Reason::ServerTrouble)
                         && (status == 408 || status == 429 || (status >= 500 && status <= 504 && status != 501)),
                     "a wait after an answer that is final", retry.status, status);
