@@ -205,7 +205,7 @@ void Main::fitTexts()
     FittedLayout::setLongestTexts(lblRemaining, longest(&ProgressTexts::remaining));
     FittedLayout::setLongestTexts(lblElapsed, longest(&ProgressTexts::elapsed));
     FittedLayout::setLongestTexts(lblStatus,
-                                  QStringList{tr("Download Paused"), tr("Download Completed")} + WidestWaitingTexts());
+                                  QStringList{tr("Download Paused"), tr("Download Completed"), partGoneText()} + WidestWaitingTexts());
 
     const int buttonsBottom = Twips::toPixels(2040 + 375);
     const QSize laidOut(Twips::toPixels(ClientWidth), Twips::toPixels(HeaderHeight - FrameTwips - MenuTwips));
@@ -391,8 +391,7 @@ void Main::onSaveChosen(const QString &path, Transfer::Mode mode)
         || before == Transfer::State::Waiting || before == Transfer::State::Paused)
         Reset();
     m_timers.restartClock();
-    lblStatus->hide();
-    Picture1->show();
+    showBar();
     showSavedPlace(QString());
     if (m_save)
         m_save->close();
@@ -497,6 +496,31 @@ void Main::showWaiting()
         lblStatus->setText(text);
 }
 
+// Words in place of the bar, with more in the tip and for screen readers where given; a wait's
+// countdown and its reason end.
+void Main::showStatus(const QString &text, const QString &more)
+{
+    m_waitTick->stop();
+    lblStatus->setToolTip(more);
+    lblStatus->setAccessibleDescription(more);
+    Picture1->hide();
+    lblStatus->show();
+    lblStatus->setText(text);
+}
+
+void Main::showBar()
+{
+    lblStatus->hide();
+    lblStatus->setToolTip(QString());
+    lblStatus->setAccessibleDescription(QString());
+    Picture1->show();
+}
+
+QString Main::partGoneText()
+{
+    return tr("The file was removed or moved, so the download cannot continue.");
+}
+
 // The transfer decides that it is complete; the window shows it in these steps, in this order.
 void Main::onStateChanged(Transfer::State state)
 {
@@ -558,8 +582,7 @@ bool Main::continuePart(const QString &path)
     m_expectedDigests.clear();
     if (m_givenDigest && (m_givenDigestUrl == path || PartialFile::localPath(m_givenDigestUrl) == path))
         m_expectedDigests.append(*m_givenDigest);
-    lblStatus->hide();
-    Picture1->show();
+    showBar();
     ++m_downloadsStarted;
     return m_transfer.start(m_url, path, Transfer::Mode::Resume, m_expectedDigests);
 }
@@ -608,6 +631,15 @@ void Main::onFailed(const Transfer::Failure &failure)
             m_save->refuseChoice(failure);
         break;
     case Transfer::Failure::CannotContinue:
+        if (m_transfer.state() == Transfer::State::Failed) {
+            // The wait's own attempt met the part gone: nobody pressed anything, so nothing opens
+            // that asks for a click.
+            showStatus(partGoneText(),
+                       tr("The partly downloaded file \"%1\" was removed or moved, so the download cannot continue.")
+                           .arg(failure.path));
+            Reset();
+            break;
+        }
         m_services.messages.show(
             this, tr("The file \"%1\" is gone or cannot be read, so the download cannot continue.").arg(failure.path),
             tr("Cannot Continue"), QMessageBox::Warning);
@@ -625,9 +657,7 @@ void Main::onFailed(const Transfer::Failure &failure)
                       tr("File Already Exists"));
         break;
     case Transfer::Failure::DigestMismatch:
-        Picture1->hide();
-        lblStatus->show();
-        lblStatus->setText(tr("Download Failed: digest mismatch"));
+        showStatus(tr("Download Failed: digest mismatch"));
         reportFailure(tr("%1\n\n\"%2\" was kept as downloaded.").arg(failure.reason, failure.path),
                       tr("Digest Mismatch"));
         break;

@@ -115,6 +115,9 @@ private:
     void askAboutNewVersion();
     void showTexts();
     void showWaiting();
+    void showStatus(const QString &text, const QString &more = QString());
+    void showBar();
+    static QString partGoneText();
     void paintBar(int percent);
     void reportFailure(const QString &text, const QString &title);
     std::function<void()> resetUnlessRestarted();

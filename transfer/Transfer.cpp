@@ -935,6 +935,12 @@ void Transfer::tryAgain()
         waitForNetwork();
         return;
     }
+    // Nobody asked for this attempt, so nobody is there to decide about a part gone meanwhile:
+    // the download ends as a last failed attempt ends it, and nothing is made in the part's place.
+    if (m_files.length(m_target.SavePath) < 0) {
+        fail(Failure::CannotContinue, whyNoLength(m_target.SavePath));
+        return;
+    }
     continueDownload();
 }
 
@@ -970,7 +976,7 @@ void Transfer::onOnlineChanged(bool online)
     if (m_state != State::Waiting)
         return;
     if (online && m_retry.offline) {
-        continueDownload();
+        tryAgain();
     } else if (!online && !m_retry.offline) {
         waitForNetwork();
     }

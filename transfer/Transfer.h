@@ -65,7 +65,8 @@ public:
             Cut,             // a body without length cut off before its proven end; what was written stays
             CannotOverwrite, // start(Overwrite): the file could not be replaced; nothing started
             CannotResume,    // start(Resume): the file could not be measured; nothing started
-            CannotContinue,  // continueDownload(): the file is gone; still paused
+            CannotContinue,  // continueDownload(): the file is gone; still paused. At an attempt of
+                             // the transfer's own after a wait: Failed
             ChangedOnServer, // a continuation answered from another version of the file; the file as it was
             NotEnoughSpace,  // the rest of the file does not fit on its file system; nothing written
             FileAppeared,    // a new file's path was taken by another file meanwhile; that file as it was
@@ -138,7 +139,8 @@ signals:
     // A chunk was handled and its bytes stored.
     void progressed();
     // Emitted with the state already Failed; stateChanged(Failed) follows it. The Cannot... kinds
-    // leave the state as it was (CannotContinue from Waiting: Paused first, then this).
+    // leave the state as it was (CannotContinue from continueDownload() while waiting: Paused
+    // first, then this), except CannotContinue at the wait's own next attempt, which fails.
     void failed(const Transfer::Failure &failure);
     // The state became Waiting: the attempt ended for retry.why and the next follows at retry.due.
     void waiting(const Transfer::Retry &retry);
@@ -223,7 +225,8 @@ private:
     // the reason allows it and a header of this download was accepted; else the failure.
     void attemptEnded(RetryPolicy::Reason reason, const Failure &failure, int status = 0,
                       std::optional<double> retryAfter = std::nullopt);
-    // The next attempt: a continuation from the bytes stored, from the download's own URL.
+    // The next attempt, when the wait is over: a continuation from the bytes stored, from the
+    // download's own URL.
     void tryAgain();
     // Nothing arrived in time: the connection is given up as if cut.
     void onStallCheck();

@@ -426,6 +426,14 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
 
 »%2« wurde so behalten, wie es heruntergeladen wurde.</translation>
     </message>
+    <message>
+        <source>The file was removed or moved, so the download cannot continue.</source>
+        <translation>Die Datei wurde gelöscht oder verschoben, daher kann der Download nicht fortgesetzt werden.</translation>
+    </message>
+    <message>
+        <source>The partly downloaded file &quot;%1&quot; was removed or moved, so the download cannot continue.</source>
+        <translation>Die teilweise heruntergeladene Datei »%1« wurde gelöscht oder verschoben, daher kann der Download nicht fortgesetzt werden.</translation>
+    </message>
 </context>
 <context>
     <name>PROBas</name>

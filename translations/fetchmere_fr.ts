@@ -426,6 +426,14 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
 
 «&#xa0;%2&#xa0;» a été conservé tel que téléchargé.</translation>
     </message>
+    <message>
+        <source>The file was removed or moved, so the download cannot continue.</source>
+        <translation>Le fichier a été supprimé ou déplacé, le téléchargement ne peut donc pas continuer.</translation>
+    </message>
+    <message>
+        <source>The partly downloaded file &quot;%1&quot; was removed or moved, so the download cannot continue.</source>
+        <translation>Le fichier partiellement téléchargé «&#xa0;%1&#xa0;» a été supprimé ou déplacé, le téléchargement ne peut donc pas continuer.</translation>
+    </message>
 </context>
 <context>
     <name>PROBas</name>

@@ -473,7 +473,10 @@ void TestTransfer::stateMachine_data()
     row("waiting", "stop", true, State::Idle, toIdle, false);
     row("waiting", "next attempt", true, State::Connecting, toConnecting, true);
     row("waiting, file gone", "continue", false, State::Paused, {"state Paused", "failed CannotContinue"}, false);
-    row("waiting, file gone", "next attempt", true, State::Paused, {"state Paused", "failed CannotContinue"}, false);
+    // Nobody pressed Continue: the part gone ends the download, as a last failed attempt would.
+    const QStringList cannotContinue{QStringLiteral("failed CannotContinue"), QStringLiteral("state Failed")};
+    row("waiting, file gone", "next attempt", true, State::Failed, cannotContinue, false);
+    row("waiting offline, file gone", "network back", true, State::Failed, cannotContinue, false);
     row("paused while waiting", "continue", true, State::Connecting, toConnecting, true);
     row("paused while waiting", "next attempt", true, State::Paused, none, false);
     // Once a header of this download was accepted, a refused or silent connection is tried again.
@@ -637,6 +640,8 @@ void TestTransfer::stateMachine()
         if (files.files.contains(path))
             QCOMPARE(files.files.value(path), body.left(storedBefore));
     }
+    if (next == State::Failed && from.endsWith(QLatin1String("file gone")))
+        QVERIFY(!files.files.contains(path));
     if (next == State::Idle) {
         QCOMPARE(transfer.counters().TotalSize, qint64(0));
         QCOMPARE(transfer.counters().ReceivedPos, qint64(0));

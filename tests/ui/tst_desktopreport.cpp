@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -114,12 +115,15 @@ QList<FakeNotifications::Call> TestDesktopReport::notificationsSent()
 
 void TestDesktopReport::notifiesOnlyWhileTheUserIsAway_data()
 {
-    QTest::addColumn<bool>("completes");
+    QTest::addColumn<QString>("end");
     QTest::addColumn<bool>("away");
-    QTest::newRow("completed, user away") << true << true;
-    QTest::newRow("completed, window active") << true << false;
-    QTest::newRow("failed, user away") << false << true;
-    QTest::newRow("failed, window active") << false << false;
+    QTest::newRow("completed, user away") << "completed" << true;
+    QTest::newRow("completed, window active") << "completed" << false;
+    QTest::newRow("failed, user away") << "failed" << true;
+    QTest::newRow("failed, window active") << "failed" << false;
+    // The wait's own attempt found the part gone: a failure behind the user's back as well.
+    QTest::newRow("part gone while waiting, user away") << "part gone" << true;
+    QTest::newRow("part gone while waiting, window active") << "part gone" << false;
 }
 
 // A download that waits to try again has not failed: no notification, and the launcher's entry
@@ -143,8 +147,9 @@ void TestDesktopReport::waitingIsNoFailure()
 
 void TestDesktopReport::notifiesOnlyWhileTheUserIsAway()
 {
-    QFETCH(bool, completes);
+    QFETCH(QString, end);
     QFETCH(bool, away);
+    const bool completes = end == QLatin1String("completed");
     Main main(m_services->services());
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
@@ -153,10 +158,18 @@ void TestDesktopReport::notifiesOnlyWhileTheUserIsAway()
     setUserAway(main, away);
 
     m_connection->deliver(header(Body.size()) + Body.left(400));
-    if (completes)
+    if (completes) {
         m_connection->deliver(Body.mid(400));
-    else
+    } else if (end == QLatin1String("part gone")) {
+        m_connection->closeByPeer();
+        QCOMPARE(main.transfer().state(), Transfer::State::Waiting);
+        // The close brought the window to the front; the user goes on elsewhere.
+        setUserAway(main, away);
+        QVERIFY(QFile::remove(path));
+        QTRY_VERIFY_WITH_TIMEOUT(main.transfer().state() != Transfer::State::Waiting, 20000);
+    } else {
         emit m_connection->Error(QStringLiteral("Connection reset by peer"));
+    }
     QCOMPARE(main.transfer().state(), completes ? Transfer::State::Completed : Transfer::State::Failed);
 
     const QList<FakeNotifications::Call> calls = notificationsSent();
@@ -173,7 +186,9 @@ void TestDesktopReport::notifiesOnlyWhileTheUserIsAway()
         QCOMPARE(call.actions, (QStringList{QStringLiteral("open"), QStringLiteral("Open")}));
     } else {
         QCOMPARE(call.summary, QStringLiteral("Download Failed"));
-        QCOMPARE(call.body, QStringLiteral("report.bin: Connection reset by peer"));
+        QCOMPARE(call.body, end == QLatin1String("part gone")
+                                ? QStringLiteral("report.bin: %1 cannot be resumed: it no longer exists.").arg(path)
+                                : QStringLiteral("report.bin: Connection reset by peer"));
         QVERIFY(call.actions.isEmpty());
     }
 }

@@ -126,6 +126,11 @@ void TestRetryWindow::whileWaiting_data()
     QTest::newRow("stop") << "stop";
     QTest::newRow("busy server") << "busy";
     QTest::newRow("offline") << "offline";
+    // The part taken away meanwhile: the next attempt ends the download, and nothing opens.
+    QTest::newRow("part removed") << "part removed";
+    QTest::newRow("part moved") << "part moved";
+    // The user's own Continue meets it: the user is told, and the download stays paused.
+    QTest::newRow("pause, part removed, continue") << "pause, part removed";
 }
 
 void TestRetryWindow::whileWaiting()
@@ -151,6 +156,40 @@ void TestRetryWindow::whileWaiting()
     QCOMPARE(m_files->files.value(Path), Body.left(400));
     const int connects = m_connection->connects;
 
+    if (then.contains(QLatin1String("part"))) {
+        const QString moved = Path + QStringLiteral(".moved");
+        const QByteArray part = m_files->files.take(Path);
+        if (then == QLatin1String("part moved"))
+            m_files->files.insert(moved, part);
+        if (then.startsWith(QLatin1String("pause"))) {
+            QTest::mouseClick(main.Command2, Qt::LeftButton);
+            QTest::mouseClick(main.Command2, Qt::LeftButton);
+            QCOMPARE(main.transfer().state(), Transfer::State::Paused);
+            QCOMPARE(m_services->messages.log.size(), 1);
+            QCOMPARE(m_services->messages.log.first().title, QStringLiteral("Cannot Continue"));
+            QVERIFY2(m_services->messages.log.first().text.contains(Path), qPrintable(m_services->messages.log.first().text));
+            QCOMPARE(main.lblStatus->text(), QStringLiteral("Download Paused"));
+        } else {
+            m_clock->advance(m_clock->nextDue() - m_clock->now);
+            QCOMPARE(main.transfer().state(), Transfer::State::Failed);
+            QVERIFY(m_services->messages.log.isEmpty());
+            QVERIFY(main.lblStatus->isVisible());
+            QVERIFY(!main.Picture1->isVisible());
+            QCOMPARE(main.lblStatus->text(), QStringLiteral("The file was removed or moved, so the download cannot continue."));
+            QCOMPARE(status->text(QAccessible::Name), main.lblStatus->text());
+            QCOMPARE(status->text(QAccessible::Description),
+                     QStringLiteral("The partly downloaded file \"%1\" was removed or moved, so the download "
+                                    "cannot continue.").arg(Path));
+            QVERIFY(main.Command1->isEnabled());
+        }
+        m_clock->advance(120);
+        QCOMPARE(m_connection->connects, connects);
+        QVERIFY(!m_files->files.contains(Path));
+        if (then == QLatin1String("part moved"))
+            QCOMPARE(m_files->files.value(moved), Body.left(400));
+        QVERIFY(m_services->messages.questions.isEmpty());
+        return;
+    }
     if (then == QLatin1String("pause")) {
         QTest::mouseClick(main.Command2, Qt::LeftButton);
         QCOMPARE(main.lblStatus->text(), QStringLiteral("Download Paused"));
