@@ -3,22 +3,26 @@
 
 #include <sys/socket.h>
 
+#include <QAccessible>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/Main.h"
+#include "common/FaultRelay.h"
 #include "common/MissingPeer.h"
 #include "common/ScriptedServer.h"
 #include "common/TestFiles.h"
 #include "common/TestServices.h"
 #include "common/TlsSite.h"
 #include "platform/gui/CommandButton.h"
+#include "progress/PictureBox.h"
 #include "ui/support_mainwindow.h"
 
 using namespace TestFiles;
@@ -34,6 +38,7 @@ private slots:
     void refusedSecureConnection();
     void proxyAnswersItself();
     void cutWithoutTlsCloseIsNoCompletion();
+    void cutBodyContinuesOverTls();
 
 private:
     QProcessEnvironment trusting() const;
@@ -165,6 +170,54 @@ void TestSecureFaults::cutWithoutTlsCloseIsNoCompletion()
              qPrintable(main.lblStatus->text()));
     QVERIFY(services.messages.log.isEmpty());
     QCOMPARE(readFile(path), body);
+}
+
+// A secure download cut off mid-body heals itself as a plain one does: while it waits the status
+// line says so in words that a screen reader reads and the speed is 0, and it then completes with
+// the rest asked for, the file whole.
+void TestSecureFaults::cutBodyContinuesOverTls()
+{
+    const QByteArray body = readFile(m_dir.filePath(QStringLiteral("www/file.bin")));
+    QVERIFY(!body.isEmpty());
+    FaultRelay relay;
+    QVERIFY(relay.start(m_site.address(), m_site.port(QStringLiteral("valid"))));
+    // Encrypted bytes, counted from the handshake: the header is long past, half the body not.
+    relay.addFault(FaultRelay::Fault::cut(body.size() / 2));
+    TestServices services;
+    services.winsock.setEnvironment(trusting());
+    Main main(services.services());
+    main.show();
+    struct Seen
+    {
+        QString status, name, description, speed;
+        bool barHidden = false;
+    };
+    QList<Seen> seen;
+    connect(&main.transfer(), &Transfer::waiting, this, [&] {
+        QAccessibleInterface *status = QAccessible::queryAccessibleInterface(main.lblStatus);
+        main.timers().tmrTimeLeft_Timer();
+        seen.append({main.lblStatus->text(), status ? status->text(QAccessible::Name) : QString(),
+                     status ? status->text(QAccessible::Description) : QString(), main.lblSpeed->text(),
+                     main.lblStatus->isVisible() && !main.Picture1->isVisible()});
+    });
+    const QString path = m_dir.filePath(QStringLiteral("healed.bin"));
+    QFile::remove(path);
+    startDownload(main, QStringLiteral("https://%1/file.bin").arg(relay.hostName()), path);
+
+    QTRY_VERIFY_WITH_TIMEOUT(main.lblStatus->isVisible() && main.lblStatus->text() == QLatin1String("Download Completed"),
+                             Timeout);
+    QCOMPARE(readFile(path), body);
+    QVERIFY(services.messages.log.isEmpty());
+    QCOMPARE(seen.size(), 1);
+    static const QRegularExpression waiting(QStringLiteral("^Connection lost: trying again in [12] s \\(attempt 2\\)$"));
+    QVERIFY2(waiting.match(seen[0].status).hasMatch(), qPrintable(seen[0].status));
+    QVERIFY(seen[0].barHidden);
+    QCOMPARE(seen[0].name, seen[0].status);
+    QVERIFY2(seen[0].description.contains(QStringLiteral("cut off")), qPrintable(seen[0].description));
+    QCOMPARE(seen[0].speed, QStringLiteral("0 kB/s"));
+    // The rest was asked for, not the whole file again.
+    QCOMPARE(relay.connections, 2);
+    QVERIFY2(relay.bytesFromServer < body.size() + body.size() / 4, qPrintable(QString::number(relay.bytesFromServer)));
 }
 
 QTEST_MAIN(TestSecureFaults)
