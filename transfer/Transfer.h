@@ -29,9 +29,9 @@
 // Each verb and each input (bytes, a close, a timer, the hasher's answer) is one step, which
 // finishes its change of state, counters and connection before any signal of it goes out: its
 // signals follow at its end, in the order it caused them. A slot thus sees the transfer as the
-// step left it, and a verb called from a slot ends the attempt there: nothing more of the step is
-// said or done. What must wait for a signal (the body after its header, the next hop after a
-// redirect) follows it as a step of its own.
+// step left it, and a slot that starts, pauses, continues or stops the download ends the attempt
+// there: nothing more of the step is said or done. What must wait for a signal (the body after its
+// header, the next hop after a redirect) follows it as a step of its own.
 class Transfer : public QObject
 {
     Q_OBJECT
