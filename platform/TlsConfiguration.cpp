@@ -1,10 +1,14 @@
 #include "platform/TlsConfiguration.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QSslCertificate>
 #include <QSslSocket>
+
+#include <algorithm>
+
+#include <openssl/x509.h>
+
+#include "platform/ChainVerification.h"
 
 namespace {
 
@@ -70,48 +74,41 @@ bool isAnchorMissing(QSslError::SslError error)
     }
 }
 
-// Certificates of a PEM file, or of every file in a folder; a name that gives none is a problem.
-bool addFrom(const QString &variable, const QString &path, bool folder, QList<QSslCertificate> *into,
-             QString *problem)
-{
-    QList<QSslCertificate> found;
-    if (folder) {
-        const QFileInfoList files = QDir(path).entryInfoList(QDir::Files | QDir::Readable);
-        for (const QFileInfo &file : files)
-            found += QSslCertificate::fromPath(file.filePath(), QSsl::Pem);
-    } else {
-        found = QSslCertificate::fromPath(path, QSsl::Pem);
-    }
-    if (found.isEmpty()) {
-        *problem = Texts::tr("%1 names %2, which holds no certificates that can be read.").arg(variable, path);
-        return false;
-    }
-    *into += found;
-    return true;
-}
-
 }
 
 TlsConfiguration::TlsConfiguration(const QProcessEnvironment &environment)
-    : m_configuration(QSslConfiguration::defaultConfiguration())
+    : m_configuration(QSslConfiguration::defaultConfiguration()), m_named(environment)
 {
     m_configuration.setProtocol(QSsl::TlsV1_2OrLater);
     m_configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    QList<QSslCertificate> named;
-    const QString file = environment.value(QStringLiteral("SSL_CERT_FILE"));
-    if (!file.isEmpty() && !addFrom(QStringLiteral("SSL_CERT_FILE"), file, false, &named, &m_problem))
-        return;
-    // A list of folders, as OpenSSL reads it.
-    const QStringList folders =
-        environment.value(QStringLiteral("SSL_CERT_DIR")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    for (const QString &folder : folders) {
-        if (!addFrom(QStringLiteral("SSL_CERT_DIR"), folder, true, &named, &m_problem))
-            return;
+    m_problem = m_named.problem();
+    // The handshake trusts none of the named certificates: each connection would decode them
+    // all. Its chain is then anchored among them by the subjects it names (see verdict).
+    if (m_problem.isEmpty() && !m_named.isEmpty())
+        m_configuration.setCaCertificates({});
+}
+
+QList<QSslCertificate> TlsConfiguration::namedAnchorsFor(const QList<QSslCertificate> &chain) const
+{
+    // The issuer of each certificate sent, and of each one found, as OpenSSL seeks them while it
+    // builds a chain: those are the only named certificates it could have used.
+    QList<QSslCertificate> asked = chain;
+    QList<QSslCertificate> anchors;
+    QList<const X509_NAME *> issuers;
+    for (qsizetype i = 0; i < asked.size(); ++i) {
+        const X509_NAME *issuer = X509_get_issuer_name(static_cast<X509 *>(asked.at(i).handle()));
+        if (!issuer || std::any_of(issuers.cbegin(), issuers.cend(),
+                                   [issuer](const X509_NAME *seen) { return X509_NAME_cmp(seen, issuer) == 0; }))
+            continue;
+        issuers << issuer;
+        for (const QSslCertificate &found : m_named.withSubject(issuer)) {
+            if (!anchors.contains(found)) {
+                anchors << found;
+                asked << found;
+            }
+        }
     }
-    if (!named.isEmpty()) {
-        m_configuration.setCaCertificates(named);
-        m_named = true;
-    }
+    return anchors;
 }
 
 QList<QSslError> TlsConfiguration::verdict(const QList<QSslError> &handshakeErrors,
@@ -125,14 +122,31 @@ QList<QSslError> TlsConfiguration::verdict(const QList<QSslError> &handshakeErro
         else
             remaining << error;
     }
-    // Without named certificates the handshake already looked in the system's store; so it did
-    // where the named ones anchor the chain.
-    if (!m_named || !anchorMissing)
+    // Without named certificates the handshake already looked in the system's store.
+    if (m_named.isEmpty() || !anchorMissing || chain.isEmpty())
         return handshakeErrors;
+    const QList<QSslCertificate> anchors = namedAnchorsFor(chain);
+    if (!anchors.isEmpty()) {
+        const QList<QSslError> anchored = verifyServerChain(chain, anchors);
+        if (std::none_of(anchored.cbegin(), anchored.cend(),
+                         [](const QSslError &error) { return isAnchorMissing(error.error()); })) {
+            // In the handshake's order, its verdict on the chain as the named certificates see it.
+            QList<QSslError> errors;
+            bool placed = false;
+            for (const QSslError &error : handshakeErrors) {
+                if (isAnchorMissing(error.error())) {
+                    if (!placed)
+                        errors += anchored;
+                    placed = true;
+                } else if (!anchored.contains(error)) {
+                    errors << error;
+                }
+            }
+            return errors;
+        }
+    }
     // Everything else about the chain was checked by the handshake (dates, name, purpose,
     // signatures): what it could not find is a trusted root, which the system's store may have.
-    if (chain.isEmpty())
-        return handshakeErrors;
     remaining += QSslCertificate::verify(chain, host);
     return remaining;
 }
