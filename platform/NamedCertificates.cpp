@@ -1,17 +1,20 @@
 #include "platform/NamedCertificates.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QMutex>
+#include <QScopeGuard>
 
 #include <openssl/asn1.h>
+#include <openssl/err.h>
 #include <openssl/x509.h>
 
 namespace {
@@ -23,7 +26,7 @@ struct Texts
 
 struct IndexedCertificate
 {
-    QByteArray der;
+    QByteArray base64;  // between its markers, as in the file
     unsigned long subjectHash = 0;
     std::optional<QSslCertificate> decoded;  // null when OpenSSL cannot decode it
 };
@@ -32,9 +35,10 @@ struct IndexedCertificate
 
 struct NamedCertificates::IndexedFile
 {
-    qint64 size = -1;
-    QDateTime modified;
-    QDateTime changed;
+    // What tells that the file changed since it was read.
+    off_t size = -1;
+    timespec modified{};
+    timespec changed{};
     std::vector<IndexedCertificate> certificates;
     std::optional<bool> readable;  // holds a certificate that decodes
 };
@@ -44,18 +48,19 @@ namespace {
 using IndexedFile = NamedCertificates::IndexedFile;
 
 // Files and what was decoded of them outlive each connection; a connection may be made from
-// any thread.
+// any thread. Files are known by device and inode, so that the links of a folder to one file
+// share its reading.
 QMutex cacheMutex;
-QHash<QString, std::shared_ptr<IndexedFile>> &cache()
+QHash<QPair<dev_t, ino_t>, std::shared_ptr<IndexedFile>> &cache()
 {
-    static QHash<QString, std::shared_ptr<IndexedFile>> files;
+    static QHash<QPair<dev_t, ino_t>, std::shared_ptr<IndexedFile>> files;
     return files;
 }
 
 const QSslCertificate &decoded(IndexedCertificate &certificate)
 {
     if (!certificate.decoded)
-        certificate.decoded = QSslCertificate(certificate.der, QSsl::Der);
+        certificate.decoded = QSslCertificate(QByteArray::fromBase64(certificate.base64), QSsl::Der);
     return *certificate.decoded;
 }
 
@@ -77,7 +82,7 @@ bool skipLineEnd(const QByteArray &pem, qsizetype *offset)
 
 // The certificates' encodings in a PEM file, taken exactly where QSslCertificate::fromPath takes
 // them, so that the same certificates are trusted as when Qt read them all.
-QList<QByteArray> pemBlocks(const QByteArray &pem)
+QList<QByteArray> pemBase64(const QByteArray &pem)
 {
     static const QByteArray begin("-----BEGIN CERTIFICATE-----");
     static const QByteArray end("-----END CERTIFICATE-----");
@@ -96,43 +101,50 @@ QList<QByteArray> pemBlocks(const QByteArray &pem)
         offset = stop + end.size();
         if (offset < pem.size() && !skipLineEnd(pem, &offset))
             break;
-        blocks << QByteArray::fromBase64(QByteArray::fromRawData(pem.constData() + start, stop - start));
+        blocks << pem.mid(start, stop - start);
     }
     return blocks;
 }
 
 // The hash of a certificate's subject, read from its encoding without decoding the rest (its
 // public key above all). Certificate ::= SEQUENCE { TBSCertificate ::= SEQUENCE { [0] version
-// OPTIONAL, serialNumber, signature, issuer, validity, subject, ... }, ... }. Nothing when the
-// encoding is not laid out so.
-std::optional<unsigned long> subjectHashOf(const QByteArray &der)
+// OPTIONAL, serialNumber, signature, issuer, validity, subject, ... }, ... }. The encoding may be
+// cut short after the subject (head); nothing when it is not laid out so.
+std::optional<unsigned long> subjectHashOf(const QByteArray &der, bool head)
 {
     const auto *at = reinterpret_cast<const unsigned char *>(der.constData());
     const unsigned char *const end = at + der.size();
     long length = 0;
     int tag = 0;
     int tagClass = 0;
-    // One header read at *p; false on a fault or an indefinite length.
-    auto header = [&](const unsigned char **p) {
+    // One header read at *p, its content within what there is; false on a fault or an
+    // indefinite length. The two outer ones may go past a head.
+    auto header = [&](const unsigned char **p, bool outer) {
+        const unsigned char *const before = *p;
         const int flags = ASN1_get_object(p, &length, &tag, &tagClass, end - *p);
-        return !(flags & 0x80) && flags != (V_ASN1_CONSTRUCTED | 1);
+        if (*p == before || (flags & 1))
+            return false;
+        return !(flags & 0x80) || (outer && head);
     };
+    // Faults found here are no one else's to report.
+    ERR_set_mark();
+    const auto forget = qScopeGuard([] { ERR_pop_to_mark(); });
     for (int depth = 0; depth < 2; ++depth) {
-        if (!header(&at) || tag != V_ASN1_SEQUENCE || tagClass != V_ASN1_UNIVERSAL)
+        if (!header(&at, true) || tag != V_ASN1_SEQUENCE || tagClass != V_ASN1_UNIVERSAL)
             return std::nullopt;
     }
     const unsigned char *peek = at;
-    if (!header(&peek))
+    if (!header(&peek, false))
         return std::nullopt;
     if (tagClass == V_ASN1_CONTEXT_SPECIFIC && tag == 0)
         at = peek + length;
     for (const int expected : {V_ASN1_INTEGER, V_ASN1_SEQUENCE, V_ASN1_SEQUENCE, V_ASN1_SEQUENCE}) {
-        if (!header(&at) || tag != expected || tagClass != V_ASN1_UNIVERSAL)
+        if (!header(&at, false) || tag != expected || tagClass != V_ASN1_UNIVERSAL)
             return std::nullopt;
         at += length;
     }
     const unsigned char *subject = at;
-    if (!header(&at) || tag != V_ASN1_SEQUENCE || tagClass != V_ASN1_UNIVERSAL)
+    if (!header(&at, false) || tag != V_ASN1_SEQUENCE || tagClass != V_ASN1_UNIVERSAL)
         return std::nullopt;
     X509_NAME *name = d2i_X509_NAME(nullptr, &subject, at + length - subject);
     if (!name)
@@ -145,6 +157,10 @@ std::optional<unsigned long> subjectHashOf(const QByteArray &der)
     return hash;
 }
 
+// Enough of a certificate's base64 for the fields up to its subject in all but odd ones: the rest
+// is decoded only when the certificate is.
+constexpr qsizetype HeadCharacters = 1024;
+
 std::shared_ptr<IndexedFile> index(const QString &path)
 {
     auto file = std::make_shared<IndexedFile>();
@@ -152,10 +168,17 @@ std::shared_ptr<IndexedFile> index(const QString &path)
     // Text mode, as QSslCertificate::fromPath reads PEM.
     if (!device.open(QIODevice::ReadOnly | QIODevice::Text))
         return file;
-    for (QByteArray &der : pemBlocks(device.readAll())) {
+    for (QByteArray &base64 : pemBase64(device.readAll())) {
         IndexedCertificate certificate;
-        certificate.der = std::move(der);
-        if (const std::optional<unsigned long> hash = subjectHashOf(certificate.der)) {
+        certificate.base64 = std::move(base64);
+        const bool head = certificate.base64.size() > HeadCharacters;
+        std::optional<unsigned long> hash = subjectHashOf(
+            QByteArray::fromBase64(QByteArray::fromRawData(certificate.base64.constData(),
+                                                           std::min(certificate.base64.size(), HeadCharacters))),
+            head);
+        if (!hash && head)
+            hash = subjectHashOf(QByteArray::fromBase64(certificate.base64), false);
+        if (hash) {
             certificate.subjectHash = *hash;
         } else {
             // Laid out unusually: decoded now, so that OpenSSL's reading decides as before.
@@ -170,21 +193,43 @@ std::shared_ptr<IndexedFile> index(const QString &path)
     return file;
 }
 
-// The file at path as indexed, read again when it changed; cacheMutex is held.
+bool operator==(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The regular file at path (a link followed) as indexed, read again when it changed; nothing
+// when there is none. cacheMutex is held.
 std::shared_ptr<IndexedFile> indexed(const QString &path)
 {
-    const QFileInfo info(path);
-    const QString key = info.canonicalFilePath().isEmpty() ? info.absoluteFilePath() : info.canonicalFilePath();
-    const QFileInfo target(key);
-    std::shared_ptr<IndexedFile> &known = cache()[key];
-    if (known && known->size == target.size() && known->modified == target.lastModified()
-        && known->changed == target.metadataChangeTime() && target.exists())
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISREG(status.st_mode))
+        return nullptr;
+    std::shared_ptr<IndexedFile> &known = cache()[qMakePair(status.st_dev, status.st_ino)];
+    if (known && known->size == status.st_size && known->modified == status.st_mtim
+        && known->changed == status.st_ctim)
         return known;
-    known = index(key);
-    known->size = target.size();
-    known->modified = target.lastModified();
-    known->changed = target.metadataChangeTime();
+    known = index(path);
+    known->size = status.st_size;
+    known->modified = status.st_mtim;
+    known->changed = status.st_ctim;
     return known;
+}
+
+// The names of a folder's entries that QDir lists by default: all but the hidden ones, sorted.
+QStringList entryNames(const QString &folder)
+{
+    QStringList names;
+    DIR *directory = ::opendir(QFile::encodeName(folder).constData());
+    if (!directory)
+        return names;
+    while (const dirent *entry = ::readdir(directory)) {
+        if (entry->d_name[0] != '.')
+            names << QFile::decodeName(entry->d_name);
+    }
+    ::closedir(directory);
+    names.sort();
+    return names;
 }
 
 bool isReadable(IndexedFile &file)
@@ -212,20 +257,22 @@ NamedCertificates::NamedCertificates(const QProcessEnvironment &environment)
     const QString file = environment.value(QStringLiteral("SSL_CERT_FILE"));
     if (!file.isEmpty()) {
         std::shared_ptr<IndexedFile> indexedFile = indexed(file);
-        if (!isReadable(*indexedFile)) {
+        if (!indexedFile || !isReadable(*indexedFile)) {
             unreadable(QStringLiteral("SSL_CERT_FILE"), file);
             return;
         }
         m_sources << indexedFile;
     }
-    // A list of folders, as OpenSSL reads it; each counts with every file in it.
+    // A list of folders, as OpenSSL reads it; each counts with every file in it (links to files
+    // too), and a file that cannot be read holds nothing.
     const QStringList folders =
         environment.value(QStringLiteral("SSL_CERT_DIR")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
     for (const QString &folder : folders) {
         bool readable = false;
-        const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Readable);
-        for (const QFileInfo &entry : entries) {
-            std::shared_ptr<IndexedFile> indexedFile = indexed(entry.filePath());
+        for (const QString &name : entryNames(folder)) {
+            std::shared_ptr<IndexedFile> indexedFile = indexed(folder + QLatin1Char('/') + name);
+            if (!indexedFile)
+                continue;
             if (!readable)
                 readable = isReadable(*indexedFile);
             // Hash links lead to files of the folder itself.

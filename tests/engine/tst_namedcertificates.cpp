@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -37,7 +39,8 @@ private:
     // Where Winsock's TLS connection to the server with that certificate ends: empty when it is
     // accepted, otherwise the error.
     QString connectTo(const QString &certificate, const QProcessEnvironment &env);
-    // The folder made of entries: "NAME=A+B" a file of those certificates, "NAME->TARGET" a link;
+    // The folder made of entries: "NAME=A+B" a file of those certificates, "NAME=|pipe" a named
+    // pipe, "NAME->TARGET" a link;
     // {hash} in a name is the subject hash of the test CA, as c_rehash names its links.
     QString folderOf(const QStringList &entries);
 
@@ -134,6 +137,12 @@ void TestNamedCertificates::initTestCase()
                     + QStringList{"-keyout", "deep.key", "-subj", "/CN=deep", "-out", "deep.csr"}));
     QVERIFY(openssl({"ca", "-batch", "-config", "ca.cnf", "-cert", "intermediate.pem", "-keyfile", "intermediate.key",
                      "-extensions", "leaf", "-notext", "-days", "30", "-in", "deep.csr", "-out", "deep.pem"}));
+    // A subject far into the encoding, past a long issuer's name.
+    QString longName = QStringLiteral("/CN=long");
+    for (char unit = 'a'; unit < 'a' + 16; ++unit)
+        longName += QStringLiteral("/OU=") + QString(60, QLatin1Char(unit));
+    QVERIFY(openssl(QStringList{"req", "-x509"} + ec
+                    + QStringList{"-keyout", "long-name.key", "-out", "long-name.pem", "-days", "30", "-subj", longName}));
     // A CA whose key is too short for the security level of TLS.
     QVERIFY(openssl(QStringList{"req", "-x509", "-newkey", "rsa:512", "-nodes", "-keyout", "weak-ca.key", "-out",
                                 "weak-ca.pem", "-days", "30", "-subj", "/CN=Fetchmere Weak CA"}
@@ -198,6 +207,11 @@ QString TestNamedCertificates::folderOf(const QStringList &entries)
             continue;
         }
         const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        if (entry.mid(eq + 1) == QLatin1String("|pipe")) {
+            if (::mkfifo(QFile::encodeName(folder + QLatin1Char('/') + entry.left(eq)).constData(), 0644) != 0)
+                return {};
+            continue;
+        }
         QByteArray bytes;
         for (const QString &source : entry.mid(eq + 1).split(QLatin1Char('+')))
             bytes += TestFiles::readFile(m_certificates + QLatin1Char('/') + source + QStringLiteral(".pem"));
@@ -225,6 +239,7 @@ void TestNamedCertificates::sameCertificatesAsQt_data()
         << QByteArray("-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n"
                       "-----BEGIN TRUSTED CERTIFICATE-----\nAAAA\n-----END TRUSTED CERTIFICATE-----\n{self-signed}")
         << QByteArray("\n") << false;
+    QTest::newRow("a subject far into the certificate") << QByteArray("{long-name}{ca}") << QByteArray("\n") << false;
     QTest::newRow("a marker without its line end ends the reading")
         << QByteArray("{ca}-----BEGIN CERTIFICATE-----{other-ca}") << QByteArray("\n") << false;
 }
@@ -235,7 +250,7 @@ void TestNamedCertificates::sameCertificatesAsQt()
     QFETCH(QByteArray, pem);
     QFETCH(QByteArray, lineEnd);
     QFETCH(bool, endless);
-    const QStringList names{"ca", "other-ca", "self-signed", "valid"};
+    const QStringList names{"ca", "other-ca", "self-signed", "valid", "long-name"};
     for (const QString &name : names) {
         QByteArray block = TestFiles::readFile(m_certificates + QLatin1Char('/') + name + QStringLiteral(".pem"));
         pem.replace("{" + name.toLatin1() + "}", block.replace("\n", lineEnd));
@@ -294,6 +309,8 @@ void TestNamedCertificates::trustFolder_data()
     QTest::newRow("anchor behind its hash link") << QStringList{"test-ca.pem=ca", "{hash}.0->test-ca.pem"} << "valid" << "";
     QTest::newRow("anchor in a bundle with others")
         << QStringList{"bundle.crt=other-ca+self-signed+ca"} << "valid" << "";
+    QTest::newRow("anchor beside a pipe, a folder and a broken link")
+        << QStringList{"0-pipe=|pipe", "1-folder.pem->.", "2-gone.pem->gone.pem", "test-ca.pem=ca"} << "valid" << "";
     QTest::newRow("anchor linked wrongly") << QStringList{"00000000.0=ca"} << "valid" << "";
     QTest::newRow("same subject hash, the anchor second")
         << QStringList{"{hash}.0=other-ca", "{hash}.1=ca"} << "valid" << "";
