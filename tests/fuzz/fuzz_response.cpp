@@ -990,18 +990,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             run.refused = true;
             unchanged();
             break;
-        case Transfer::Failure::Connection:
-            // A redirect to a place that cannot be connected to ("http://h:0/"), or a header
-            // that took longer than the stall limit to arrive on the download's first connection.
-            require(!run.accepted
-                        && (run.headerSeen()
-                            || (clock.seconds() - run.requestAt >= RetryPolicy::StallSeconds - 1e-6
-                                && (!dl.everAccepted || outOfAttempts()))),
+        case Transfer::Failure::Connection: {
+            // A redirect to a place that cannot be connected to ("http://h:0/"), or a stall that
+            // cannot be retried: on the download's first connection before any header, or once
+            // the attempts are used up.
+            const double since = run.headerSeen() ? run.lastDeliveryAt : run.requestAt;
+            const bool stalled = clock.seconds() - since >= RetryPolicy::StallSeconds - 1e-6;
+            require((!run.accepted && run.headerSeen()) || (stalled && (!dl.everAccepted || outOfAttempts())),
                     "connection failure without a redirect or a stall that cannot be retried");
             ending("connection failure after the end");
-            run.refused = true;
-            unchanged();
+            if (!run.accepted) {
+                run.refused = true;
+                unchanged();
+            }
             break;
+        }
         case Transfer::Failure::ChangedOnServer:
             require(run.continuation && !dl.kept.empty(), "a change seen without kept validators");
             ending("change refused after the end");
