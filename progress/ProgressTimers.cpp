@@ -60,11 +60,13 @@ void ProgressTimers::wake()
         return;
     m_shownPos = -1;
     // At most one showing a frame: the first news after one waits for the frame's end, later news
-    // until then joins it, and what arrives after it is shown at the next.
+    // until then joins it, and what arrives after it is shown at the next. News after a quiet
+    // spell waits a whole frame too: a server's burst arrives in several pieces within a few
+    // milliseconds, and showing the first at once painted every burst twice.
     if (!tmrUpdateProgress.isActive()) {
         const int frame = frameMs();
         const qint64 since = m_sinceShown.isValid() ? m_sinceShown.elapsed() : frame;
-        tmrUpdateProgress.start(int(std::clamp<qint64>(frame - since, 0, frame)));
+        tmrUpdateProgress.start(int(since >= frame ? frame : frame - since));
     }
     if (!tmrTimeLeft.isActive())
         tmrTimeLeft.start();
