@@ -30,7 +30,7 @@ constexpr qsizetype MaxTunnelReply = 16 * 1024;
 // Asking for a low-water mark of one read buffer makes the kernel widen the window to hold it
 // at once, and leaves the widening automatic from there; the mark then goes back to one byte,
 // so that every byte is still reported as soon as it arrives.
-// Kept on measuring: without it 1 GiB took 6-13 % more CPU in two runs of three (10 MiB/s woke less).
+// Kept on measuring: without it 1 GiB over TLS woke 4.5 times as often (2871/s, not 631/s, from OK).
 void widenReceiveWindow(QTcpSocket *socket)
 {
     const int fd = int(socket->socketDescriptor());
