@@ -217,7 +217,7 @@ void FileHasher::begin(const QList<Digest::Algorithm> &algorithms)
     post([this, generation, algorithms] { m_worker->begin(generation, algorithms); });
 }
 
-void FileHasher::stored(const QString &path, qint64 offset, QByteArrayView bytes)
+void FileHasher::stored(const QString &path, qint64 offset, const QByteArray &bytes)
 {
     if (!m_active || bytes.isEmpty())
         return;
@@ -227,9 +227,7 @@ void FileHasher::stored(const QString &path, qint64 offset, QByteArrayView bytes
     }
     m_pending += bytes.size();
     const unsigned generation = m_generation;
-    post([this, generation, path, offset, copy = bytes.toByteArray()] {
-        m_worker->stored(generation, path, offset, copy);
-    });
+    post([this, generation, path, offset, bytes] { m_worker->stored(generation, path, offset, bytes); });
 }
 
 void FileHasher::storedUpTo(const QString &path, qint64 end)

@@ -4,7 +4,7 @@
 #include <memory>
 #include <mutex>
 
-#include <QByteArrayView>
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -29,8 +29,9 @@ public:
     // Starts on a file from its first byte: SHA-256 and the other algorithms given.
     void begin(const QList<Digest::Algorithm> &algorithms);
     // The bytes were stored at the 0-based offset of the file at path. Bytes of the file before
-    // the offset that are not hashed yet are read from the file first.
-    void stored(const QString &path, qint64 offset, QByteArrayView bytes);
+    // the offset that are not hashed yet are read from the file first. The hasher shares the
+    // array's block until it has hashed it, instead of copying every byte on the caller's thread.
+    void stored(const QString &path, qint64 offset, const QByteArray &bytes);
     // The file at path holds its bytes up to end; those not hashed yet are read from it, a few
     // megabytes at a time, and what is left of them by finish().
     void storedUpTo(const QString &path, qint64 end);

@@ -607,8 +607,13 @@ void Winsock::SendData(const QByteArray &data)
 void Winsock::GetData(QByteArray &data)
 {
     // The held bytes change places with the caller's array, whose block takes the next ones:
-    // two blocks serve a whole transfer, and no byte is copied.
+    // two blocks serve a whole transfer, and no byte is copied. A block the caller still shares
+    // (with the hasher, until it has hashed it) stays with its holders, and a fresh one of the
+    // full size is taken, so that the bytes gathering in it never move to a larger one.
     data.swap(m_pending);
+    if (!m_pending.isDetached())
+        m_pending = QByteArray();
+    m_pending.reserve(ReadBufferBytes);
     m_pending.resize(0);
     if (std::exchange(m_stalled, false))
         QMetaObject::invokeMethod(this, &Winsock::pull, Qt::QueuedConnection);

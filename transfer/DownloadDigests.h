@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include <QByteArrayView>
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -35,7 +35,7 @@ public:
 
     // The file's body begins at the path; its first existing bytes are there already.
     void begin(const QString &path, qint64 existing);
-    void stored(const QString &path, qint64 offset, QByteArrayView bytes) { m_hasher.stored(path, offset, bytes); }
+    void stored(const QString &path, qint64 offset, const QByteArray &bytes) { m_hasher.stored(path, offset, bytes); }
     void storedUpTo(const QString &path, qint64 end) { m_hasher.storedUpTo(path, end); }
     // The file being hashed took another name.
     void moved(const QString &from, const QString &to) { m_hasher.moved(from, to); }

@@ -762,7 +762,9 @@ void Transfer::writeBody()
             fail(Failure::WriteFailed, error);
             return;
         }
-        m_digests.stored(writePath(), stored(), body);
+        // A whole chunk is shared with the hasher rather than copied.
+        m_digests.stored(writePath(), stored(),
+                         body.size() == m_counters.ChunkData.size() ? m_counters.ChunkData : body.toByteArray());
         m_counters.ReceivedPos += body.size();
     }
     bodyArrived(body.size());
