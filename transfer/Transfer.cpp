@@ -919,12 +919,17 @@ void Transfer::attemptEnded(RetryPolicy::Reason reason, const Failure &what, int
         fail(what);
         return;
     }
+    m_retry = Retry{decision.attempt, reason, status, what.reason, m_clock.seconds() + decision.wait};
+    m_retryTimer.start(decision.wait);
+    beginWait();
+}
+
+void Transfer::beginWait()
+{
     closeConnection();
     // As after a pause, the continuation hashes the part again from the file.
     m_digests.cancel();
     m_counters.ChunkData.clear();
-    m_retry = Retry{decision.attempt, reason, status, what.reason, m_clock.seconds() + decision.wait};
-    m_retryTimer.start(decision.wait);
     setState(State::Waiting);
     say(&Transfer::waiting, m_retry);
 }
@@ -964,13 +969,9 @@ bool Transfer::offline() const
 
 void Transfer::waitForNetwork()
 {
-    closeConnection();
-    m_digests.cancel();
-    m_counters.ChunkData.clear();
     m_retryTimer.stop();
     m_retry.offline = true;
-    setState(State::Waiting);
-    say(&Transfer::waiting, m_retry);
+    beginWait();
 }
 
 void Transfer::onOnlineChanged(bool online)

@@ -225,6 +225,8 @@ private:
     // the reason allows it and a header of this download was accepted; else the failure.
     void attemptEnded(RetryPolicy::Reason reason, const Failure &failure, int status = 0,
                       std::optional<double> retryAfter = std::nullopt);
+    // The attempt is over and m_retry says what comes next: the state becomes Waiting.
+    void beginWait();
     // The next attempt, when the wait is over: a continuation from the bytes stored, from the
     // download's own URL.
     void tryAgain();
