@@ -405,6 +405,7 @@ void Transfer::connectToHost()
 {
     m_hopsFollowed = 0;
     m_hopHeaders.clear();
+    m_answerHeader.clear();
     connectToHop(m_target.FullURL);
 }
 
@@ -546,6 +547,7 @@ bool Transfer::handleHeader()
     m_counters.ChunkData = m_exchange.headerBuffer.mid(end->bodyStart);
     m_exchange.headerBuffer.clear();
     m_exchange.headerDone = true;
+    m_answerHeader = m_hopHeaders + header;
     if (handleRedirect(header))
         return false;
 
@@ -948,7 +950,8 @@ void Transfer::tryAgain()
         fail(Failure::CannotContinue, whyNoLength(m_target.SavePath));
         return;
     }
-    continueDownload();
+    if (continueDownload())
+        say(&Transfer::attemptBegun, m_retry.attempt);
 }
 
 void Transfer::setReachability(NetworkReachability *reachability)

@@ -129,6 +129,10 @@ public:
     const TransferCounters &counters() const { return m_counters; }
     // Bytes stored in the output file.
     qint64 stored() const { return m_counters.ReceivedPos - 1; }
+    // The header of the last final answer to this download's latest request, with the
+    // redirects' before it, also one that ended it (an error status, a refusal), which
+    // headerReceived does not say. Empty until an answer of that request arrived.
+    const QByteArray &answerHeader() const { return m_answerHeader; }
     // What the completed file hashes to, after digestsChecked().
     const DownloadDigests &digests() const { return m_digests; }
 
@@ -144,6 +148,9 @@ signals:
     void failed(const Transfer::Failure &failure);
     // The state became Waiting: the attempt ended for retry.why and the next follows at retry.due.
     void waiting(const Transfer::Retry &retry);
+    // A wait is over and its attempt, retry().attempt, connects: said after its
+    // stateChanged(Connecting) and before its header (headerReceived) or its end.
+    void attemptBegun(int attempt);
     // The server closed the connection (or it broke), or an answer short of the file's end
     // brought its last byte, after the header; emitted before a completion that the close brings.
     void peerClosed();
@@ -260,6 +267,7 @@ private:
     ummmmm::DownloadTarget m_hop;
     int m_hopsFollowed = 0;
     QByteArray m_hopHeaders;  // the header of each redirect followed, each ended by an empty line
+    QByteArray m_answerHeader;
     unsigned m_connections = 0;  // counts the hops begun: what one held back is not the next one's
     TransferCounters m_counters;
     State m_state = State::Idle;

@@ -19,7 +19,8 @@ namespace {
 
 using State = Transfer::State;
 
-// What a transfer says, in order: "state Paused", "failed CannotContinue", "peer closed".
+// What a transfer says, in order: "state Paused", "failed CannotContinue", "peer closed",
+// "attempt 2 begins".
 class Events
 {
 public:
@@ -34,6 +35,9 @@ public:
         QObject::connect(&transfer, &Transfer::peerClosed, [this] { said += QStringLiteral("peer closed"); });
         QObject::connect(&transfer, &Transfer::waiting, [this](const Transfer::Retry &r) {
             said += QStringLiteral("waiting for attempt %1").arg(r.attempt);
+        });
+        QObject::connect(&transfer, &Transfer::attemptBegun, [this](int attempt) {
+            said += QStringLiteral("attempt %1 begins").arg(attempt);
         });
     }
     static const char *kindName(Transfer::Failure::Kind kind)
@@ -93,6 +97,8 @@ private slots:
     void slotEndsOrRestarts();
     void bytesArrivingInsideASlotFollowTheOnesBefore_data();
     void bytesArrivingInsideASlotFollowTheOnesBefore();
+    void answerHeaderTellsWhatEndedIt_data();
+    void answerHeaderTellsWhatEndedIt();
 };
 
 void TestTransfer::urlSplit_data()
@@ -471,7 +477,8 @@ void TestTransfer::stateMachine_data()
     row("waiting", "pause", true, State::Paused, toPaused, false);
     row("waiting", "continue", true, State::Connecting, toConnecting, true);
     row("waiting", "stop", true, State::Idle, toIdle, false);
-    row("waiting", "next attempt", true, State::Connecting, toConnecting, true);
+    // The wait's own attempt says its number, so that the window can tell it.
+    row("waiting", "next attempt", true, State::Connecting, toConnecting + QStringList{"attempt 2 begins"}, true);
     row("waiting, file gone", "continue", false, State::Paused, {"state Paused", "failed CannotContinue"}, false);
     // Nobody pressed Continue: the part gone ends the download, as a last failed attempt would.
     const QStringList cannotContinue{QStringLiteral("failed CannotContinue"), QStringLiteral("state Failed")};
@@ -491,7 +498,7 @@ void TestTransfer::stateMachine_data()
     row("trying again", "busy, not HTTP/1", true, State::Failed, {"failed ServerError", "state Failed"}, false);
     // Where the desktop says the network is down, a wait counts no attempt and lasts until it is back.
     row("waiting", "network gone", true, State::Waiting, {"waiting for attempt 2"}, false);
-    row("offline", "network back", true, State::Connecting, toConnecting, true);
+    row("offline", "network back", true, State::Connecting, toConnecting + QStringList{"attempt 2 begins"}, true);
     row("offline", "next attempt", true, State::Waiting, none, false);
     row("offline", "pause", true, State::Paused, toPaused, false);
     row("offline", "stop", true, State::Idle, toIdle, false);
@@ -1090,6 +1097,45 @@ void TestTransfer::bytesArrivingInsideASlotFollowTheOnesBefore()
     QCOMPARE(transfer.state(), State::Completed);
     QCOMPARE(said, (QStringList{"state Connecting", "state Receiving", "header", "progressed", "progressed",
                                 "state Completed"}));
+}
+
+void TestTransfer::answerHeaderTellsWhatEndedIt_data()
+{
+    QTest::addColumn<QList<QByteArray>>("answers");  // one per connection, in turn; empty: a close
+    QTest::addColumn<QByteArray>("expected");
+
+    const QByteArray notFound = "HTTP/1.1 404 Not Found\r\nContent-Length: 0";
+    const QByteArray moved = "HTTP/1.1 302 Found\r\nLocation: http://other/f.bin\r\nContent-Length: 0";
+    QTest::newRow("404 on a new start") << QList<QByteArray>{notFound + "\r\n\r\n"} << notFound;
+    QTest::newRow("404 after a redirect") << QList<QByteArray>{moved + "\r\n\r\n", notFound + "\r\n\r\n"}
+                                          << moved + "\r\n\r\n" + notFound;
+    QTest::newRow("no answer") << QList<QByteArray>{QByteArray()} << QByteArray();
+}
+
+// A failed answer's header is there to be shown, though headerReceived, which is for an accepted
+// one, did not say it.
+void TestTransfer::answerHeaderTellsWhatEndedIt()
+{
+    QFETCH(QList<QByteArray>, answers);
+    QFETCH(QByteArray, expected);
+    MemoryFiles files;
+    ManualClock clock;
+    FakeConnection connection;
+    Transfer transfer(files, clock, connection);
+    QSignalSpy headers(&transfer, &Transfer::headerReceived);
+    transfer.start(QStringLiteral("http://h/f.bin"), QStringLiteral("f.bin"), Transfer::Mode::New);
+    for (const QByteArray &answer : std::as_const(answers)) {
+        if (answer.isEmpty())
+            connection.closeByPeer();
+        else
+            connection.deliver(answer);
+    }
+    QCOMPARE(transfer.state(), State::Failed);
+    QCOMPARE(transfer.answerHeader(), expected);
+    QCOMPARE(headers.size(), 0);
+    // The next request's answer is its own.
+    transfer.start(QStringLiteral("http://h/g.bin"), QStringLiteral("g.bin"), Transfer::Mode::New);
+    QVERIFY(transfer.answerHeader().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestTransfer)
