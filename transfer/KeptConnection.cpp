@@ -44,7 +44,7 @@ std::optional<RedirectBody> ForNextHop(const QByteArray &header, const QString &
         || from->host.compare(to->host, Qt::CaseInsensitive) != 0)
         return std::nullopt;
     const auto framing = Response::BodyFraming(header);
-    if (!framing)
+    if (!framing || !framing->otherCodings.isEmpty())
         return std::nullopt;
     if (framing->chunked)
         return RedirectBody{true, 0};

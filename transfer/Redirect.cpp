@@ -65,6 +65,12 @@ Decision Decide(const QString &hopUrl, const QByteArray &header, int hopsFollowe
 
     const QUrl from(hopUrl);
     const QString server = from.adjusted(QUrl::RemoveUserInfo).authority();
+    // A redirect is an answer like any other: one that parties on the way may read otherwise
+    // leads nowhere, whichever connection the next hop would take.
+    if (!Response::BodyFraming(header))
+        return refuse(Texts::tr("The server at %1 redirected the download in an answer whose fields can be "
+                                "read in more than one way (a field name followed by a blank, or a length "
+                                "that is not one whole number). It was not followed.").arg(server));
     for (const QByteArray &other : locations) {
         if (other != locations.first())
             return refuse(Texts::tr("The server at %1 redirected the download to more than one place. "

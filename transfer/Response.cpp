@@ -85,6 +85,48 @@ void forEachField(const QByteArray &header, QByteArrayView name, F f, bool unfol
     }
 }
 
+// A field name followed by a blank before its colon ("Content-Length : 5") is no field to this
+// reader, while another party on the way may read it as one: the header then means two things.
+bool hasBlankBeforeColon(const QByteArray &header)
+{
+    qsizetype start = header.indexOf('\n');
+    while (start >= 0 && start + 1 < header.size()) {
+        qsizetype next = 0;
+        const QByteArrayView line = lineAt(header, start + 1, &next);
+        start = next - 1;
+        // A line that starts with a blank continues the value before it.
+        if (line.isEmpty() || isBlank(line.front()))
+            continue;
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && isBlank(line[colon - 1]))
+            return true;
+    }
+    return false;
+}
+
+// Every Content-Length value, on every line and in every list, is the same whole number: absent
+// when there is none. *unusable when one is not digits, does not fit or differs from another.
+std::optional<qint64> contentLength(const QByteArray &header, bool *unusable)
+{
+    std::optional<qint64> result;
+    *unusable = false;
+    forEachField(header, "Content-Length:", [&](const QByteArray &value) {
+        // "5, 5" is one length said twice (RFC 9110 §8.6); "5, 7" is none.
+        for (const QByteArray &element : value.split(',')) {
+            const auto n = parseDigits(trimmedBlanks(element));
+            if (!n || (result && *result != *n)) {
+                *unusable = true;
+                return false;
+            }
+            result = n;
+        }
+        return true;
+    });
+    if (*unusable)
+        return std::nullopt;
+    return result;
+}
+
 }
 
 namespace ummmmm {
@@ -154,24 +196,6 @@ std::optional<Status> ParseStatus(const QByteArray &header)
     return s;
 }
 
-std::optional<qint64> ContentLength(const QByteArray &header)
-{
-    std::optional<qint64> result;
-    bool conflict = false;
-    forEachField(header, "Content-Length:", [&](const QByteArray &value) {
-        const auto n = parseDigits(value);
-        if (!n || (result && *result != *n)) {
-            conflict = true;
-            return false;
-        }
-        result = n;
-        return true;
-    });
-    if (conflict)
-        return std::nullopt;
-    return result;
-}
-
 std::optional<ContentRange> ParseContentRange(const QByteArray &value)
 {
     QByteArrayView v(value);
@@ -232,20 +256,39 @@ static QList<QByteArray> transferCodings(const QByteArray &header)
     return codings;
 }
 
-std::optional<Framing> BodyFraming(const QByteArray &header)
+std::optional<Framing> BodyFraming(const QByteArray &header, QString *why)
 {
+    const auto status = ParseStatus(header);
+    const QString statusLine = QString::fromLatin1(status ? status->line : header.left(header.indexOf('\n')));
+    const auto refuse = [&](const QString &reason) -> std::optional<Framing> {
+        if (why)
+            *why = reason;
+        return std::nullopt;
+    };
+    if (hasBlankBeforeColon(header))
+        return refuse(Texts::tr("The server's answer is not usable: a field name in it is followed by a blank "
+                                "before its colon, which other programs read differently: %1").arg(statusLine));
+    bool lengthUnusable = false;
+    const std::optional<qint64> length = contentLength(header, &lengthUnusable);
+    if (lengthUnusable)
+        return refuse(Texts::tr("The server's answer is not usable: its Content-Length is not one whole "
+                                "number: %1").arg(statusLine));
     Framing f;
     const QList<QByteArray> codings = transferCodings(header);
-    const bool lengthField = ummmmm::GetHeaderField(header, "Content-Length:").has_value();
     if (!codings.isEmpty()) {
-        if (codings != QList<QByteArray>{"chunked"} || lengthField)
-            return std::nullopt;
+        // Two framings in one answer are read differently by different parties: that is how
+        // answers are smuggled past the one that checks them.
+        if (ummmmm::GetHeaderField(header, "Content-Length:"))
+            return refuse(Texts::tr("The server's answer gives both a length and chunks, which "
+                                    "contradict each other: %1").arg(statusLine));
+        if (codings != QList<QByteArray>{"chunked"}) {
+            f.otherCodings = codings;
+            return f;
+        }
         f.chunked = true;
         return f;
     }
-    f.length = ContentLength(header);
-    if (lengthField && !f.length)
-        return std::nullopt;
+    f.length = length;
     return f;
 }
 
@@ -267,7 +310,6 @@ Verdict Evaluate(const QByteArray &header, bool resuming, qint64 resumeOffset, q
             rangeValid = true;
         }
     }
-    const auto length = ContentLength(header);
 
     if (resuming) {
         if (status->code == 416 && rangeValid && range.first < 0 && range.complete == resumeOffset) {
@@ -276,16 +318,6 @@ Verdict Evaluate(const QByteArray &header, bool resuming, qint64 resumeOffset, q
             return v;
         }
         if (status->code != 206) {
-            v.kind = Verdict::ResumeRefused;
-            return v;
-        }
-        // Only a range that starts at the first missing byte, says where it ends, agrees with
-        // its own length and belongs to a file of the kept length can continue the file: anything
-        // else would be appended to bytes it does not follow, or taken for a rest it is not.
-        if (!rangeValid || range.first != resumeOffset || range.last < 0
-            || (length && *length != range.last - range.first + 1)
-            || (knownTotal > 0 && range.complete >= 0 && range.complete != knownTotal)
-            || (knownTotal > 0 && range.last >= knownTotal)) {
             v.kind = Verdict::ResumeRefused;
             return v;
         }
@@ -298,22 +330,28 @@ Verdict Evaluate(const QByteArray &header, bool resuming, qint64 resumeOffset, q
         v.message = Texts::tr("The server answered: %1").arg(statusLine);
         return v;
     }
-    if (const QList<QByteArray> codings = transferCodings(header); !codings.isEmpty()) {
-        // Chunks alone are read here; another coding would have to be undone to store the file.
-        if (codings != QList<QByteArray>{"chunked"}) {
-            v.message = Texts::tr("The server sent the file in a transfer coding that cannot be read (%1): %2")
-                            .arg(QString::fromLatin1(codings.join(", ")), statusLine);
-            return v;
-        }
-        // Two framings in one answer are read differently by different parties: that is how
-        // answers are smuggled past the one that checks them.
-        if (ummmmm::GetHeaderField(header, "Content-Length:")) {
-            v.message = Texts::tr("The server's answer gives both a length and chunks, which "
-                                                                "contradict each other: %1").arg(statusLine);
-            return v;
-        }
-        v.chunked = true;
+    const std::optional<Framing> framing = BodyFraming(header, &v.message);
+    if (!framing)
+        return v;
+    // Chunks alone are read here; another coding would have to be undone to store the file.
+    if (!framing->otherCodings.isEmpty()) {
+        v.message = Texts::tr("The server sent the file in a transfer coding that cannot be read (%1): %2")
+                        .arg(QString::fromLatin1(framing->otherCodings.join(", ")), statusLine);
+        return v;
     }
+    const std::optional<qint64> length = framing->length;
+    // Only a range that starts at the first missing byte, says where it ends, agrees with its own
+    // length and belongs to a file of the kept length can continue the file: anything else would
+    // be appended to bytes it does not follow, or taken for a rest it is not.
+    if (resuming
+        && (!rangeValid || range.first != resumeOffset || range.last < 0
+            || (length && *length != range.last - range.first + 1)
+            || (knownTotal > 0 && range.complete >= 0 && range.complete != knownTotal)
+            || (knownTotal > 0 && range.last >= knownTotal))) {
+        v.kind = Verdict::ResumeRefused;
+        return v;
+    }
+    v.chunked = framing->chunked;
     if (hasEncoding(header, "Content-Encoding:")) {
         v.message = Texts::tr("The server sent the file in an encoding that cannot be stored: %1")
                         .arg(statusLine);

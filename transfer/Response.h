@@ -45,10 +45,6 @@ struct Status
 // The status line "HTTP/x.y nnn reason"; nothing for anything else.
 std::optional<Status> ParseStatus(const QByteArray &header);
 
-// Content-Length as a plain non-negative whole number; absent when missing, malformed,
-// out of range or given twice with different values.
-std::optional<qint64> ContentLength(const QByteArray &header);
-
 // "bytes first-last/complete"; -1 stands for a "*".
 struct ContentRange
 {
@@ -80,15 +76,19 @@ struct Verdict
 // connection. 101 is none: it would switch to another protocol, which is never asked for.
 bool IsInterim(const QByteArray &header);
 
-// Where the answer's body ends, as its header says: at its length, at the last of its chunks,
-// or (neither) at the close. Absent for a framing that is refused: another transfer coding, or
-// chunks beside a length.
+// How the answer's body is framed, read one way for every answer, final or redirect: up to its
+// length, up to its last chunk, in another transfer coding (otherCodings), or (none of them) up
+// to the close. Absent, with *why saying so with the status line, for an answer that is not
+// usable because parties on the way may read its end differently (RFC 9112 §6.3, §5.1): a
+// field name followed by a blank before its colon, a Content-Length that is not one whole
+// number (values that differ, are not digits or overflow; "5, 5" is 5), or chunks beside a length.
 struct Framing
 {
     bool chunked = false;
     std::optional<qint64> length;
+    QList<QByteArray> otherCodings;  // not empty: the codings, in order, of a body that cannot be read here
 };
-std::optional<Framing> BodyFraming(const QByteArray &header);
+std::optional<Framing> BodyFraming(const QByteArray &header, QString *why = nullptr);
 
 // knownTotal is the total of an earlier connection of the same transfer (0: none).
 Verdict Evaluate(const QByteArray &header, bool resuming, qint64 resumeOffset, qint64 knownTotal);

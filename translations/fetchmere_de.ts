@@ -541,6 +541,10 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
         <source>The download was redirected more than %1 times (too many redirects). The last redirect, from %2 to &quot;%3&quot;, was not followed.</source>
         <translation>Der Download wurde mehr als %1-mal umgeleitet (zu viele Umleitungen). Der letzten Umleitung von %2 nach »%3« wurde nicht gefolgt.</translation>
     </message>
+    <message>
+        <source>The server at %1 redirected the download in an answer whose fields can be read in more than one way (a field name followed by a blank, or a length that is not one whole number). It was not followed.</source>
+        <translation>Der Server %1 hat den Download mit einer Antwort umgeleitet, deren Felder sich auf mehr als eine Weise lesen lassen (ein Feldname, dem ein Leerzeichen folgt, oder eine Länge, die keine ganze Zahl ist). Der Umleitung wurde nicht gefolgt.</translation>
+    </message>
 </context>
 <context>
     <name>Response</name>
@@ -567,6 +571,14 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
     <message>
         <source>The server&apos;s answer gives both a length and chunks, which contradict each other: %1</source>
         <translation>Die Antwort des Servers gibt sowohl eine Länge als auch Chunks an, die einander widersprechen: %1</translation>
+    </message>
+    <message>
+        <source>The server&apos;s answer is not usable: a field name in it is followed by a blank before its colon, which other programs read differently: %1</source>
+        <translation>Die Antwort des Servers ist nicht verwendbar: Einem Feldnamen darin folgt vor seinem Doppelpunkt ein Leerzeichen, was andere Programme anders lesen: %1</translation>
+    </message>
+    <message>
+        <source>The server&apos;s answer is not usable: its Content-Length is not one whole number: %1</source>
+        <translation>Die Antwort des Servers ist nicht verwendbar: Ihre Content-Length ist nicht eine einzige ganze Zahl: %1</translation>
     </message>
 </context>
 <context>

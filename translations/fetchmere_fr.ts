@@ -541,6 +541,10 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
         <source>The download was redirected more than %1 times (too many redirects). The last redirect, from %2 to &quot;%3&quot;, was not followed.</source>
         <translation>Le téléchargement a été redirigé plus de %1 fois (trop de redirections). La dernière redirection, de %2 vers «&#xa0;%3&#xa0;», n’a pas été suivie.</translation>
     </message>
+    <message>
+        <source>The server at %1 redirected the download in an answer whose fields can be read in more than one way (a field name followed by a blank, or a length that is not one whole number). It was not followed.</source>
+        <translation>Le serveur %1 a redirigé le téléchargement par une réponse dont les champs peuvent se lire de plus d’une façon (un nom de champ suivi d’un blanc, ou une longueur qui n’est pas un nombre entier). La redirection n’a pas été suivie.</translation>
+    </message>
 </context>
 <context>
     <name>Response</name>
@@ -567,6 +571,14 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     <message>
         <source>The server&apos;s answer gives both a length and chunks, which contradict each other: %1</source>
         <translation>La réponse du serveur indique à la fois une longueur et des blocs, qui se contredisent&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>The server&apos;s answer is not usable: a field name in it is followed by a blank before its colon, which other programs read differently: %1</source>
+        <translation>La réponse du serveur est inutilisable : un nom de champ y est suivi d’un blanc avant son deux-points, ce que d’autres programmes lisent autrement : %1</translation>
+    </message>
+    <message>
+        <source>The server&apos;s answer is not usable: its Content-Length is not one whole number: %1</source>
+        <translation>La réponse du serveur est inutilisable : son Content-Length n’est pas un seul nombre entier : %1</translation>
     </message>
 </context>
 <context>

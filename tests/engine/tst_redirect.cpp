@@ -166,6 +166,14 @@ void TestRedirect::decide_data()
            "blanks or control characters");
     refuse("two different Locations", base,
            "HTTP/1.1 302 Found\r\nLocation: /x\r\nLocation: http://evil/", "more than one place");
+    // Read as every answer is: the body's end said two ways, on the connection it would be read past.
+    refuse("two different lengths", base,
+           "HTTP/1.1 302 Found\r\nLocation: /x\r\nContent-Length: 0\r\nContent-Length: 5", "more than one way");
+    refuse("a blank before a colon", base, "HTTP/1.1 302 Found\r\nLocation: /x\r\nContent-Length : 5",
+           "more than one way");
+    refuse("chunks beside a length", base,
+           "HTTP/1.1 302 Found\r\nLocation: /x\r\nTransfer-Encoding: chunked\r\nContent-Length: 5",
+           "more than one way");
     refuse("no host", base, located("302 Found", "http:///x"), "names no host");
     refuse("port out of range", base, located("302 Found", "http://h:99999/"), "not a valid address");
     refuse("unreadable host", base, located("302 Found", "http://a%zz/"), "not a valid address");

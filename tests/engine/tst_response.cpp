@@ -113,15 +113,28 @@ void TestResponse::answer_data()
     add("the same length twice",
         {.reply = ok("Content-Length: 5\r\nContent-Length: 5\r\n", "abcdefgh"), .file = "abcde",
          .totalSize = 5});
-    // Malformed lengths count as absent: the body runs to the close.
-    for (const char *value : {"-6", "crap", "6badness", "", "5, 7", "99999999999999999999"}) {
-        QTest::addRow("Content-Length \"%s\" counts as absent", value)
+    add("the same length twice in a list",
+        {.reply = ok("Content-Length: 5, 5\r\n", "abcdefgh"), .file = "abcde", .totalSize = 5});
+    // A length that parties on the way may read otherwise makes the answer unusable: nothing is
+    // stored, where reading to the close would store a file of another length as complete.
+    for (const char *value : {"-6", "crap", "6badness", "", "5, 7", "5,", "99999999999999999999"}) {
+        QTest::addRow("Content-Length \"%s\" makes the answer unusable", value)
             << Case{.reply = ok("Content-Length: " + QByteArray(value) + "\r\n", "abcdefgh"),
-                    .file = "abcdefgh", .totalSize = 8};
+                    .outcome = Outcome::ServerError, .message = "not usable"};
     }
-    add("two different lengths count as absent",
-        {.reply = ok("Content-Length: 5\r\nContent-Length: 7\r\n", "abcdefgh"), .file = "abcdefgh",
-         .totalSize = 8});
+    add("two different lengths make the answer unusable",
+        {.reply = ok("Content-Length: 5\r\nContent-Length: 7\r\n", "abcdefgh"),
+         .outcome = Outcome::ServerError, .message = "not usable"});
+    // Another reader takes "Name :" for the field; this one would not see it.
+    add("a blank before the colon of Content-Length",
+        {.reply = ok("Content-Length : 5\r\n", "abcdefgh"), .outcome = Outcome::ServerError,
+         .message = "blank before its colon"});
+    add("a blank before the colon of Transfer-Encoding",
+        {.reply = ok("Transfer-Encoding : chunked\r\n", "5\r\nabcde\r\n0\r\n\r\n"),
+         .outcome = Outcome::ServerError, .message = "blank before its colon"});
+    add("a tab before the colon of another field",
+        {.reply = ok("X-Note\t: x\r\nContent-Length: 5\r\n", "abcde"), .outcome = Outcome::ServerError,
+         .message = "blank before its colon"});
     const QByteArray binary = bytes(70000, 3);
     add("no Content-Length: complete at the close",
         {.reply = ok("Content-Type: application/zip\r\n", binary), .cuts = {20, 100, 30000},
@@ -267,6 +280,16 @@ void TestResponse::answer_data()
          .reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 512-611/612\r\n"
                   "Content-Length: 10\r\n\r\n" + tail,
          .outcome = Outcome::Refused, .file = head});
+    add("continuation answered 206 with two lengths",
+        {.existing = head, .resuming = true,
+         .reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 512-611/612\r\n"
+                  "Content-Length: 100\r\nContent-Length: 90\r\n\r\n" + tail,
+         .outcome = Outcome::ServerError, .file = head, .message = "not usable"});
+    add("continuation answered 206 with a blank before a colon",
+        {.existing = head, .resuming = true,
+         .reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 512-611/612\r\n"
+                  "Transfer-Encoding : chunked\r\n\r\n64\r\n" + tail + "\r\n0\r\n\r\n",
+         .outcome = Outcome::ServerError, .file = head, .message = "not usable"});
     add("continuation answered 206 without the range's end",
         {.existing = head, .resuming = true,
          .reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes */612\r\n\r\n" + tail,
@@ -639,7 +662,7 @@ void TestResponse::fieldsOnBareLfLines()
     QVERIFY(status);
     QCOMPARE(status->code, 206);
     QCOMPARE(status->line, QByteArray("HTTP/1.1 206 Partial Content"));
-    QCOMPARE(Response::ContentLength(header), std::optional<qint64>(100));
+    QCOMPARE(Response::BodyFraming(header)->length, std::optional<qint64>(100));
     QCOMPARE(ummmmm::GetHeaderField(header, "Content-Range:"), std::optional<QByteArray>("bytes 512-611/612"));
     QCOMPARE(ummmmm::GetHeaderField(header, "X-Last:"), std::optional<QByteArray>("end"));
     QCOMPARE(ummmmm::GetHeaderField(header, "Location:"), std::optional<QByteArray>("/a"));

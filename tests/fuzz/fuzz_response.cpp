@@ -147,12 +147,50 @@ QByteArray blanksTrimmed(QByteArray v)
 std::optional<qint64> wholeNumber(QByteArray v)
 {
     v = blanksTrimmed(v);
-    if (v.isEmpty() || v.size() > 18)
+    if (v.isEmpty())
         return std::nullopt;
     for (char c : v)
         if (c < '0' || c > '9')
             return std::nullopt;
+    while (v.size() > 1 && v.front() == '0')
+        v.remove(0, 1);
+    // Past the largest qint64, whose 19 digits compare as text.
+    if (v.size() > 19 || (v.size() == 19 && v > QByteArray("9223372036854775807")))
+        return std::nullopt;
     return v.toLongLong();
+}
+
+// An answer whose end other parties may read otherwise is no answer to act on: a field name with
+// a blank before its colon, a Content-Length whose values (on every line, in every list) are not
+// one whole number, or one beside a Transfer-Encoding.
+bool usableFraming(const QByteArray &header)
+{
+    std::optional<qint64> length;
+    bool lengthSeen = false, codingSeen = false;
+    for (QByteArray line : header.split('\n').mid(1)) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.isEmpty() || line.front() == ' ' || line.front() == '\t')
+            continue;
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0)
+            continue;
+        if (colon > 0 && (line[colon - 1] == ' ' || line[colon - 1] == '\t'))
+            return false;
+        const QByteArray name = line.left(colon).toLower();
+        if (name == "transfer-encoding")
+            codingSeen = true;
+        if (name != "content-length")
+            continue;
+        lengthSeen = true;
+        for (const QByteArray &element : line.mid(colon + 1).split(',')) {
+            const auto n = wholeNumber(element);
+            if (!n || (length && *length != *n))
+                return false;
+            length = n;
+        }
+    }
+    return !(lengthSeen && codingSeen);
 }
 
 Proof proofOf(const QByteArray &header)
@@ -171,11 +209,13 @@ Proof proofOf(const QByteArray &header)
         const QByteArray name = line.left(colon).toLower();
         const QByteArray value = blanksTrimmed(line.mid(colon + 1));
         if (name == "content-length") {
-            const auto n = wholeNumber(value);
-            if (!n || (p.length && *p.length != *n))
-                lengthBad = true;
-            else
-                p.length = n;
+            for (const QByteArray &element : value.split(',')) {
+                const auto n = wholeNumber(element);
+                if (!n || (p.length && *p.length != *n))
+                    lengthBad = true;
+                else
+                    p.length = n;
+            }
         } else if (name == "content-range" && !rangeSeen) {
             rangeSeen = true;
             const QByteArray lower = value.toLower();
@@ -931,6 +971,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(run.headerSeen(), "header reported before its end");
         require(header == run.hopHeaders + run.header,
                 "HeaderText is not the headers of this connection's redirects and its answer");
+        require(usableFraming(run.header), "accepted an answer whose framing is not usable");
         bool withLength = false;
         const Coding coding = codingOf(run.header, &withLength);
         require(coding != Coding::Other, "accepted a transfer coding that cannot be read");
@@ -1165,6 +1206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(run.hops < 20, "more than 20 redirects followed");
         require(!run.accepted && !run.ended && !dl.closed, "redirect followed after the end");
         require(run.headerSeen(), "redirect followed before its header ended");
+        require(usableFraming(run.header), "followed a redirect whose framing is not usable");
         require(file.writes == run.writesBefore && file.exists == (run.continuation || run.overwrite)
                     && file.data == run.existing,
                 "the file changed before the final answer");
