@@ -10,7 +10,7 @@
 #include <QString>
 #include <QThread>
 
-#include "transfer/ExpectedDigest.h"
+#include "platform/Digest.h"
 
 class FileHasherWorker;
 
