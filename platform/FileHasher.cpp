@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "platform/ExistingFile.h"
+
 namespace {
 
 // The context this file's texts are translated in.
@@ -132,7 +134,7 @@ private:
     {
         if (m_position >= end)
             return true;
-        int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        int fd = ExistingFile::open(QFile::encodeName(path), O_RDONLY);
         if (fd < 0 && errno == ENOENT) {
             // Reads asked for before the file took its new name come after it did.
             QString movedTo;
@@ -142,10 +144,10 @@ private:
                     movedTo = m_owner.m_movedTo;
             }
             if (!movedTo.isEmpty())
-                fd = ::open(QFile::encodeName(movedTo).constData(), O_RDONLY | O_CLOEXEC);
+                fd = ExistingFile::open(QFile::encodeName(movedTo), O_RDONLY);
         }
         if (fd < 0) {
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
+            m_error = ExistingFile::reason(errno);
             return false;
         }
         if (m_buffer.isEmpty())

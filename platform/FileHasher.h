@@ -35,7 +35,8 @@ public:
     // The file at path holds its bytes up to end; those not hashed yet are read from it, a few
     // megabytes at a time, and what is left of them by finish().
     void storedUpTo(const QString &path, qint64 end);
-    // The file at from is now at to: reads still to come of it go there.
+    // The file at from takes the name to, told just before it does: reads still to come of it,
+    // or under way, find it there once it is gone from the old name.
     void moved(const QString &from, const QString &to);
     // The file is whole at end bytes: finished() or failed() follows.
     void finish(const QString &path, qint64 end);

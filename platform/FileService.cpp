@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include "platform/ExistingFile.h"
 #include "platform/FreeSpace.h"
 
 bool FileService::writeAt(const QString &path, qint64 offset, QByteArrayView bytes, QString *error)
@@ -20,12 +21,11 @@ bool FileService::writeAt(const QString &path, qint64 offset, QByteArrayView byt
     // The system calls themselves: a chunk costs an open, a write and a close, with none of the
     // bookkeeping around them that QFile does for every open.
     const auto fail = [error] {
-        *error = QString::fromLocal8Bit(std::strerror(errno));
+        *error = ExistingFile::reason(errno);
         return false;
     };
-    const QByteArray name = QFile::encodeName(path);
     // Without O_CREAT a file that has gone is not made again, and without O_TRUNC none is cut.
-    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    const int fd = ExistingFile::open(QFile::encodeName(path), O_RDWR);
     if (fd < 0)
         return fail();
     // A short write gives no reason of its own; writing the rest brings it out ("No space left").

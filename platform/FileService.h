@@ -7,7 +7,8 @@
 
 #include "platform/FileAttributes.h"
 
-// The output file's services: opened for each write and closed again, never truncated.
+// The output file's services: opened for each write and closed again, never truncated, never
+// written through a link or anything else that took its place (ExistingFile).
 class FileService
 {
 public:

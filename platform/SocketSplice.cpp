@@ -1,5 +1,7 @@
 #include "platform/SocketSplice.h"
 
+#include "platform/ExistingFile.h"
+
 #include <cerrno>
 
 #include <fcntl.h>
@@ -73,7 +75,7 @@ SocketSplice::Result SocketSplice::move(int socket, const QByteArray &fileName, 
             result.connectionError = errno;
         return result;
     }
-    const int file = ::open(fileName.constData(), O_WRONLY | O_CLOEXEC);
+    const int file = ExistingFile::open(fileName, O_WRONLY);
     if (file < 0) {
         result.fileError = errno;
         closePipe();

@@ -22,7 +22,7 @@ public:
         qint64 moved = 0;        // bytes that are now in the file
         bool ended = false;      // the peer closed in order: nothing more comes
         int connectionError = 0; // errno of a connection that broke; nothing more comes
-        int fileError = 0;       // errno of a failed open or write of the file; 0 for none
+        int fileError = 0;       // errno of a failed open or write of the file (ExistingFile::reason); 0 for none
     };
 
     // Moves what has arrived on the socket, at most max bytes, into the file at the 0-based

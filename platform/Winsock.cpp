@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include "platform/ExistingFile.h"
 #include "platform/TlsConfiguration.h"
 
 namespace {
@@ -478,7 +479,7 @@ void Winsock::moveToFile()
     socket->read(&none, 0);
     if (r.fileError != 0) {
         m_moveName.clear();
-        emit FileFailed(QString::fromLocal8Bit(std::strerror(r.fileError)));
+        emit FileFailed(ExistingFile::reason(r.fileError));
         return;
     }
     if (r.connectionError != 0) {

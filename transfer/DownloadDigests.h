@@ -37,7 +37,7 @@ public:
     void begin(const QString &path, qint64 existing);
     void stored(const QString &path, qint64 offset, const QByteArray &bytes) { m_hasher.stored(path, offset, bytes); }
     void storedUpTo(const QString &path, qint64 end) { m_hasher.storedUpTo(path, end); }
-    // The file being hashed took another name.
+    // The file being hashed is about to take another name.
     void moved(const QString &from, const QString &to) { m_hasher.moved(from, to); }
     // The file is whole at the path with its length: checked() or uncheckable() follows. A file
     // whose body never began is hashed from the file alone.

@@ -329,12 +329,14 @@ bool Transfer::downloadNewVersion()
     Step step(*this);
     if (!newVersionWaiting())
         return false;
+    // The hasher hears of the new name first: a read-back of the old one that comes between the
+    // two then finds the file under the new one.
+    m_digests.moved(m_newVersionPath, m_target.SavePath);
     QString error;
     if (!m_output.replace(m_newVersionPath, m_target.SavePath, &error)) {
         fail(Failure::WriteFailed, error);
         return true;
     }
-    m_digests.moved(m_newVersionPath, m_target.SavePath);
     m_newVersionPath.clear();
     if (std::exchange(m_newVersionComplete, false))
         complete();

@@ -133,6 +133,13 @@ Tatsächlich: %3</translation>
     </message>
 </context>
 <context>
+    <name>ExistingFile</name>
+    <message>
+        <source>The file has been replaced by something that is not a regular file (a link, a folder or a device); nothing is written or read through it.</source>
+        <translation>Die Datei wurde durch etwas ersetzt, das keine gewöhnliche Datei ist (eine Verknüpfung, einen Ordner oder ein Gerät); darüber wird nichts geschrieben oder gelesen.</translation>
+    </message>
+</context>
+<context>
     <name>ExpectedDigest</name>
     <message>
         <source>The link names the digest algorithm &quot;%1&quot;, which cannot be checked; sha256, sha512, sha384, sha1 and md5 can.</source>

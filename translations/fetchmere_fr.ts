@@ -133,6 +133,13 @@ Réelle&#xa0;: %3</translation>
     </message>
 </context>
 <context>
+    <name>ExistingFile</name>
+    <message>
+        <source>The file has been replaced by something that is not a regular file (a link, a folder or a device); nothing is written or read through it.</source>
+        <translation>Le fichier a été remplacé par quelque chose qui n’est pas un fichier ordinaire (un lien, un dossier ou un périphérique)&#xa0;; rien n’est écrit ni lu à travers.</translation>
+    </message>
+</context>
+<context>
     <name>ExpectedDigest</name>
     <message>
         <source>The link names the digest algorithm &quot;%1&quot;, which cannot be checked; sha256, sha512, sha384, sha1 and md5 can.</source>

@@ -28,6 +28,8 @@ class TestDirectBody : public QObject
 private slots:
     void sameFileEitherWay_data();
     void sameFileEitherWay();
+    void partReplacedByALink_data();
+    void partReplacedByALink();
 
 private:
     struct Outcome
@@ -125,6 +127,48 @@ void TestDirectBody::sameFileEitherWay()
     QVERIFY(moved.file == plain.file);
     QVERIFY(moved.moves > 0);
     QCOMPARE(plain.moves, 0);
+}
+
+void TestDirectBody::partReplacedByALink_data()
+{
+    QTest::addColumn<bool>("direct");
+    QTest::newRow("moved from the socket") << true;
+    QTest::newRow("written chunk by chunk") << false;
+}
+
+// A part that another program replaces by a link while the body arrives is not written through
+// the link: the download fails as a write that was refused, and what the link points to is
+// untouched.
+void TestDirectBody::partReplacedByALink()
+{
+    QFETCH(bool, direct);
+    const QString path = m_dir.filePath(QStringLiteral("swapped.bin"));
+    const QString elsewhere = m_dir.filePath(QStringLiteral("elsewhere.txt"));
+    QFile::remove(path);
+    QVERIFY(TestFiles::writeFile(elsewhere, "someone else's file\n"));
+    const QByteArray answer = ScriptedServer::response200(TestFiles::pattern(300000, 3));
+    const qsizetype headerEnd = answer.indexOf("\r\n\r\n") + 4;
+    ScriptedServer server;
+    server.start();
+    server.setReply(ScriptedServer::cut(answer, {headerEnd + 1000}, 1500));
+    Clock clock;
+    Winsock winsock;
+    FileService directFiles;
+    PlainFiles plainFiles;
+    Transfer transfer(direct ? directFiles : static_cast<FileService &>(plainFiles), clock, winsock);
+    transfer.start(server.url(QStringLiteral("/f")), path, Transfer::Mode::New);
+    QVERIFY(QTest::qWaitFor([&] { return transfer.stored() > 0; }, 20000));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(elsewhere, path));
+    QSignalSpy failed(&transfer, &Transfer::failed);
+    QVERIFY(QTest::qWaitFor([&] { return transfer.state() != Transfer::State::Receiving; }, 20000));
+    QCOMPARE(transfer.state(), Transfer::State::Failed);
+    QCOMPARE(failed.size(), 1);
+    const auto failure = failed.at(0).at(0).value<Transfer::Failure>();
+    QCOMPARE(failure.kind, Transfer::Failure::WriteFailed);
+    QVERIFY2(failure.reason.startsWith(QStringLiteral("The file has been replaced by something that is not a regular file")),
+             qPrintable(failure.reason));
+    QCOMPARE(TestFiles::readFile(elsewhere), QByteArray("someone else's file\n"));
 }
 
 QTEST_GUILESS_MAIN(TestDirectBody)

@@ -27,8 +27,10 @@ private slots:
     void initTestCase() { qRegisterMetaType<QList<Digest>>(); }
     void digestsOfTheStoredFile_data();
     void digestsOfTheStoredFile();
+    void unreadableFileFails_data();
     void unreadableFileFails();
     void beginForgetsTheEarlierFile();
+    void readsFollowAMovedFile_data();
     void readsFollowAMovedFile();
 };
 
@@ -84,14 +86,30 @@ void TestFileHasher::digestsOfTheStoredFile()
     QVERIFY(!hasher.active());
 }
 
+void TestFileHasher::unreadableFileFails_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("gone") << false;
+    // Another program's file behind a link in the file's place is not hashed as the download.
+    QTest::newRow("a link in its place") << true;
+}
+
 void TestFileHasher::unreadableFileFails()
 {
+    QFETCH(bool, link);
     QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("file"));
+    if (link) {
+        QFile other(dir.filePath(QStringLiteral("other")));
+        QVERIFY(other.open(QIODevice::WriteOnly) && other.write("0123456789") == 10);
+        other.close();
+        QVERIFY(QFile::link(other.fileName(), path));
+    }
     FileHasher hasher;
     QSignalSpy failed(&hasher, &FileHasher::failed);
     QSignalSpy finished(&hasher, &FileHasher::finished);
     hasher.begin({});
-    hasher.finish(dir.filePath(QStringLiteral("gone")), 10);
+    hasher.finish(path, 10);
     QVERIFY(failed.wait(10'000));
     QVERIFY(!failed.at(0).at(0).toString().isEmpty());
     QCOMPARE(finished.size(), 0);
@@ -121,10 +139,18 @@ void TestFileHasher::beginForgetsTheEarlierFile()
     QCOMPARE(failed.size(), 0);
 }
 
+void TestFileHasher::readsFollowAMovedFile_data()
+{
+    QTest::addColumn<bool>("toldFirst");
+    QTest::newRow("told before the move") << true;
+    QTest::newRow("told after the move") << false;
+}
+
 // A new version gathers beside the file and takes its name: reads asked for under the old name
 // find it under the new one, whichever the worker comes to first.
 void TestFileHasher::readsFollowAMovedFile()
 {
+    QFETCH(bool, toldFirst);
     QTemporaryDir dir;
     const QString beside = dir.filePath(QStringLiteral("f.bin.new"));
     const QString path = dir.filePath(QStringLiteral("f.bin"));
@@ -137,8 +163,11 @@ void TestFileHasher::readsFollowAMovedFile()
     QSignalSpy failed(&hasher, &FileHasher::failed);
     hasher.begin({});
     hasher.storedUpTo(beside, 1'000'000);
+    if (toldFirst)
+        hasher.moved(beside, path);
     QVERIFY(QFile::rename(beside, path));
-    hasher.moved(beside, path);
+    if (!toldFirst)
+        hasher.moved(beside, path);
     hasher.stored(beside, 2'000'000, bytes.mid(2'000'000));
     hasher.finish(path, bytes.size());
     QVERIFY(finished.wait(10'000));

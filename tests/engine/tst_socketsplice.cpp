@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QTest>
 
 #include "common/TestFiles.h"
+#include "platform/ExistingFile.h"
 #include "platform/SocketSplice.h"
 
 // SocketSplice against a real loopback TCP connection: this end reads, the other writes.
@@ -26,6 +28,8 @@ private slots:
     void endIsToldApart_data();
     void endIsToldApart();
     void missingFileIsAnError();
+    void notARegularFileIsRefused_data();
+    void notARegularFileIsRefused();
 
 private:
     // Sends the bytes from the other end and waits until this end holds them all.
@@ -208,6 +212,31 @@ void TestSocketSplice::missingFileIsAnError()
     QCOMPARE(r.fileError, ENOENT);
     QCOMPARE(r.moved, qint64(0));
     QVERIFY(!QFile::exists(QString::fromLocal8Bit(name())));
+}
+
+void TestSocketSplice::notARegularFileIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a link to another file") << "link";
+    QTest::newRow("a pipe, no one reading") << "pipe";
+}
+
+// What took the file's place is neither written through nor waited for: the move fails at once.
+void TestSocketSplice::notARegularFileIsRefused()
+{
+    QFETCH(QString, kind);
+    const QString other = m_dir.filePath(QStringLiteral("other"));
+    QVERIFY(TestFiles::writeFile(other, "untouched"));
+    if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(other, QString::fromLocal8Bit(name())));
+    else
+        QCOMPARE(::mkfifo(name().constData(), 0600), 0);
+    QVERIFY(send("body"));
+    SocketSplice splice;
+    const SocketSplice::Result r = splice.move(m_reader, name(), 0, 1000);
+    QCOMPARE(r.fileError, ExistingFile::NotARegularFile);
+    QCOMPARE(r.moved, qint64(0));
+    QCOMPARE(TestFiles::readFile(other), QByteArray("untouched"));
 }
 
 QTEST_GUILESS_MAIN(TestSocketSplice)
