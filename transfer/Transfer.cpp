@@ -530,6 +530,7 @@ void Transfer::chunksEnded()
 bool Transfer::handleHeader()
 {
     m_exchange.headerBuffer += m_counters.ChunkData;
+    m_exchange.answerBegun = m_exchange.answerBegun || !m_counters.ChunkData.isEmpty();
     std::optional<Response::HeaderEnd> end = Response::FindHeaderEnd(m_exchange.headerBuffer);
     // Interim answers come before the final one, which alone is the answer.
     while (end && end->headerSize <= Response::MaxHeaderSize
@@ -1027,9 +1028,9 @@ void Transfer::endOfConnection(const QString &cutReason)
         connectToHop(next);
         return;
     }
-    if (!m_exchange.headerDone && m_exchange.reused && m_exchange.headerBuffer.isEmpty()) {
+    if (!m_exchange.headerDone && m_exchange.reused && !m_exchange.answerBegun) {
         // A server may close a connection it kept as the next request goes out: asked again on a
-        // new one, once.
+        // new one, once. One that began to answer, if only with an interim answer, had the request.
         const QString url = m_hop.FullURL;
         closeConnection();
         connectToHop(url);

@@ -290,6 +290,7 @@ private:
         double requestSentAt = 0;
         double lastArrivalAt = 0;  // the clock's time of the last body byte
         QByteArray headerBuffer;  // the bytes of a header still without its end
+        bool answerBegun = false;  // a byte of the answer arrived, an interim answer's too
         bool headerDone = false;
         bool createFile = false;  // a new file's header was accepted and the file not made yet
         bool moving = false;  // the connection puts the body into the file itself

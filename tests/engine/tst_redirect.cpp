@@ -56,7 +56,9 @@ QByteArray partial(const QByteArray &content, qint64 from)
 Q_DECLARE_METATYPE(Journey)
 
 // What the server does with the redirect's connection after its header.
-enum class Then { Answers, ClosesInsideTheBody, ClosesBeforeTheAnswer };
+// ClosesAfterAnInterimAnswer: the next request was taken, answered "100 Continue", and the
+// connection closed; the server had the request, so it is not asked again behind its back.
+enum class Then { Answers, ClosesInsideTheBody, ClosesBeforeTheAnswer, ClosesAfterAnInterimAnswer };
 Q_DECLARE_METATYPE(Then)
 
 class TestRedirect : public QObject
@@ -429,6 +431,8 @@ void TestRedirect::keptConnection_data()
     row("broken chunks", found + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", false);
     row("closed inside the body", found + moved, false, Then::ClosesInsideTheBody);
     row("closed as the next request went", found + moved, true, Then::ClosesBeforeTheAnswer);
+    row("closed after an interim answer to the next request", found + moved, true,
+        Then::ClosesAfterAnInterimAnswer);
 }
 
 // A redirect whose answer keeps its connection open, with a body read to its end, lends the
@@ -452,6 +456,15 @@ void TestRedirect::keptConnection()
     connection.deliver(redirect.left(bodyStart + 2));
     if (connection.connects == 1)
         connection.deliver(redirect.mid(bodyStart + 2, cut - bodyStart - 2));
+    if (then == Then::ClosesAfterAnInterimAnswer) {
+        connection.deliver("HTTP/1.1 100 Continue\r\n\r\n");
+        connection.closeByPeer();
+        QCOMPARE(connection.connects, 1);
+        QCOMPARE(connection.sent.size(), 2);
+        QCOMPARE(transfer.state(), Transfer::State::Failed);
+        QVERIFY(!files.files.contains(QStringLiteral("out")));
+        return;
+    }
     if (then != Then::Answers)
         connection.closeByPeer();
     QCOMPARE(connection.connects, kept && then == Then::Answers ? 1 : 2);
