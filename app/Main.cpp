@@ -552,9 +552,15 @@ void Main::onStateChanged(Transfer::State state)
     cmdRun->setEnabled(true);
     Picture1->hide();
     lblStatus->show();
+    // Verified only against what the user gave; the server's own digest is said as the server's.
     const QStringList verified = m_transfer.digests().verified();
-    lblStatus->setText(verified.isEmpty() ? tr("Download Completed")
-                                          : tr("Download Completed, %1 verified").arg(verified.join(QStringLiteral(", "))));
+    const QStringList matchesServer = m_transfer.digests().matchesServer();
+    if (!verified.isEmpty())
+        lblStatus->setText(tr("Download Completed, %1 verified").arg(verified.join(QStringLiteral(", "))));
+    else if (!matchesServer.isEmpty())
+        lblStatus->setText(tr("Download Completed, matches the server's %1").arg(matchesServer.join(QStringLiteral(", "))));
+    else
+        lblStatus->setText(tr("Download Completed"));
     showSavedPlace(m_transfer.target().SavePath);
     Reset();
 }

@@ -52,6 +52,7 @@ void DownloadDigests::begin(const QString &path, qint64 existing)
     m_hashing = QList<Digest::Algorithm>{Digest::Algorithm::Sha256} + algorithms;
     m_sha256.reset();
     m_verified.clear();
+    m_matchesServer.clear();
     m_mismatch.clear();
     m_path = path;
     m_hasher.begin(algorithms);
@@ -75,22 +76,35 @@ void DownloadDigests::cancel()
 void DownloadDigests::onFinished(const QList<Digest> &digests)
 {
     m_sha256 = digests.value(0);
-    for (const Digest &expected : std::as_const(m_expected)) {
+    bool userGave = false;
+    bool userMatched = true;
+    for (qsizetype i = 0; i < m_expected.size(); ++i) {
+        const Digest &expected = m_expected.at(i);
+        const ExpectedDigest::Source source = m_givenBy.value(i, ExpectedDigest::Source::LinkOrCommandLine);
+        const bool fromServer = source == ExpectedDigest::Source::Server
+            || source == ExpectedDigest::Source::ServerAfterBody;
+        userGave = userGave || !fromServer;
         for (const Digest &actual : digests) {
             if (actual.algorithm != expected.algorithm)
                 continue;
             if (actual.value == expected.value) {
-                m_verified.append(expected.name());
-            } else if (m_mismatch.isEmpty()) {
-                m_mismatch = tr("The file's %1 digest is not the one expected.\nExpected: %2\nActual: %3")
-                                 .arg(expected.name(), QString::fromLatin1(expected.hex()),
-                                      QString::fromLatin1(actual.hex()));
+                (fromServer ? m_matchesServer : m_verified).append(expected.name());
+                continue;
             }
+            userMatched = userMatched && fromServer;
+            if (!m_mismatch.isEmpty())
+                continue;
+            m_mismatch = fromServer
+                ? tr("The file's %1 digest is not the one the server gave.\nThe server: %2\nActual: %3")
+                      .arg(expected.name(), QString::fromLatin1(expected.hex()), QString::fromLatin1(actual.hex()))
+                : tr("The file's %1 digest is not the one expected.\nExpected: %2\nActual: %3")
+                      .arg(expected.name(), QString::fromLatin1(expected.hex()), QString::fromLatin1(actual.hex()));
         }
     }
     KeptAttributes kept = m_files.kept(m_path);
     kept.sha256 = m_sha256->hex();
-    kept.verified = m_expected.isEmpty() ? QByteArray() : QByteArray(m_mismatch.isEmpty() ? "yes" : "no");
+    // Verified only against a digest the user gave; a server's says nothing of who made the file.
+    kept.verified = userGave ? QByteArray(userMatched ? "yes" : "no") : QByteArray();
     m_files.keep(m_path, kept);
     emit checked();
 }

@@ -15,7 +15,10 @@ class FileService;
 
 // The digests of one download: the ones expected of it (given before it starts, and the
 // server's), and the ones its stored bytes hash to, computed off the GUI thread. Once the file
-// is hashed its SHA-256 is kept with it, and whether it matched what was expected.
+// is hashed its SHA-256 is kept with it, and whether it matched what the user gave. A server's
+// digest travels with the body: anyone who can change the one can change the other, so a match
+// proves only that nothing broke on the way, and the file is not called verified for it; a
+// mismatch fails the download all the same.
 class DownloadDigests : public QObject
 {
     Q_OBJECT
@@ -45,10 +48,12 @@ public:
     void cancel();
     bool hashing() const { return m_hasher.active(); }
 
-    // After checked(): the file's SHA-256, the expected algorithms it matched, and for a mismatch
+    // After checked(): the file's SHA-256, the algorithms of the digests the user gave (the link,
+    // --checksum) that it matched, those of the server's alone that it matched, and for a mismatch
     // what it is in words (the algorithm, the expected and the actual digest).
     std::optional<Digest> sha256() const { return m_sha256; }
     QStringList verified() const { return m_verified; }
+    QStringList matchesServer() const { return m_matchesServer; }
     QString mismatch() const { return m_mismatch; }
 
 signals:
@@ -68,5 +73,6 @@ private:
     QString m_path;
     std::optional<Digest> m_sha256;
     QStringList m_verified;
+    QStringList m_matchesServer;
     QString m_mismatch;
 };

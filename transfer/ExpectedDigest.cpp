@@ -191,13 +191,10 @@ std::optional<Digest> fromHeader(const QByteArray &header)
     const std::optional<Digest> representation = representationDigest(header);
     if (representation || status->code != 200)
         return representation;
-    // RFC 3230's instance digest, names without regard to case; "SHA" is SHA-1 (RFC 3230, 5843).
+    // RFC 3230's instance digest, names without regard to case. Its MD5 and SHA-1 ("SHA") are
+    // passed over: a body made to match either can be made by anyone.
     return firstUsable(members(header, "Digest:"),
-                       {{"sha-256", Algorithm::Sha256},
-                        {"sha-512", Algorithm::Sha512},
-                        {"sha", Algorithm::Sha1},
-                        {"md5", Algorithm::Md5}},
-                       false);
+                       {{"sha-256", Algorithm::Sha256}, {"sha-512", Algorithm::Sha512}}, false);
 }
 
 std::optional<Digest> fromTrailer(const QByteArray &trailer)

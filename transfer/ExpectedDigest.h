@@ -31,8 +31,8 @@ Parsed fromUrl(const QString &url);
 Parsed fromCommandLine(const QString &value);
 // The digest of the whole file an answer gives: its Repr-Digest (RFC 9530) for a 200 or a
 // 206, whose digest is the whole representation's, or the older Digest (RFC 3230) for a 200.
-// Algorithms that cannot be computed and values that cannot be read are passed over: the
-// answer is no worse than one without them.
+// Only SHA-256 and SHA-512 are taken; other algorithms (MD5 and SHA-1 among them) and values
+// that cannot be read are passed over: the answer is no worse than one without them.
 std::optional<Digest> fromHeader(const QByteArray &header);
 // The digest of the whole file a chunked answer's trailer fields give: their Repr-Digest, which
 // RFC 9530 lets a server send after the body, and which is the whole representation's as in a

@@ -131,6 +131,14 @@ Actual: %3</source>
 Erwartet: %2
 Tatsächlich: %3</translation>
     </message>
+    <message>
+        <source>The file&apos;s %1 digest is not the one the server gave.
+The server: %2
+Actual: %3</source>
+        <translation>Die %1-Prüfsumme der Datei ist nicht die, die der Server angegeben hat.
+Der Server: %2
+Tatsächlich: %3</translation>
+    </message>
 </context>
 <context>
     <name>ExistingFile</name>
@@ -440,6 +448,10 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
     <message>
         <source>The partly downloaded file &quot;%1&quot; was removed or moved, so the download cannot continue.</source>
         <translation>Die teilweise heruntergeladene Datei »%1« wurde gelöscht oder verschoben, daher kann der Download nicht fortgesetzt werden.</translation>
+    </message>
+    <message>
+        <source>Download Completed, matches the server&apos;s %1</source>
+        <translation>Download abgeschlossen, stimmt mit der %1-Prüfsumme des Servers überein</translation>
     </message>
 </context>
 <context>

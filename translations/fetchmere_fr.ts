@@ -131,6 +131,14 @@ Actual: %3</source>
 Attendue&#xa0;: %2
 Réelle&#xa0;: %3</translation>
     </message>
+    <message>
+        <source>The file&apos;s %1 digest is not the one the server gave.
+The server: %2
+Actual: %3</source>
+        <translation>L’empreinte %1 du fichier n’est pas celle donnée par le serveur.
+Le serveur&#xa0;: %2
+Réelle&#xa0;: %3</translation>
+    </message>
 </context>
 <context>
     <name>ExistingFile</name>
@@ -440,6 +448,10 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     <message>
         <source>The partly downloaded file &quot;%1&quot; was removed or moved, so the download cannot continue.</source>
         <translation>Le fichier partiellement téléchargé «&#xa0;%1&#xa0;» a été supprimé ou déplacé, le téléchargement ne peut donc pas continuer.</translation>
+    </message>
+    <message>
+        <source>Download Completed, matches the server&apos;s %1</source>
+        <translation>Téléchargement terminé, conforme à l’empreinte %1 du serveur</translation>
     </message>
 </context>
 <context>

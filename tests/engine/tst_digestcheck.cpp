@@ -105,7 +105,9 @@ void TestDigestCheck::sources_data()
     QTest::addColumn<QString>("given");      // as --checksum takes it
     QTest::addColumn<QByteArray>("fields");  // of the answer
     QTest::addColumn<QString>("outcome");    // "refused" before connecting, "completed", "failed"
-    QTest::addColumn<QString>("said");       // the algorithms verified, or words of the refusal or failure
+    // The algorithms verified, then "server " and those the server's digest matched, or words of
+    // the refusal or failure.
+    QTest::addColumn<QString>("said");
     QTest::addColumn<QByteArray>("verified");  // user.fetchmere.verified
     QTest::addColumn<QByteArray>("trailer");  // fields after the body, sent in chunks; empty: a Content-Length
 
@@ -128,14 +130,28 @@ void TestDigestCheck::sources_data()
         "SHA-256 digest is not the one expected.\nExpected: " + wrong256 + "\nActual: " + sha256, "no");
     row("link md5 mismatch", "#md5=" + hexOf(other, QCryptographicHash::Md5), {}, {}, "failed",
         "Actual: " + hexOf(Body, QCryptographicHash::Md5), "no");
+    // A digest that travels with the body proves no more than that it was not broken on the way:
+    // said as the server's, and never kept as verified.
     row("Repr-Digest", {}, {}, "Repr-Digest: sha-256=:" + base64Of(Body, QCryptographicHash::Sha256) + ":\r\n",
-        "completed", "SHA-256", "yes");
+        "completed", "server SHA-256", {});
     row("Repr-Digest sha-512", {}, {}, "Repr-Digest: sha-512=:" + base64Of(Body, QCryptographicHash::Sha512) + ":\r\n",
-        "completed", "SHA-512", "yes");
+        "completed", "server SHA-512", {});
     row("Repr-Digest mismatch", {}, {}, "Repr-Digest: sha-256=:" + base64Of(other, QCryptographicHash::Sha256) + ":\r\n",
-        "failed", wrong256, "no");
+        "failed", "not the one the server gave.\nThe server: " + wrong256 + "\nActual: " + sha256, {});
     row("Digest", {}, {}, "Digest: SHA-256=" + base64Of(Body, QCryptographicHash::Sha256) + "\r\n", "completed",
-        "SHA-256", "yes");
+        "server SHA-256", {});
+    row("Digest md5 is not taken", {}, {}, "Digest: MD5=" + base64Of(other, QCryptographicHash::Md5) + "\r\n",
+        "completed", {}, {});
+    row("Digest SHA-1 is not taken", {}, {}, "Digest: SHA=" + base64Of(other, QCryptographicHash::Sha1) + "\r\n",
+        "completed", {}, {});
+    row("link and server agree", "#sha256=" + sha256, {},
+        "Repr-Digest: sha-256=:" + base64Of(Body, QCryptographicHash::Sha256) + ":\r\n", "completed", "SHA-256", "yes");
+    row("link and server, two algorithms", "#sha256=" + sha256, {},
+        "Repr-Digest: sha-512=:" + base64Of(Body, QCryptographicHash::Sha512) + ":\r\n", "completed",
+        "SHA-256, server SHA-512", "yes");
+    row("link matches, server's other algorithm does not", "#sha256=" + sha256, {},
+        "Repr-Digest: sha-512=:" + base64Of(other, QCryptographicHash::Sha512) + ":\r\n", "failed",
+        "SHA-512 digest is not the one the server gave", "yes");
     row("command line", {}, "sha-256=" + sha256, {}, "completed", "SHA-256", "yes");
     row("command line mismatch", {}, "sha-256=" + wrong256, {}, "failed", wrong256, "no");
     row("link and command line agree", "#sha256=" + sha256, "sha-256=" + sha256, {}, "completed", "SHA-256", "yes");
@@ -154,8 +170,8 @@ void TestDigestCheck::sources_data()
     row("malformed base64 in the answer", {}, {}, "Repr-Digest: sha-256=:not*base64:\r\n", "completed", {}, {});
     // After a chunked body, in time for the check.
     const QByteArray trailed = "Repr-Digest: sha-256=:" + base64Of(Body, QCryptographicHash::Sha256) + ":\r\n";
-    row("Repr-Digest after the body", {}, {}, {}, "completed", "SHA-256", "yes", trailed);
-    row("Repr-Digest after the body, mismatch", {}, {}, {}, "failed", wrong256, "no",
+    row("Repr-Digest after the body", {}, {}, {}, "completed", "server SHA-256", {}, trailed);
+    row("Repr-Digest after the body, mismatch", {}, {}, {}, "failed", wrong256, {},
         "Repr-Digest: sha-256=:" + base64Of(other, QCryptographicHash::Sha256) + ":\r\n");
     row("Repr-Digest after the body, as the link says", "#sha256=" + sha256, {}, {}, "completed", "SHA-256", "yes",
         "X-Other: 1\r\n" + trailed);
@@ -213,19 +229,24 @@ void TestDigestCheck::sources()
     QSignalSpy checked(&transfer, &Transfer::digestsChecked);
     QVERIFY(transfer.start(url, path, Transfer::Mode::New, expected.digests));
     QVERIFY(QTest::qWaitFor([&] { return ended(transfer); }, 20000));
+    // Hashed and checked, or refused when the header named a digest that disagreed.
+    bool hashed = true;
     if (outcome == QLatin1String("completed")) {
         QCOMPARE(failed.size(), 0);
         // Without an expected digest the completion does not wait for the hash.
         QVERIFY(checked.size() == 1 || checked.wait(10000));
-        QCOMPARE(transfer.digests().verified().join(QStringLiteral(", ")), said);
+        QStringList checks = transfer.digests().verified();
+        for (const QString &algorithm : transfer.digests().matchesServer())
+            checks << QStringLiteral("server ") + algorithm;
+        QCOMPARE(checks.join(QStringLiteral(", ")), said);
     } else {
         QCOMPARE(transfer.state(), Transfer::State::Failed);
         QCOMPARE(failed.size(), 1);
         const auto failure = failed.at(0).at(0).value<Transfer::Failure>();
         QVERIFY2(failure.reason.contains(said), qPrintable(failure.reason));
+        hashed = failure.reason.contains(QStringLiteral("\nActual: "));
     }
     const KeptAttributes kept = FileAttributes::read(path);
-    const bool hashed = outcome == QLatin1String("completed") || !verified.isEmpty();
     // The fields after the body come when all of it is in the file; refused there, it is not hashed.
     if (hashed || !trailer.isEmpty()) {
         // The file stays as downloaded, also when it is not the one expected.

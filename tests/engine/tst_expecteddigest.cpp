@@ -137,8 +137,12 @@ void TestExpectedDigest::fromHeader_data()
     QTest::newRow("Repr-Digest with a parameter")
         << ok + "Repr-Digest: sha-256=:" + sha256 + ":;a=1" << expected(Algorithm::Sha256);
     QTest::newRow("Digest SHA-256") << ok + "Digest: SHA-256=" + sha256 << expected(Algorithm::Sha256);
-    QTest::newRow("Digest md5") << ok + "Digest: MD5=" + base64Of(Algorithm::Md5) << expected(Algorithm::Md5);
-    QTest::newRow("Digest SHA is SHA-1") << ok + "Digest: SHA=" + base64Of(Algorithm::Sha1) << expected(Algorithm::Sha1);
+    QTest::newRow("Digest SHA-512") << ok + "Digest: sha-512=" + sha512 << expected(Algorithm::Sha512);
+    // A server's MD5 or SHA-1 ("SHA", RFC 3230) is not taken: anyone can forge a body to match.
+    QTest::newRow("Digest md5 ignored") << ok + "Digest: MD5=" + base64Of(Algorithm::Md5) << QString();
+    QTest::newRow("Digest SHA ignored") << ok + "Digest: SHA=" + base64Of(Algorithm::Sha1) << QString();
+    QTest::newRow("Digest md5 beside SHA-256")
+        << ok + "Digest: MD5=" + base64Of(Algorithm::Md5) + ",SHA-256=" + sha256 << expected(Algorithm::Sha256);
     QTest::newRow("Digest unknown ignored") << ok + "Digest: UNIXsum=1234" << QString();
     QTest::newRow("Digest malformed base64 ignored") << ok + "Digest: SHA-256=!!" + sha256 << QString();
     QTest::newRow("Digest in a 206 may be of the part") << partial + "Digest: SHA-256=" + sha256 << QString();

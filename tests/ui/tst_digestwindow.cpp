@@ -42,16 +42,29 @@ void TestDigestWindow::completionSaysTheCheck_data()
     QTest::addColumn<QString>("given");  // --checksum's digest, hex
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("message");  // the title of the message box; empty for none
+    QTest::addColumn<QByteArray>("fields");  // of the answer
     const QString right = sha256Of(Body);
     const QString wrong = sha256Of("another file");
-    QTest::newRow("nothing expected") << QString() << QString() << "Download Completed" << QString();
+    const QByteArray serverRight = "Repr-Digest: sha-256=:"
+        + QCryptographicHash::hash(Body, QCryptographicHash::Sha256).toBase64() + ":\r\n";
+    QTest::newRow("nothing expected") << QString() << QString() << "Download Completed" << QString() << QByteArray();
     QTest::newRow("link matches") << "#sha256=" + right << QString() << "Download Completed, SHA-256 verified"
-                                  << QString();
-    QTest::newRow("command line matches") << QString() << right << "Download Completed, SHA-256 verified" << QString();
+                                  << QString() << QByteArray();
+    QTest::newRow("command line matches") << QString() << right << "Download Completed, SHA-256 verified" << QString()
+                                          << QByteArray();
     QTest::newRow("link mismatch") << "#sha256=" + wrong << QString() << "Download Failed: digest mismatch"
-                                   << "Digest Mismatch";
+                                   << "Digest Mismatch" << QByteArray();
     QTest::newRow("command line mismatch") << QString() << wrong << "Download Failed: digest mismatch"
-                                           << "Digest Mismatch";
+                                           << "Digest Mismatch" << QByteArray();
+    // The server's own digest is not the user's: a match is said as the server's.
+    QTest::newRow("server's digest matches") << QString() << QString()
+                                             << "Download Completed, matches the server's SHA-256" << QString()
+                                             << serverRight;
+    QTest::newRow("link and server match") << "#sha256=" + right << QString() << "Download Completed, SHA-256 verified"
+                                           << QString() << serverRight;
+    QTest::newRow("server's MD5 is not taken")
+        << QString() << QString() << "Download Completed" << QString()
+        << "Digest: MD5=" + QCryptographicHash::hash("another file", QCryptographicHash::Md5).toBase64() + "\r\n";
 }
 
 void TestDigestWindow::completionSaysTheCheck()
@@ -60,11 +73,13 @@ void TestDigestWindow::completionSaysTheCheck()
     QFETCH(QString, given);
     QFETCH(QString, status);
     QFETCH(QString, message);
+    QFETCH(QByteArray, fields);
     QTemporaryDir dir;
     TestServices services;
     ScriptedServer server;
     QVERIFY(server.start());
-    server.setReply(ScriptedServer::whole(ScriptedServer::response200(Body)));
+    server.setReply(ScriptedServer::whole("HTTP/1.1 200 OK\r\n" + fields + "Content-Length: "
+                                          + QByteArray::number(Body.size()) + "\r\n\r\n" + Body));
     Main main(services.services());
     main.show();
     const QString url = server.url(QStringLiteral("/f.bin")) + fragment;
