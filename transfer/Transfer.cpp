@@ -27,7 +27,8 @@ QString whyNoLength(const QString &path)
 }
 
 // A verb or an input, from its start to the end of what it held back. A step inside another
-// (a verb called by the transfer itself) is part of that one.
+// (a verb called by the transfer itself) is part of that one; a step inside a slot (a verb a
+// slot calls) leaves what it held back to the delivery that called the slot.
 class Transfer::Step
 {
 public:
@@ -103,6 +104,10 @@ void Transfer::onConnectionError(const QString &reason)
 
 Transfer::~Transfer()
 {
+    // Deleted from a slot, too: what was still to be said is said by nobody.
+    m_heldBack.clear();
+    if (m_delivering)
+        *m_delivering = false;
     dropNewVersion();
 }
 
@@ -133,14 +138,24 @@ void Transfer::hopInput(std::function<void()> step)
         deliverHeldBack();
 }
 
-// A slot may call a verb, or run an event loop in which inputs arrive: each takes what is next.
+// A slot may call a verb, or run an event loop in which inputs arrive: what they hold back joins
+// the queue behind what is being said, and this delivery says it once the slot returns, so that
+// every observer hears each signal before the next one goes out.
 void Transfer::deliverHeldBack()
 {
+    if (m_delivering)
+        return;
+    bool alive = true;
+    m_delivering = &alive;
     while (!m_heldBack.empty()) {
         const std::function<void()> next = std::move(m_heldBack.front());
         m_heldBack.pop_front();
         next();
+        // A slot deleted the transfer.
+        if (!alive)
+            return;
     }
+    m_delivering = nullptr;
 }
 
 void Transfer::dropHeldBack()

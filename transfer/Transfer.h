@@ -31,7 +31,9 @@
 // signals follow at its end, in the order it caused them. A slot thus sees the transfer as the
 // step left it, and a slot that starts, pauses, continues or stops the download ends the attempt
 // there: nothing more of the step is said or done. What must wait for a signal (the body after its
-// header, the next hop after a redirect) follows it as a step of its own.
+// header, the next hop after a redirect) follows it as a step of its own. Every observer hears a
+// signal before the next goes out: what a slot's verb (or an input in a slot's own event loop)
+// says follows once the slot has returned, and a verb that does nothing says nothing.
 class Transfer : public QObject
 {
     Q_OBJECT
@@ -316,6 +318,9 @@ private:
     // The signals and steps held back until the step running is over, in order.
     std::deque<std::function<void()>> m_heldBack;
     bool m_inStep = false;
+    // Set while the held-back signals are being delivered: the delivery's own flag that the
+    // transfer still exists, which the destructor clears should a slot delete it.
+    bool *m_delivering = nullptr;
 };
 
 Q_DECLARE_METATYPE(Transfer::Failure)

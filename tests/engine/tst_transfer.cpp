@@ -97,6 +97,8 @@ private slots:
     void slotEndsOrRestarts();
     void bytesArrivingInsideASlotFollowTheOnesBefore_data();
     void bytesArrivingInsideASlotFollowTheOnesBefore();
+    void everyObserverHearsTheSameOrder_data();
+    void everyObserverHearsTheSameOrder();
     void answerHeaderTellsWhatEndedIt_data();
     void answerHeaderTellsWhatEndedIt();
 };
@@ -1036,7 +1038,8 @@ void TestTransfer::slotEndsOrRestarts()
     QCOMPARE(afterVerb(), said);
     QCOMPARE(files.files.value(path), fileThen);
     QCOMPARE(connection.connects, connectsThen);
-    QCOMPARE(connection.sent.size(), requestsThen);
+    // The new download's own request goes out once the slot has returned.
+    QCOMPARE(connection.sent.size(), requestsThen + (restart ? 1 : 0));
 
     if (!restart) {
         QCOMPARE(transfer.state(), State::Idle);
@@ -1057,6 +1060,66 @@ void TestTransfer::slotEndsOrRestarts()
     QCOMPARE(transfer.counters().HeaderText, header.chopped(4));
     QCOMPARE(files.files.value(otherPath), QByteArray("new"));
     QCOMPARE(files.files.value(path), fileThen);
+}
+
+void TestTransfer::everyObserverHearsTheSameOrder_data()
+{
+    QTest::addColumn<QString>("heard");  // the signal in whose slot the first observer acts
+    QTest::addColumn<QString>("verb");   // what it calls there: a verb that does nothing, or delete
+    for (const char *heard : {"state Receiving", "header", "progressed"}) {
+        for (const char *verb : {"continueDownload", "downloadNewVersion", "delete"})
+            QTest::addRow("%s, %s", heard, verb) << QString::fromLatin1(heard) << QString::fromLatin1(verb);
+    }
+}
+
+// A slot of one observer that calls a verb which does nothing leaves the order of the signals as
+// it was: every observer hears each signal before the next goes out, and none hears the rest of
+// the step from inside another's slot. A transfer deleted in a slot says nothing more.
+void TestTransfer::everyObserverHearsTheSameOrder()
+{
+    QFETCH(QString, heard);
+    QFETCH(QString, verb);
+    MemoryFiles files;
+    ManualClock clock;
+    FakeConnection connection;
+    auto *transfer = new Transfer(files, clock, connection);
+    QStringList first, second;
+    bool acted = false;
+    const auto observe = [&](QStringList *log, bool acts) {
+        const auto hear = [=, &acted, &transfer](const QString &what) {
+            *log += what;
+            if (!acts || what != heard || std::exchange(acted, true))
+                return;
+            if (verb == QLatin1String("continueDownload"))
+                QVERIFY(!transfer->continueDownload());
+            else if (verb == QLatin1String("downloadNewVersion"))
+                QVERIFY(!transfer->downloadNewVersion());
+            else
+                delete std::exchange(transfer, nullptr);
+        };
+        connect(transfer, &Transfer::stateChanged, this, [=](State state) {
+            hear(QStringLiteral("state ") + QString::fromLatin1(QMetaEnum::fromType<State>().valueToKey(int(state))));
+        });
+        connect(transfer, &Transfer::headerReceived, this, [=] { hear(QStringLiteral("header")); });
+        connect(transfer, &Transfer::progressed, this, [=] { hear(QStringLiteral("progressed")); });
+    };
+    observe(&first, true);
+    observe(&second, false);
+    QVERIFY(transfer->start(QStringLiteral("http://h/f.bin"), QStringLiteral("f.bin"), Transfer::Mode::New));
+    connection.deliver("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0123456789");
+    QVERIFY(acted);
+    const QStringList all{"state Connecting", "state Receiving", "header", "progressed", "state Completed"};
+    if (verb == QLatin1String("delete")) {
+        // The signal of the slot that deleted it is the last heard; the second observer's slot
+        // for it is not called once the sender is gone.
+        QCOMPARE(first, all.first(all.indexOf(heard) + 1));
+        QCOMPARE(second, all.first(all.indexOf(heard)));
+        return;
+    }
+    QCOMPARE(first, all);
+    QCOMPARE(second, all);
+    QCOMPARE(transfer->state(), State::Completed);
+    delete transfer;
 }
 
 void TestTransfer::bytesArrivingInsideASlotFollowTheOnesBefore_data()
