@@ -123,6 +123,7 @@ private slots:
     void manualPageListsEveryOptionOfHelp();
     void versionsAgree_data();
     void versionsAgree();
+    void buildDependsAreWhatSetupInstallsToBuild();
 
 private:
     QString installed(const QString &path) const { return m_prefix.filePath(path); }
@@ -271,6 +272,42 @@ void TestInstalledTree::versionsAgree()
 {
     QFETCH(QString, stated);
     QCOMPARE(stated, qEnvironmentVariable("FETCHMERE_VERSION"));
+}
+
+// A package built on a clean machine gets only its Build-Depends: a library added to
+// scripts/setup alone would build here and fail there. The first list also holds what the
+// program needs only to run (fonts, translations, proxy helpers), which Build-Depends leaves out.
+void TestInstalledTree::buildDependsAreWhatSetupInstallsToBuild()
+{
+    const QString sources = qEnvironmentVariable("FETCHMERE_SOURCE_DIR");
+    static const QRegularExpression firstList(QStringLiteral("packages=\\(([^)]*)\\)"));
+    const QString setup = QString::fromUtf8(TestFiles::readFile(sources + QStringLiteral("/scripts/setup")));
+    QSet<QString> installed;
+    for (const QString &name : firstList.match(setup).captured(1).simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        installed.insert(name);
+    QVERIFY2(!installed.isEmpty(), "scripts/setup's first packages=(...) list");
+
+    static const QRegularExpression field(QStringLiteral("^Build-Depends:((?:.*\\n[ \\t].*)*.*)$"),
+                                          QRegularExpression::MultilineOption);
+    const QString control = QString::fromUtf8(TestFiles::readFile(sources + QStringLiteral("/debian/control")));
+    QSet<QString> declared;
+    for (const QString &entry : field.match(control).captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString name = entry.simplified().section(QLatin1Char(' '), 0, 0);
+        if (!name.isEmpty() && name != QLatin1String("debhelper-compat"))
+            declared.insert(name);
+    }
+    QSet<QString> libraries;
+    for (const QString &name : installed)
+        if (name.endsWith(QLatin1String("-dev")))
+            libraries.insert(name);
+    QStringList problems;
+    if (const QSet<QString> missing = libraries - declared; !missing.isEmpty())
+        problems << QStringLiteral("scripts/setup installs %1 to build, which debian/control's Build-Depends lacks: "
+                                   "add it there").arg(sorted(missing));
+    if (const QSet<QString> extra = declared - installed; !extra.isEmpty())
+        problems << QStringLiteral("debian/control's Build-Depends has %1, which scripts/setup's first list "
+                                   "does not install").arg(sorted(extra));
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("; "))));
 }
 
 QTEST_GUILESS_MAIN(TestInstalledTree)
