@@ -65,8 +65,11 @@ QString withoutUserInformation(const QString &value)
     return at < start ? value : value.left(start) + value.mid(at + 1);
 }
 
-// Reads one proxy URL, "[http://][user[:password]@]host[:port][/]"; anything else is refused whole.
-ProxyRoute parseProxy(const QString &variable, const QString &value)
+}
+
+// Reads one proxy URL, "[scheme://][user[:password]@]host[:port][/]" with the scheme http,
+// socks5 or socks5h; anything else is refused whole.
+ProxyRoute ProxyFromEnvironment::parse(const QString &variable, const QString &value)
 {
     ProxyRoute route;
     route.direct = false;
@@ -88,10 +91,20 @@ ProxyRoute parseProxy(const QString &variable, const QString &value)
     if (!url.isValid())
         return refuse(Texts::tr("The proxy setting %1 cannot be used: \"%2\" is not a proxy address.")
                           .arg(variable, shown));
-    if (url.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) != 0)
-        return refuse(Texts::tr("The proxy setting %1 cannot be used: only http:// proxies are supported, not "
-                                 "%2://.")
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("socks5") || scheme == QLatin1String("socks5h") || scheme == QLatin1String("socks")) {
+        // "socks://", as desktops write it, is SOCKS5 with the names resolved here, as socks5://.
+        route.protocol = ProxyRoute::Protocol::Socks5;
+        route.proxyResolvesNames = scheme == QLatin1String("socks5h");
+    } else if (scheme == QLatin1String("socks4") || scheme == QLatin1String("socks4a")) {
+        return refuse(Texts::tr("The proxy setting %1 cannot be used: SOCKS4 proxies are not supported; "
+                                 "a SOCKS5 proxy is named as socks5:// or socks5h://.")
+                          .arg(variable));
+    } else if (scheme != QLatin1String("http")) {
+        return refuse(Texts::tr("The proxy setting %1 cannot be used: only http://, socks5:// and socks5h:// "
+                                 "proxies are supported, not %2://.")
                           .arg(variable, url.scheme()));
+    }
     if (!(url.path().isEmpty() || url.path() == QLatin1String("/")) || url.hasQuery() || url.hasFragment())
         return refuse(Texts::tr("The proxy setting %1 cannot be used: \"%2\" holds more than a host and a port.")
                           .arg(variable, shown));
@@ -104,13 +117,21 @@ ProxyRoute parseProxy(const QString &variable, const QString &value)
                           .arg(variable, shown));
     route.port = quint16(port);
     if (!url.userName().isEmpty() || !url.password().isEmpty()) {
-        const QByteArray credentials = url.userName(QUrl::FullyDecoded).toUtf8() + ':'
-            + url.password(QUrl::FullyDecoded).toUtf8();
-        route.authorization = "Basic " + credentials.toBase64();
+        const QByteArray user = url.userName(QUrl::FullyDecoded).toUtf8();
+        const QByteArray password = url.password(QUrl::FullyDecoded).toUtf8();
+        if (route.protocol == ProxyRoute::Protocol::Socks5) {
+            // RFC 1929 gives each a length byte.
+            if (user.isEmpty() || user.size() > 255 || password.size() > 255)
+                return refuse(Texts::tr("The proxy setting %1 cannot be used: a SOCKS5 user name must be 1 to 255 "
+                                         "bytes long, and its password at most 255.")
+                                  .arg(variable));
+            route.socksUser = user;
+            route.socksPassword = password;
+        } else {
+            route.authorization = "Basic " + (user + ':' + password).toBase64();
+        }
     }
     return route;
-}
-
 }
 
 QString ProxyRoute::name() const
@@ -133,18 +154,32 @@ bool ProxyFromEnvironment::isLoopback(const QString &host)
     return !address.isNull() && address.isLoopback();
 }
 
-ProxyRoute ProxyFromEnvironment::routeFor(bool https, const QString &host, quint16 port) const
+QStringList ProxyFromEnvironment::variablesFor(bool https) const
 {
-    ProxyRoute direct;
-    if (isLoopback(host))
-        return direct;
     QStringList names;
     if (https)
         names << QStringLiteral("https_proxy") << QStringLiteral("HTTPS_PROXY");
     else
         names << QStringLiteral("http_proxy");
     names << QStringLiteral("all_proxy") << QStringLiteral("ALL_PROXY");
-    for (const QString &variable : std::as_const(names)) {
+    return names;
+}
+
+bool ProxyFromEnvironment::namesProxy(bool https) const
+{
+    const QStringList names = variablesFor(https);
+    return std::any_of(names.begin(), names.end(), [this](const QString &variable) {
+        return !m_environment.value(variable).trimmed().isEmpty();
+    });
+}
+
+ProxyRoute ProxyFromEnvironment::routeFor(bool https, const QString &host, quint16 port) const
+{
+    ProxyRoute direct;
+    if (isLoopback(host))
+        return direct;
+    const QStringList names = variablesFor(https);
+    for (const QString &variable : names) {
         const QString value = m_environment.value(variable).trimmed();
         if (value.isEmpty())
             continue;
@@ -157,7 +192,7 @@ ProxyRoute ProxyFromEnvironment::routeFor(bool https, const QString &host, quint
             refused.error = error;
             return refused;
         }
-        return parseProxy(variable, value);
+        return parse(variable, value);
     }
     return direct;
 }

@@ -53,6 +53,13 @@ void TestProxyFromEnvironment::route_data()
         "Basic " + QByteArray("alice:s3cret").toBase64());
     row("encoded credentials", {"https_proxy=http://a%40b:p%3Aw%25@p:8"}, true, h, 443, "p:8 from https_proxy",
         "Basic " + QByteArray("a@b:p:w%").toBase64());
+    // SOCKS5 as curl names it: socks5h leaves the server's name to the proxy; the credentials are
+    // the proxy's own sign-in, never an http header.
+    row("socks5", {"all_proxy=socks5://p:1080"}, false, h, 80, "p:1080 from all_proxy via socks5");
+    row("socks5h for https", {"https_proxy=socks5h://p"}, true, h, 443, "p:1080 from https_proxy via socks5h");
+    row("socks as desktops write it", {"ALL_PROXY=socks://p:9050"}, true, h, 443, "p:9050 from ALL_PROXY via socks5");
+    row("socks5 with password", {"all_proxy=socks5h://alice:s3cret@p:1080"}, false, h, 80,
+        "p:1080 from all_proxy via socks5h", "alice:s3cret");
     row("user alone", {"http_proxy=http://alice@p:8"}, false, h, 80, "p:8 from http_proxy",
         "Basic " + QByteArray("alice:").toBase64());
 
@@ -92,8 +99,11 @@ void TestProxyFromEnvironment::route_data()
     row("port differs", with("no_proxy=example.org:8080"), false, h, 80, "p:1 from http_proxy");
 
     // A setting that cannot be read is refused whole, never half-used.
-    row("socks proxy", {"https_proxy=socks5://p:1080"}, true, h, 443, "refused: https_proxy only http://");
     row("https proxy", {"https_proxy=https://p:443"}, true, h, 443, "refused: https_proxy only http://");
+    row("socks4", {"all_proxy=socks4://p:1080"}, false, h, 80, "refused: all_proxy SOCKS4 socks5://");
+    row("socks4a", {"https_proxy=socks4a://p:1080"}, true, h, 443, "refused: https_proxy SOCKS4");
+    row("socks user too long", {"all_proxy=socks5://" + QString(256, QLatin1Char('u')) + ":pw@p:1080"}, false, h,
+        80, "refused: all_proxy 255");
     row("no host", {"http_proxy=http://:3128"}, false, h, 80, "refused: http_proxy");
     row("port too large", {"http_proxy=http://p:65536"}, false, h, 80, "refused: http_proxy");
     row("port not a number", {"http_proxy=http://p:31x8"}, false, h, 80, "refused: http_proxy");
@@ -120,11 +130,10 @@ void TestProxyFromEnvironment::route_data()
         "refused: http_proxy \"http://p:0\"");
     row("password badly encoded", {"http_proxy=http://alice:s3cret%zz@p:1"}, false, h, 80,
         "refused: http_proxy \"http://p:1\"");
-    row("password, socks", {"https_proxy=socks5://alice:s3cret@p:1080"}, true, h, 443,
-        "refused: https_proxy only http://");
+
     row("password, control characters", {"http_proxy=http://alice:s3cret@p:1\r\nX: y"}, false, h, 80,
         "refused: http_proxy blanks");
-    row("bad setting unused", {"https_proxy=socks5://p:1080"}, false, h, 80, "direct");
+    row("bad setting unused", {"https_proxy=https://p:1080"}, false, h, 80, "direct");
     row("bad setting, loopback", {"http_proxy=http://:1"}, false, "127.0.0.1", 80, "direct");
 }
 
@@ -154,8 +163,16 @@ void TestProxyFromEnvironment::route()
             QVERIFY2(route.error.contains(word), qPrintable(route.error));
     } else {
         QVERIFY2(!route.direct && !route.refused(), qPrintable(route.error));
-        QCOMPARE(route.name() + QStringLiteral(" from ") + route.variable, expected);
-        QCOMPARE(route.authorization, authorization);
+        QString described = route.name() + QStringLiteral(" from ") + route.variable;
+        if (route.protocol == ProxyRoute::Protocol::Socks5) {
+            described += route.proxyResolvesNames ? QStringLiteral(" via socks5h") : QStringLiteral(" via socks5");
+            QVERIFY(route.authorization.isEmpty());
+            if (!authorization.isEmpty())
+                QCOMPARE(route.socksUser + ':' + route.socksPassword, authorization);
+        } else {
+            QCOMPARE(route.authorization, authorization);
+        }
+        QCOMPARE(described, expected);
     }
 }
 
