@@ -11,6 +11,16 @@ bool Connection::MoveToFile(const QString &, qint64, qint64)
     return false;
 }
 
+QString Connection::proxySource() const
+{
+    return {};
+}
+
+bool Connection::proxyReadsRequests() const
+{
+    return !proxyName().isEmpty();
+}
+
 QString Connection::proxyName() const
 {
     return {};

@@ -54,6 +54,11 @@ public:
     virtual ErrorKind errorKind() const;
     // The proxy the last connection went through, "host:port"; empty when it went direct.
     virtual QString proxyName() const;
+    // Where that proxy was named ("http_proxy", "the desktop's settings"); empty when direct.
+    virtual QString proxySource() const;
+    // True when the proxy reads plain http requests itself (and wants the whole URL in them);
+    // a tunnel through CONNECT or SOCKS carries the server's own request.
+    virtual bool proxyReadsRequests() const;
 
 signals:
     void Connected();

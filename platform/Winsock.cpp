@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <QFile>
+#include <QHostInfo>
 
 #include <QNetworkProxy>
 #include <QSslSocket>
@@ -142,6 +143,18 @@ QString Winsock::proxyName() const
     return m_route.direct ? QString() : m_route.name();
 }
 
+QString Winsock::proxySource() const
+{
+    if (m_route.direct)
+        return {};
+    return m_route.fromDesktop ? tr("the desktop's settings") : m_route.variable;
+}
+
+bool Winsock::proxyReadsRequests() const
+{
+    return !m_route.direct && m_route.protocol == ProxyRoute::Protocol::Http;
+}
+
 void Winsock::dropSocket()
 {
     ++m_generation;
@@ -150,6 +163,9 @@ void Winsock::dropSocket()
     m_stalled = false;
     m_moveName.clear();
     m_tunnelReply.clear();
+    m_socks.reset();
+    if (m_nameLookup >= 0)
+        QHostInfo::abortHostLookup(std::exchange(m_nameLookup, -1));
     m_sslErrors.clear();
     m_authorizationDue = false;
     m_proxyStatusDue = false;
@@ -278,6 +294,11 @@ void Winsock::onTcpConnected()
         m_phase = Phase::Handshaking;
         return;
     }
+    if (m_route.protocol == ProxyRoute::Protocol::Socks5) {
+        m_phase = Phase::Tunnelling;
+        greetSocksProxy();
+        return;
+    }
     if (m_tls) {
         // A tunnel to the server, inside which TLS runs end to end.
         m_phase = Phase::Tunnelling;
@@ -298,6 +319,67 @@ void Winsock::onTcpConnected()
     open();
 }
 
+void Winsock::greetSocksProxy()
+{
+    const QHostAddress literal(m_host);
+    if (!literal.isNull() || m_route.proxyResolvesNames) {
+        startSocks(literal);
+        return;
+    }
+    // socks5:// as curl reads it: the name is resolved here and the proxy is given an address.
+    const unsigned generation = m_generation;
+    m_nameLookup = QHostInfo::lookupHost(m_host, this, [this, generation](const QHostInfo &info) {
+        if (generation != m_generation)
+            return;
+        m_nameLookup = -1;
+        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
+            fail(ErrorKind::Unresolved, info.errorString());
+            return;
+        }
+        startSocks(info.addresses().constFirst());
+    });
+}
+
+void Winsock::startSocks(const QHostAddress &server)
+{
+    m_socks.emplace(m_route, server.isNull() ? m_host : QString(), server, m_port);
+    const Socks5Handshake::Step step = m_socks->start();
+    if (!step.error.isEmpty()) {
+        fail(step.error);
+        return;
+    }
+    m_socket->write(step.send);
+    if (m_socket->bytesAvailable() > 0)
+        readSocksReply();
+}
+
+void Winsock::readSocksReply()
+{
+    if (!m_socks)
+        return;  // the server's address is still being looked up
+    const Socks5Handshake::Step step = m_socks->take(m_socket->readAll());
+    if (!step.error.isEmpty()) {
+        fail(step.error);
+        return;
+    }
+    if (!step.send.isEmpty())
+        m_socket->write(step.send);
+    if (step.done) {
+        m_socks.reset();
+        tunnelMade();
+    }
+}
+
+void Winsock::tunnelMade()
+{
+    if (m_tls) {
+        m_phase = Phase::Handshaking;
+        static_cast<QSslSocket *>(m_socket)->startClientEncryption();
+    } else {
+        open();
+    }
+}
+
 void Winsock::onEncrypted()
 {
     open();
@@ -313,7 +395,9 @@ void Winsock::open()
 
 void Winsock::onReadyRead()
 {
-    if (m_phase == Phase::Tunnelling)
+    if (m_phase == Phase::Tunnelling && m_route.protocol == ProxyRoute::Protocol::Socks5)
+        readSocksReply();
+    else if (m_phase == Phase::Tunnelling)
         readTunnelReply();
     else if (m_phase == Phase::Open && !m_tls)
         pull();
@@ -357,8 +441,7 @@ void Winsock::readTunnelReply()
         return;
     }
     m_tunnelReply.clear();
-    m_phase = Phase::Handshaking;
-    static_cast<QSslSocket *>(m_socket)->startClientEncryption();
+    tunnelMade();
 }
 
 QString Winsock::describeProxyStatus(const QByteArray &statusLine) const
@@ -582,7 +665,7 @@ void Winsock::onError()
         return;
     }
     if (!m_route.direct && (m_phase == Phase::Connecting || m_phase == Phase::Tunnelling)) {
-        fail(kindOf(code), tr("The proxy %1 (from %2) could not be reached: %3.").arg(m_route.name(), m_route.variable, reason));
+        fail(kindOf(code), tr("The proxy %1 (from %2) could not be reached: %3.").arg(m_route.name(), proxySource(), reason));
         return;
     }
     fail(kindOf(code), reason);

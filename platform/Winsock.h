@@ -11,6 +11,7 @@
 #include "platform/Connection.h"
 #include "platform/ProxyFromEnvironment.h"
 #include "platform/SocketSplice.h"
+#include "platform/Socks5Handshake.h"
 #include "platform/TlsConfiguration.h"
 
 class QTcpSocket;
@@ -51,6 +52,8 @@ public:
     void setEnvironment(const QProcessEnvironment &environment) { m_environment = environment; }
 
     QString proxyName() const override;
+    QString proxySource() const override;
+    bool proxyReadsRequests() const override;
     ErrorKind errorKind() const override { return m_errorKind; }
 
 private:
@@ -63,6 +66,12 @@ private:
     void onError();
     void onEncrypted();
     void readTunnelReply();
+    // SOCKS5: the greeting once the server's address is known (resolved here for socks5://).
+    void greetSocksProxy();
+    void startSocks(const QHostAddress &server);
+    void readSocksReply();
+    // The tunnel stands: TLS begins inside it, or plain http is sent through it.
+    void tunnelMade();
     void open();
     // Ends the attempt before Connected: the connection goes and the reason is raised.
     void fail(const QString &reason);
@@ -89,6 +98,8 @@ private:
     ProxyRoute m_route;
     Phase m_phase = Phase::Connecting;
     QByteArray m_tunnelReply;  // the proxy's answer to CONNECT, until its blank line
+    std::optional<Socks5Handshake> m_socks;  // a SOCKS5 proxy's opening, while it lasts
+    int m_nameLookup = -1;  // the server's name resolved here for a socks5:// proxy
     std::optional<TlsConfiguration> m_trust;  // what the TLS connection accepts
     QList<QSslError> m_sslErrors;
     bool m_authorizationDue = false;  // the next request to the proxy gets Proxy-Authorization

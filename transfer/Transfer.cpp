@@ -464,7 +464,7 @@ void Transfer::onConnected()
     m_exchange.sentIfRange = !ifRange.isEmpty();
     // A plain http proxy forwards the request and learns from the whole URL where to; a server,
     // also one at the end of a proxy's tunnel, is asked for the path alone.
-    const bool forwarded = !TypedUrl::IsSecure(m_hop.FullURL) && !m_connection.proxyName().isEmpty();
+    const bool forwarded = !TypedUrl::IsSecure(m_hop.FullURL) && m_connection.proxyReadsRequests();
     m_connection.SendData(Request::Compose(m_hop, ifRange, forwarded ? Request::Form::Absolute
                                                                      : Request::Form::Origin));
     m_counters.StartTime = m_clock.seconds();

@@ -11,6 +11,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
 #include "common/HeldPort.h"
 #include "common/MissingPeer.h"
@@ -40,6 +41,8 @@ private slots:
     void tlsEnd();
     void throughSquid_data();
     void throughSquid();
+    void throughSocks_data();
+    void throughSocks();
     void throughTunnel();
     void scriptedProxy_data();
     void scriptedProxy();
@@ -140,6 +143,63 @@ private:
         });
         connect(server, &QTcpSocket::connected, client, [client] {
             client->write("HTTP/1.1 200 Connection established\r\n\r\n");
+        });
+        connect(server, &QTcpSocket::readyRead, client, [client, server] { client->write(server->readAll()); });
+        connect(server, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
+    }
+
+    quint16 m_target;
+};
+
+// A SOCKS5 proxy without sign-in that tunnels every CONNECT to one port of 127.0.0.1, whatever
+// the name or address asked for, and keeps what it was asked for: a name it alone could resolve.
+class SocksTunnel : public QTcpServer
+{
+public:
+    explicit SocksTunnel(quint16 target)
+        : m_target(target)
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *client = nextPendingConnection())
+                serve(client);
+        });
+    }
+    QStringList asked;  // "name files.invalid:443", "address 192.0.2.1:443"
+
+private:
+    void serve(QTcpSocket *client)
+    {
+        auto *server = new QTcpSocket(client);
+        auto *received = new QByteArray;
+        connect(client, &QObject::destroyed, this, [received] { delete received; });
+        connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+        connect(client, &QTcpSocket::readyRead, this, [this, client, server, received] {
+            if (server->state() == QAbstractSocket::ConnectedState) {
+                server->write(client->readAll());
+                return;
+            }
+            *received += client->readAll();
+            if (received->size() == 3 && received->startsWith("\x05\x01\x00")) {
+                client->write(QByteArray("\x05\x00", 2));
+                received->clear();
+                return;
+            }
+            if (received->size() < 5 || received->at(0) != 0x05 || received->at(1) != 0x01)
+                return;
+            QString target;
+            if (received->at(3) == 0x03 && received->size() == 5 + received->at(4) + 2)
+                target = QStringLiteral("name ") + QString::fromLatin1(received->mid(5, received->at(4)));
+            else if (received->at(3) == 0x01 && received->size() == 10)
+                target = QStringLiteral("address ") + QHostAddress(qFromBigEndian<quint32>(received->constData() + 4)).toString();
+            else
+                return;
+            const auto port = qFromBigEndian<quint16>(received->constData() + received->size() - 2);
+            asked.append(target + QLatin1Char(':') + QString::number(port));
+            received->clear();
+            server->connectToHost(QHostAddress::LocalHost, m_target);
+        });
+        connect(server, &QTcpSocket::connected, client, [client] {
+            client->write(QByteArray("\x05\x00\x00\x01\x7f\x00\x00\x01\x00\x50", 10));
         });
         connect(server, &QTcpSocket::readyRead, client, [client, server] { client->write(server->readAll()); });
         connect(server, &QTcpSocket::disconnected, client, [client] { client->disconnectFromHost(); });
@@ -499,8 +559,8 @@ void TestTransport::proxySettingProblems_data()
     QTest::newRow("tunnel proxy not listening")
         << QStringList{QStringLiteral("https_proxy=http://127.0.0.1:%1").arg(closed)} << true
         << QStringLiteral("127.0.0.1:%1 (from https_proxy) could not be reached").arg(closed);
-    QTest::newRow("socks") << QStringList{"all_proxy=socks5://127.0.0.1:1080"} << true
-                           << "all_proxy cannot be used: only http://";
+    QTest::newRow("socks4") << QStringList{"all_proxy=socks4://127.0.0.1:1080"} << true
+                            << "all_proxy cannot be used: SOCKS4 proxies are not supported";
     QTest::newRow("bad no_proxy") << QStringList{"http_proxy=http://127.0.0.1:1", "no_proxy=exa!mple"} << false
                                   << "no_proxy cannot be used";
     QTest::newRow("CA file holds nothing") << QStringList{"SSL_CERT_FILE=/dev/null"} << true
@@ -662,6 +722,100 @@ void TestTransport::downloads()
     QCOMPARE(QFileInfo::exists(path), existing >= 0);
     if (existing >= 0)
         QVERIFY(TestFiles::readFile(path) == before);
+}
+
+void TestTransport::throughSocks_data()
+{
+    QTest::addColumn<QString>("proxy");  // all_proxy; {tunnel}, {microsocks}, {signed-in}: those proxies' ports
+    QTest::addColumn<QString>("url");  // {host}: a name of this machine that is not loopback by its name
+    QTest::addColumn<QString>("expected");  // "complete", or the words of the failure
+    QTest::addColumn<QString>("asked");  // what the scripted tunnel was asked for
+
+    auto row = [](const char *name, const char *proxy, const char *url, const char *expected, const char *asked = "") {
+        QTest::newRow(name) << QString::fromLatin1(proxy) << QString::fromLatin1(url) << QString::fromLatin1(expected)
+                            << QString::fromLatin1(asked);
+    };
+    // A name that resolves nowhere reaches its server through socks5h alone: no lookup was made here.
+    // fetch.test resolves nowhere but in the scripted tunnel: the name reaches it through socks5h
+    // alone, and TLS runs end to end inside, verified for that name.
+    row("socks5h, https, name to the proxy", "socks5h://127.0.0.1:{tunnel}", "https://fetch.test/file.bin",
+        "complete", "name fetch.test:443");
+    row("socks5, name resolved here", "socks5://127.0.0.1:{tunnel}", "https://fetch.test/file.bin",
+        "Host not found");
+    row("microsocks, name to the proxy", "socks5h://127.0.0.1:{microsocks}", "http://{host}:{plain}/file.bin",
+        "complete");
+    row("microsocks, name resolved here", "socks5://127.0.0.1:{microsocks}", "http://{host}:{plain}/file.bin",
+        "complete");
+    row("microsocks signed in", "socks5h://alice:s3cret@127.0.0.1:{signed-in}", "http://{host}:{plain}/file.bin",
+        "complete");
+    row("microsocks, password refused", "socks5h://alice:wrong@127.0.0.1:{signed-in}",
+        "http://{host}:{plain}/file.bin", "did not accept the user name and password in all_proxy");
+    row("microsocks, no password given", "socks5h://127.0.0.1:{signed-in}", "http://{host}:{plain}/file.bin",
+        "asks for a user name and password");
+}
+
+void TestTransport::throughSocks()
+{
+    QFETCH(QString, proxy);
+    QFETCH(QString, url);
+    QFETCH(QString, expected);
+    QFETCH(QString, asked);
+    SocksTunnel tunnel(m_site.port(QStringLiteral("valid")));
+    QVERIFY(tunnel.listen(QHostAddress::LocalHost));
+    ServerProcess microsocks;
+    ServerProcess signedIn;
+    if (proxy.contains(QLatin1String("{microsocks}")) || proxy.contains(QLatin1String("{signed-in}"))) {
+        const QString program = QStringLiteral("/usr/bin/microsocks");
+        if (!QFileInfo(program).isExecutable())
+            SKIP_WITHOUT_PEER(QStringLiteral("microsocks is not installed at %1 (Debian package microsocks)").arg(program));
+        const quint16 open = ServerProcess::freePort();
+        const quint16 closed = ServerProcess::freePort();
+        QString why;
+        QVERIFY2(microsocks.start(program, {"-i", "127.0.0.1", "-p", QString::number(open)}, "127.0.0.1", open, &why),
+                 qPrintable(why));
+        QVERIFY2(signedIn.start(program, {"-i", "127.0.0.1", "-p", QString::number(closed), "-u", "alice", "-P", "s3cret"},
+                                "127.0.0.1", closed, &why),
+                 qPrintable(why));
+        proxy.replace(QStringLiteral("{microsocks}"), QString::number(open));
+        proxy.replace(QStringLiteral("{signed-in}"), QString::number(closed));
+        // The loopback names go direct by rule; microsocks reaches the servers by this machine's own name.
+        const QString host = QHostInfo::localHostName();
+        const QList<QHostAddress> addresses = QHostInfo::fromName(host).addresses();
+        if (!addresses.contains(QHostAddress(QHostAddress::LocalHost)))
+            QSKIP(qPrintable(QStringLiteral("this machine's name %1 does not resolve to 127.0.0.1, where the test's "
+                                            "servers listen").arg(host)));
+        url.replace(QStringLiteral("{host}"), host);
+    }
+    proxy.replace(QStringLiteral("{tunnel}"), QString::number(tunnel.serverPort()));
+    url.replace(QStringLiteral("{plain}"), QString::number(m_site.plainPort()));
+    url.replace(QStringLiteral("{valid}"), QString::number(m_site.port(QStringLiteral("valid"))));
+
+    QProcessEnvironment env = trusting();
+    env.insert(QStringLiteral("all_proxy"), proxy);
+    const QString path = m_dir.filePath(QStringLiteral("socks.bin"));
+    QFile::remove(path);
+    FileService files;
+    Clock clock;
+    Winsock winsock;
+    winsock.setEnvironment(env);
+    Transfer transfer(files, clock, winsock);
+    std::optional<Transfer::Failure> failure;
+    connect(&transfer, &Transfer::failed, this, [&](const Transfer::Failure &f) { failure = f; });
+    transfer.start(url, path, Transfer::Mode::New);
+    QTRY_VERIFY_WITH_TIMEOUT(transfer.state() == Transfer::State::Completed || failure, 60000);
+    if (!asked.isEmpty())
+        QCOMPARE(tunnel.asked, QStringList{asked});
+    if (expected == QLatin1String("complete")) {
+        QVERIFY2(!failure, qPrintable(failure ? failure->reason : QString()));
+        QVERIFY(TestFiles::readFile(path) == m_content);
+        QCOMPARE(winsock.proxySource(), QStringLiteral("all_proxy"));
+        return;
+    }
+    QVERIFY(failure);
+    QVERIFY2(failure->reason.contains(expected), qPrintable(failure->reason));
+    QVERIFY2(!failure->reason.contains(QLatin1String("s3cret")) && !failure->reason.contains(QLatin1String("wrong")),
+             qPrintable(failure->reason));
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void TestTransport::pauseAndContinue_data()
