@@ -89,6 +89,9 @@ Main::Main(const Services &services, QWidget *parent)
 
     connect(&m_transfer, &Transfer::headerReceived, this, [this](const QByteArray &header) {
         txtHead->setPlainText(QString::fromLatin1(header));
+        // Where the answer came from is part of reading it: a proxy may have spoken for the server.
+        if (const QString proxy = m_services.connection.proxyName(); !proxy.isEmpty())
+            txtHead->appendPlainText(tr("(Through the proxy %1, from %2.)").arg(proxy, m_services.connection.proxySource()));
         m_timers.wake();
     });
     // Every hop's header shows, also when the download then fails at a later one.
@@ -615,7 +618,8 @@ void Main::onFailed(const Transfer::Failure &failure)
     case Transfer::Failure::ServerError:
         // A proxy's own refusal of plain http arrives as an answer: the message says who answered.
         if (const QString proxy = m_services.connection.proxyName(); !proxy.isEmpty())
-            reportFailure(tr("%1 (The answer came through the proxy %2.)").arg(failure.reason, proxy),
+            reportFailure(tr("%1 (The answer came through the proxy %2, from %3.)")
+                              .arg(failure.reason, proxy, m_services.connection.proxySource()),
                           tr("Download Failed"));
         else
             reportFailure(failure.reason, tr("Download Failed"));

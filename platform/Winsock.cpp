@@ -123,6 +123,10 @@ Winsock::Winsock(QObject *parent)
 {
     m_connectTimer->setSingleShot(true);
     connect(m_connectTimer, &QTimer::timeout, this, [this] {
+        if (!m_route.direct && m_phase == Phase::Connecting && !m_routesLeft.isEmpty()) {
+            tryNextRoute();
+            return;
+        }
         fail(ErrorKind::TimedOut, m_route.direct ? tr("The connection timed out.")
                             : tr("The connection through the proxy %1 timed out.").arg(m_route.name()));
     });
@@ -164,6 +168,8 @@ void Winsock::dropSocket()
     m_moveName.clear();
     m_tunnelReply.clear();
     m_socks.reset();
+    if (m_desktopProxy)
+        m_desktopProxy->cancel();
     if (m_nameLookup >= 0)
         QHostInfo::abortHostLookup(std::exchange(m_nameLookup, -1));
     m_sslErrors.clear();
@@ -218,27 +224,80 @@ void Winsock::Connect(Scheme scheme, const QString &host, quint16 port)
     m_port = port;
     m_tls = scheme == Scheme::Https;
     m_phase = Phase::Connecting;
+    m_routesLeft.clear();
     const QProcessEnvironment env = environment();
-    m_route = ProxyFromEnvironment(env).routeFor(m_tls, host, port);
+    const ProxyFromEnvironment variables(env);
+    m_route = variables.routeFor(m_tls, host, port);
+    // The variables come first, as for curl: a user who set one means it. Only when none speaks
+    // for this scheme are the desktop's settings asked.
+    if (m_desktopProxyAsked && !m_route.refused() && m_route.direct && !variables.namesProxy(m_tls)
+        && !ProxyFromEnvironment::isLoopback(host)) {
+        const QString destination = (m_tls ? QStringLiteral("https://") : QStringLiteral("http://")) + host
+            + QLatin1Char(' ') + QString::number(port);
+        if (const auto known = m_desktopChoices.constFind(destination); known != m_desktopChoices.cend()) {
+            m_routesLeft = *known;
+        } else {
+            m_phase = Phase::FindingProxy;
+            m_state = sckResolvingHost;
+            if (!m_desktopProxy) {
+                m_desktopProxy = new DesktopProxy(this);
+                connect(m_desktopProxy, &DesktopProxy::answered, this, &Winsock::onDesktopProxies);
+            }
+            m_desktopProxy->setProperty("destination", destination);
+            m_desktopProxy->lookUp(env, m_tls, host, port);
+            return;
+        }
+        if (!m_routesLeft.isEmpty())
+            m_route = m_routesLeft.takeFirst();
+    }
+    connectVia(env);
+}
+
+void Winsock::tryNextRoute()
+{
+    // The lookups already made stay; only this attempt's socket goes.
+    const QList<ProxyRoute> left = m_routesLeft;
+    dropSocket();
+    m_routesLeft = left;
+    m_route = m_routesLeft.takeFirst();
+    m_phase = Phase::Connecting;
+    connectVia(environment());
+}
+
+void Winsock::onDesktopProxies(const QList<ProxyRoute> &routes)
+{
+    if (m_phase != Phase::FindingProxy)
+        return;
+    m_desktopChoices.insert(m_desktopProxy->property("destination").toString(), routes);
+    m_phase = Phase::Connecting;
+    m_routesLeft = routes;
+    m_route = m_routesLeft.isEmpty() ? ProxyRoute() : m_routesLeft.takeFirst();
+    connectVia(environment());
+}
+
+bool Winsock::connectVia(const QProcessEnvironment &env)
+{
+    const QString host = m_host;
+    const quint16 port = m_port;
     if (m_route.refused()) {
         failSoon(m_route.error);
-        return;
+        return false;
     }
     if (!m_route.direct && !isPlainHost(host)) {
         failSoon(tr("\"%1\" is not a host name that can be connected to.").arg(host));
-        return;
+        return false;
     }
 
     QTcpSocket *socket = nullptr;
     if (m_tls) {
         if (!QSslSocket::supportsSsl()) {
             failSoon(tr("Secure connections are not available: the TLS library could not be loaded."));
-            return;
+            return false;
         }
         m_trust.emplace(env);
         if (!m_trust->problem().isEmpty()) {
             failSoon(m_trust->problem());
-            return;
+            return false;
         }
         auto *ssl = new QSslSocket(this);
         ssl->setSslConfiguration(m_trust->sslConfiguration());
@@ -285,6 +344,7 @@ void Winsock::Connect(Scheme scheme, const QString &host, quint16 port)
         // over, rather than through the socket's own buffer and a copy out of it.
         socket->connectToHost(peer, peerPort, QIODevice::ReadWrite | QIODevice::Unbuffered);
     }
+    return true;
 }
 
 void Winsock::onTcpConnected()
@@ -662,6 +722,12 @@ void Winsock::onError()
                     "only plain http on that port."));
         else
             fail(tr("The secure connection failed: %1").arg(reason));
+        return;
+    }
+    if (!m_route.direct && m_phase == Phase::Connecting && !m_routesLeft.isEmpty()
+        && kindOf(code) != ErrorKind::Other) {
+        // The desktop named further choices: the next is tried, as its own programs do.
+        tryNextRoute();
         return;
     }
     if (!m_route.direct && (m_phase == Phase::Connecting || m_phase == Phase::Tunnelling)) {

@@ -3,12 +3,14 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QProcessEnvironment>
 #include <QSslError>
 #include <QString>
 
 #include "platform/Connection.h"
+#include "platform/DesktopProxy.h"
 #include "platform/ProxyFromEnvironment.h"
 #include "platform/SocketSplice.h"
 #include "platform/Socks5Handshake.h"
@@ -50,6 +52,8 @@ public:
     void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
     // Where proxy and certificate settings are read; the process's own environment by default.
     void setEnvironment(const QProcessEnvironment &environment) { m_environment = environment; }
+    // Whether the desktop's proxy settings are asked when no variable names a proxy (they are by default).
+    void setDesktopProxyAsked(bool asked) { m_desktopProxyAsked = asked; }
 
     QString proxyName() const override;
     QString proxySource() const override;
@@ -57,9 +61,13 @@ public:
     ErrorKind errorKind() const override { return m_errorKind; }
 
 private:
-    enum class Phase { Connecting, Tunnelling, Handshaking, Open };
+    enum class Phase { FindingProxy, Connecting, Tunnelling, Handshaking, Open };
 
     QProcessEnvironment environment() const;
+    // The next of the routes to the server, made as the connection; false when none is left.
+    bool connectVia(const QProcessEnvironment &env);
+    void onDesktopProxies(const QList<ProxyRoute> &routes);
+    void tryNextRoute();
     void onTcpConnected();
     void onReadyRead();
     void onDisconnected();
@@ -96,6 +104,11 @@ private:
     quint16 m_port = 0;
     bool m_tls = false;
     ProxyRoute m_route;
+    QList<ProxyRoute> m_routesLeft;  // the desktop's further choices, tried when m_route cannot be reached
+    DesktopProxy *m_desktopProxy = nullptr;
+    bool m_desktopProxyAsked = true;
+    // What the desktop chose for each destination this connection went to: asked once each.
+    QHash<QString, QList<ProxyRoute>> m_desktopChoices;
     Phase m_phase = Phase::Connecting;
     QByteArray m_tunnelReply;  // the proxy's answer to CONNECT, until its blank line
     std::optional<Socks5Handshake> m_socks;  // a SOCKS5 proxy's opening, while it lasts

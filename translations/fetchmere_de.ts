@@ -122,6 +122,13 @@
     </message>
 </context>
 <context>
+    <name>DesktopProxy</name>
+    <message>
+        <source>the desktop&apos;s settings</source>
+        <translation>den Einstellungen der Arbeitsumgebung</translation>
+    </message>
+</context>
+<context>
     <name>DownloadDigests</name>
     <message>
         <source>The file&apos;s %1 digest is not the one expected.
@@ -209,6 +216,13 @@ Tatsächlich: %3</translation>
     <message>
         <source>The file is shorter than the bytes stored in it.</source>
         <translation>Die Datei ist kürzer als die in ihr gespeicherten Bytes.</translation>
+    </message>
+</context>
+<context>
+    <name>KdeProxySettings</name>
+    <message>
+        <source>the desktop&apos;s settings</source>
+        <translation>den Einstellungen der Arbeitsumgebung</translation>
     </message>
 </context>
 <context>
@@ -320,10 +334,6 @@ Tatsächlich: %3</translation>
     <message>
         <source>No Resuming Support</source>
         <translation>Fortsetzen nicht möglich</translation>
-    </message>
-    <message>
-        <source>%1 (The answer came through the proxy %2.)</source>
-        <translation>%1 (Die Antwort kam über den Proxy %2.)</translation>
     </message>
     <message>
         <source>Download Failed</source>
@@ -453,6 +463,14 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
         <source>Download Completed, matches the server&apos;s %1</source>
         <translation>Download abgeschlossen, stimmt mit der %1-Prüfsumme des Servers überein</translation>
     </message>
+    <message>
+        <source>(Through the proxy %1, from %2.)</source>
+        <translation>(Über den Proxy %1, aus %2.)</translation>
+    </message>
+    <message>
+        <source>%1 (The answer came through the proxy %2, from %3.)</source>
+        <translation>%1 (Die Antwort kam über den Proxy %2, aus %3.)</translation>
+    </message>
 </context>
 <context>
     <name>PROBas</name>
@@ -514,10 +532,6 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
         <translation>Die Proxy-Einstellung %1 kann nicht verwendet werden: »%2« ist keine Proxy-Adresse.</translation>
     </message>
     <message>
-        <source>The proxy setting %1 cannot be used: only http:// proxies are supported, not %2://.</source>
-        <translation>Die Proxy-Einstellung %1 kann nicht verwendet werden: Nur http://-Proxys werden unterstützt, nicht %2://.</translation>
-    </message>
-    <message>
         <source>The proxy setting %1 cannot be used: &quot;%2&quot; holds more than a host and a port.</source>
         <translation>Die Proxy-Einstellung %1 kann nicht verwendet werden: »%2« enthält mehr als einen Rechner und einen Port.</translation>
     </message>
@@ -528,6 +542,18 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
     <message>
         <source>The proxy setting %1 cannot be used: &quot;%2&quot; names no usable port.</source>
         <translation>Die Proxy-Einstellung %1 kann nicht verwendet werden: »%2« nennt keinen verwendbaren Port.</translation>
+    </message>
+    <message>
+        <source>The proxy setting %1 cannot be used: SOCKS4 proxies are not supported; a SOCKS5 proxy is named as socks5:// or socks5h://.</source>
+        <translation>Die Proxy-Einstellung %1 kann nicht verwendet werden: SOCKS4-Proxys werden nicht unterstützt; ein SOCKS5-Proxy wird als socks5:// oder socks5h:// angegeben.</translation>
+    </message>
+    <message>
+        <source>The proxy setting %1 cannot be used: only http://, socks5:// and socks5h:// proxies are supported, not %2://.</source>
+        <translation>Die Proxy-Einstellung %1 kann nicht verwendet werden: Nur http://-, socks5://- und socks5h://-Proxys werden unterstützt, nicht %2://.</translation>
+    </message>
+    <message>
+        <source>The proxy setting %1 cannot be used: a SOCKS5 user name must be 1 to 255 bytes long, and its password at most 255.</source>
+        <translation>Die Proxy-Einstellung %1 kann nicht verwendet werden: Ein SOCKS5-Benutzername muss 1 bis 255 Bytes lang sein und sein Passwort höchstens 255.</translation>
     </message>
 </context>
 <context>
@@ -629,6 +655,69 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
     <message>
         <source>Nothing can be saved in the folder &quot;%1&quot;: %2.</source>
         <translation>Im Ordner »%1« kann nichts gespeichert werden: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>Socks5Handshake</name>
+    <message>
+        <source>the desktop&apos;s settings</source>
+        <translation>den Einstellungen der Arbeitsumgebung</translation>
+    </message>
+    <message>
+        <source>The SOCKS proxy %1 cannot be asked for %2: the name is longer than SOCKS allows.</source>
+        <translation>Der SOCKS-Proxy %1 kann nicht nach %2 gefragt werden: Der Name ist länger, als SOCKS erlaubt.</translation>
+    </message>
+    <message>
+        <source>The SOCKS proxy %1 gave an answer that cannot be read.</source>
+        <translation>Der SOCKS-Proxy %1 hat eine unlesbare Antwort gegeben.</translation>
+    </message>
+    <message>
+        <source>The SOCKS proxy %1 asks for a user name and password; they go into %2 as socks5h://user:password@host:port.</source>
+        <translation>Der SOCKS-Proxy %1 verlangt einen Benutzernamen und ein Passwort; diese gehören in %2 als socks5h://benutzer:passwort@rechner:port.</translation>
+    </message>
+    <message>
+        <source>The SOCKS proxy %1 accepts no way of signing in that this program offers.</source>
+        <translation>Der SOCKS-Proxy %1 akzeptiert keine der Anmeldearten, die dieses Programm anbietet.</translation>
+    </message>
+    <message>
+        <source>The SOCKS proxy %1 did not accept the user name and password in %2.</source>
+        <translation>Der SOCKS-Proxy %1 hat den Benutzernamen und das Passwort in %2 nicht akzeptiert.</translation>
+    </message>
+    <message>
+        <source>its rules do not allow it</source>
+        <translation>seine Regeln erlauben es nicht</translation>
+    </message>
+    <message>
+        <source>the network is unreachable</source>
+        <translation>das Netzwerk ist nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>the host is unreachable</source>
+        <translation>der Rechner ist nicht erreichbar</translation>
+    </message>
+    <message>
+        <source>the connection was refused</source>
+        <translation>die Verbindung wurde abgelehnt</translation>
+    </message>
+    <message>
+        <source>the time to live expired</source>
+        <translation>die Lebensdauer ist abgelaufen</translation>
+    </message>
+    <message>
+        <source>it does not make connections for others</source>
+        <translation>er stellt keine Verbindungen für andere her</translation>
+    </message>
+    <message>
+        <source>it cannot reach addresses of this kind</source>
+        <translation>er kann Adressen dieser Art nicht erreichen</translation>
+    </message>
+    <message>
+        <source>it failed</source>
+        <translation>er ist gescheitert</translation>
+    </message>
+    <message>
+        <source>The SOCKS proxy %1 could not connect to %2: %3.</source>
+        <translation>Der SOCKS-Proxy %1 konnte keine Verbindung zu %2 herstellen: %3.</translation>
     </message>
 </context>
 <context>
@@ -960,6 +1049,10 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
     <message>
         <source>The connection to %1 closed before its end was read, so what arrived may be incomplete.</source>
         <translation>Die Verbindung zu %1 wurde geschlossen, bevor ihr Ende gelesen wurde, daher kann das Angekommene unvollständig sein.</translation>
+    </message>
+    <message>
+        <source>the desktop&apos;s settings</source>
+        <translation>den Einstellungen der Arbeitsumgebung</translation>
     </message>
 </context>
 <context>

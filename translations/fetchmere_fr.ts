@@ -122,6 +122,13 @@
     </message>
 </context>
 <context>
+    <name>DesktopProxy</name>
+    <message>
+        <source>the desktop&apos;s settings</source>
+        <translation>les réglages du bureau</translation>
+    </message>
+</context>
+<context>
     <name>DownloadDigests</name>
     <message>
         <source>The file&apos;s %1 digest is not the one expected.
@@ -209,6 +216,13 @@ Réelle&#xa0;: %3</translation>
     <message>
         <source>The file is shorter than the bytes stored in it.</source>
         <translation>Le fichier est plus court que les octets qui y ont été enregistrés.</translation>
+    </message>
+</context>
+<context>
+    <name>KdeProxySettings</name>
+    <message>
+        <source>the desktop&apos;s settings</source>
+        <translation>les réglages du bureau</translation>
     </message>
 </context>
 <context>
@@ -320,10 +334,6 @@ Réelle&#xa0;: %3</translation>
     <message>
         <source>No Resuming Support</source>
         <translation>Reprise non prise en charge</translation>
-    </message>
-    <message>
-        <source>%1 (The answer came through the proxy %2.)</source>
-        <translation>%1 (La réponse est passée par le proxy %2.)</translation>
     </message>
     <message>
         <source>Download Failed</source>
@@ -453,6 +463,14 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
         <source>Download Completed, matches the server&apos;s %1</source>
         <translation>Téléchargement terminé, conforme à l’empreinte %1 du serveur</translation>
     </message>
+    <message>
+        <source>(Through the proxy %1, from %2.)</source>
+        <translation>(Par le proxy %1, d’après %2.)</translation>
+    </message>
+    <message>
+        <source>%1 (The answer came through the proxy %2, from %3.)</source>
+        <translation>%1 (La réponse est passée par le proxy %2, d’après %3.)</translation>
+    </message>
 </context>
 <context>
     <name>PROBas</name>
@@ -514,10 +532,6 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
         <translation>Le réglage de proxy %1 ne peut pas être utilisé&#xa0;: «&#xa0;%2&#xa0;» n’est pas une adresse de proxy.</translation>
     </message>
     <message>
-        <source>The proxy setting %1 cannot be used: only http:// proxies are supported, not %2://.</source>
-        <translation>Le réglage de proxy %1 ne peut pas être utilisé&#xa0;: seuls les proxys http:// sont pris en charge, pas %2://.</translation>
-    </message>
-    <message>
         <source>The proxy setting %1 cannot be used: &quot;%2&quot; holds more than a host and a port.</source>
         <translation>Le réglage de proxy %1 ne peut pas être utilisé&#xa0;: «&#xa0;%2&#xa0;» contient plus qu’un hôte et un port.</translation>
     </message>
@@ -528,6 +542,18 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     <message>
         <source>The proxy setting %1 cannot be used: &quot;%2&quot; names no usable port.</source>
         <translation>Le réglage de proxy %1 ne peut pas être utilisé&#xa0;: «&#xa0;%2&#xa0;» n’indique aucun port utilisable.</translation>
+    </message>
+    <message>
+        <source>The proxy setting %1 cannot be used: SOCKS4 proxies are not supported; a SOCKS5 proxy is named as socks5:// or socks5h://.</source>
+        <translation>Le réglage de proxy %1 ne peut pas être utilisé&#xa0;: les proxys SOCKS4 ne sont pas pris en charge&#xa0;; un proxy SOCKS5 s’écrit socks5:// ou socks5h://.</translation>
+    </message>
+    <message>
+        <source>The proxy setting %1 cannot be used: only http://, socks5:// and socks5h:// proxies are supported, not %2://.</source>
+        <translation>Le réglage de proxy %1 ne peut pas être utilisé&#xa0;: seuls les proxys http://, socks5:// et socks5h:// sont pris en charge, pas %2://.</translation>
+    </message>
+    <message>
+        <source>The proxy setting %1 cannot be used: a SOCKS5 user name must be 1 to 255 bytes long, and its password at most 255.</source>
+        <translation>Le réglage de proxy %1 ne peut pas être utilisé&#xa0;: un nom d’utilisateur SOCKS5 doit compter de 1 à 255 octets, et son mot de passe au plus 255.</translation>
     </message>
 </context>
 <context>
@@ -629,6 +655,69 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     <message>
         <source>Nothing can be saved in the folder &quot;%1&quot;: %2.</source>
         <translation>Rien ne peut être enregistré dans le dossier «&#xa0;%1&#xa0;»&#xa0;: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>Socks5Handshake</name>
+    <message>
+        <source>the desktop&apos;s settings</source>
+        <translation>les réglages du bureau</translation>
+    </message>
+    <message>
+        <source>The SOCKS proxy %1 cannot be asked for %2: the name is longer than SOCKS allows.</source>
+        <translation>Le proxy SOCKS %1 ne peut pas être interrogé pour %2&#xa0;: le nom est plus long que SOCKS ne le permet.</translation>
+    </message>
+    <message>
+        <source>The SOCKS proxy %1 gave an answer that cannot be read.</source>
+        <translation>Le proxy SOCKS %1 a donné une réponse illisible.</translation>
+    </message>
+    <message>
+        <source>The SOCKS proxy %1 asks for a user name and password; they go into %2 as socks5h://user:password@host:port.</source>
+        <translation>Le proxy SOCKS %1 demande un nom d’utilisateur et un mot de passe&#xa0;; ils se placent dans %2 sous la forme socks5h://utilisateur:motdepasse@hôte:port.</translation>
+    </message>
+    <message>
+        <source>The SOCKS proxy %1 accepts no way of signing in that this program offers.</source>
+        <translation>Le proxy SOCKS %1 n’accepte aucune des façons de s’identifier que ce programme propose.</translation>
+    </message>
+    <message>
+        <source>The SOCKS proxy %1 did not accept the user name and password in %2.</source>
+        <translation>Le proxy SOCKS %1 n’a pas accepté le nom d’utilisateur et le mot de passe de %2.</translation>
+    </message>
+    <message>
+        <source>its rules do not allow it</source>
+        <translation>ses règles ne le permettent pas</translation>
+    </message>
+    <message>
+        <source>the network is unreachable</source>
+        <translation>le réseau est injoignable</translation>
+    </message>
+    <message>
+        <source>the host is unreachable</source>
+        <translation>l’hôte est injoignable</translation>
+    </message>
+    <message>
+        <source>the connection was refused</source>
+        <translation>la connexion a été refusée</translation>
+    </message>
+    <message>
+        <source>the time to live expired</source>
+        <translation>la durée de vie a expiré</translation>
+    </message>
+    <message>
+        <source>it does not make connections for others</source>
+        <translation>il n’établit pas de connexions pour d’autres</translation>
+    </message>
+    <message>
+        <source>it cannot reach addresses of this kind</source>
+        <translation>il ne peut pas joindre les adresses de ce type</translation>
+    </message>
+    <message>
+        <source>it failed</source>
+        <translation>il a échoué</translation>
+    </message>
+    <message>
+        <source>The SOCKS proxy %1 could not connect to %2: %3.</source>
+        <translation>Le proxy SOCKS %1 n’a pas pu se connecter à %2&#xa0;: %3.</translation>
     </message>
 </context>
 <context>
@@ -960,6 +1049,10 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     <message>
         <source>The connection to %1 closed before its end was read, so what arrived may be incomplete.</source>
         <translation>La connexion à %1 a été fermée avant que sa fin ait été lue, ce qui est arrivé peut donc être incomplet.</translation>
+    </message>
+    <message>
+        <source>the desktop&apos;s settings</source>
+        <translation>les réglages du bureau</translation>
     </message>
 </context>
 <context>

@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QRandomGenerator>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QSslServer>
 #include <QSslSocket>
@@ -43,6 +45,8 @@ private slots:
     void throughSquid();
     void throughSocks_data();
     void throughSocks();
+    void desktopSettings_data();
+    void desktopSettings();
     void throughTunnel();
     void scriptedProxy_data();
     void scriptedProxy();
@@ -816,6 +820,115 @@ void TestTransport::throughSocks()
     QVERIFY2(!failure->reason.contains(QLatin1String("s3cret")) && !failure->reason.contains(QLatin1String("wrong")),
              qPrintable(failure->reason));
     QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestTransport::desktopSettings_data()
+{
+    QTest::addColumn<QString>("desktop");  // GNOME or KDE
+    QTest::addColumn<QStringList>("settings");  // gsettings "schema key value", or kioslaverc lines
+    QTest::addColumn<QStringList>("variables");
+    QTest::addColumn<QString>("expected");  // "squid", or words of the failure
+    // {squid}: its port; {closed}: a port where nothing listens; {pac}: the PAC file's URL
+    auto row = [](const char *name, const char *desktop, const QStringList &settings, const QString &expected,
+                  const QStringList &variables = {}) {
+        QTest::newRow(name) << QString::fromLatin1(desktop) << settings << variables << expected;
+    };
+    const QStringList gnomeManual{"org.gnome.system.proxy mode manual", "org.gnome.system.proxy.http host 127.0.0.1",
+                                  "org.gnome.system.proxy.http port {squid}"};
+    row("GNOME manual", "GNOME", gnomeManual, "squid");
+    row("GNOME, host ignored", "GNOME", gnomeManual + QStringList{"org.gnome.system.proxy ignore-hosts ['*.test']"},
+        "Host not found");
+    row("GNOME none", "GNOME", {"org.gnome.system.proxy mode none", "org.gnome.system.proxy.http host 127.0.0.1",
+                                "org.gnome.system.proxy.http port {squid}"},
+        "Host not found");
+    // The script's first proxy does not answer: the next is tried, in its order.
+    row("GNOME PAC", "GNOME", {"org.gnome.system.proxy mode auto", "org.gnome.system.proxy autoconfig-url {pac}"},
+        "squid");
+    row("variables first", "GNOME", gnomeManual, "127.0.0.1:{closed} (from http_proxy) could not be reached",
+        {"http_proxy=http://127.0.0.1:{closed}"});
+    row("KDE manual", "KDE", {"ProxyType=1", "httpProxy=http://127.0.0.1 {squid}"}, "squid");
+    row("KDE, host exempt", "KDE", {"ProxyType=1", "httpProxy=http://127.0.0.1 {squid}", "NoProxyFor=.test"},
+        "Host not found");
+    row("KDE PAC", "KDE", {"ProxyType=2", "Proxy Config Script={pac}"}, "squid");
+    row("KDE environment", "KDE", {"ProxyType=4", "httpProxy=SITE_PROXY"}, "squid",
+        {"SITE_PROXY=http://127.0.0.1:{squid}"});
+}
+
+void TestTransport::desktopSettings()
+{
+    QFETCH(QString, desktop);
+    QFETCH(QStringList, settings);
+    QFETCH(QStringList, variables);
+    QFETCH(QString, expected);
+    if (!m_squidMissing.isEmpty())
+        SKIP_WITHOUT_PEER(m_squidMissing);
+    if (QStandardPaths::findExecutable(QStringLiteral("proxy")).isEmpty())
+        SKIP_WITHOUT_PEER(QStringLiteral("libproxy's tool proxy is not installed (Debian package libproxy-tools)"));
+    HeldPort closed;
+    QVERIFY(closed.port() != 0);
+    ScriptedServer pacServer;
+    QVERIFY(pacServer.start());
+    const QByteArray script = "function FindProxyForURL(url, host) { return \"PROXY 127.0.0.1:"
+        + QByteArray::number(closed.port()) + "; PROXY 127.0.0.1:" + QByteArray::number(m_squid.port())
+        + "; DIRECT\"; }\n";
+    pacServer.setReply(ScriptedServer::whole("HTTP/1.1 200 OK\r\nContent-Type: application/x-ns-proxy-autoconfig\r\n"
+                                             "Content-Length: " + QByteArray::number(script.size())
+                                             + "\r\nConnection: close\r\n\r\n" + script));
+    auto fill = [&](QString text) {
+        return text.replace(QStringLiteral("{squid}"), QString::number(m_squid.port()))
+            .replace(QStringLiteral("{closed}"), QString::number(closed.port()))
+            .replace(QStringLiteral("{pac}"), pacServer.url(QStringLiteral("/proxy.pac")));
+    };
+    QTemporaryDir config;
+    QProcessEnvironment env = trusting();
+    env.insert(QStringLiteral("HOME"), config.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    for (const QString &variable : variables)
+        env.insert(variable.section(QLatin1Char('='), 0, 0), fill(variable.section(QLatin1Char('='), 1)));
+    if (desktop == QLatin1String("GNOME")) {
+        env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("GNOME"));
+        env.insert(QStringLiteral("DESKTOP_SESSION"), QStringLiteral("gnome"));
+        // A keyfile of the test's own: the machine's settings stay untouched, and no bus is needed.
+        env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("keyfile"));
+        for (const QString &setting : settings) {
+            QProcess gsettings;
+            gsettings.setProcessEnvironment(env);
+            const QStringList words = fill(setting).split(QLatin1Char(' '));
+            gsettings.start(QStringLiteral("gsettings"), QStringList{"set"} + words.mid(0, 2)
+                                                             + QStringList{words.mid(2).join(QLatin1Char(' '))});
+            QVERIFY(gsettings.waitForFinished(10000));
+            QVERIFY2(gsettings.exitCode() == 0, gsettings.readAllStandardError().constData());
+        }
+    } else {
+        env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QStringLiteral("KDE"));
+        QVERIFY(writeFile(config.filePath(QStringLiteral("kioslaverc")),
+                          fill(QStringLiteral("[Proxy Settings]\n") + settings.join(QLatin1Char('\n'))).toUtf8()));
+    }
+
+    const QString path = m_dir.filePath(QStringLiteral("desktop.bin"));
+    QFile::remove(path);
+    FileService files;
+    Clock clock;
+    Winsock winsock;
+    winsock.setEnvironment(env);
+    Transfer transfer(files, clock, winsock);
+    std::optional<Transfer::Failure> failure;
+    connect(&transfer, &Transfer::failed, this, [&](const Transfer::Failure &f) { failure = f; });
+    const TlsSite &proxiedSite = m_proxiedSkip.isEmpty() ? m_proxiedSite : m_site;
+    const QString url = QStringLiteral("http://fetch.test:%1/file.bin").arg(proxiedSite.plainPort());
+    transfer.start(url, path, Transfer::Mode::New);
+    QTRY_VERIFY_WITH_TIMEOUT(transfer.state() == Transfer::State::Completed || failure, 60000);
+    if (expected == QLatin1String("squid")) {
+        QVERIFY2(!failure, qPrintable(failure ? failure->reason : QString()));
+        QVERIFY(TestFiles::readFile(path) == m_content);
+        QCOMPARE(winsock.proxyName(), QStringLiteral("127.0.0.1:%1").arg(m_squid.port()));
+        QCOMPARE(winsock.proxySource(), QStringLiteral("the desktop's settings"));
+        QTRY_VERIFY2(m_squid.accessLog().contains(url), qPrintable(m_squid.accessLog()));
+        return;
+    }
+    QVERIFY(failure);
+    QVERIFY2(failure->reason.contains(fill(expected)), qPrintable(failure->reason));
 }
 
 void TestTransport::pauseAndContinue_data()
