@@ -317,6 +317,12 @@ Verdict Evaluate(const QByteArray &header, bool resuming, qint64 resumeOffset, q
             v.totalSize = resumeOffset;
             return v;
         }
+        // Only a server that sent a whole answer for the range ignored it; an error status is
+        // the server's own answer, and says more than a refusal would.
+        if (status->code < 200 || status->code > 299) {
+            v.message = Texts::tr("The server answered: %1").arg(statusLine);
+            return v;
+        }
         if (status->code != 206) {
             v.kind = Verdict::ResumeRefused;
             return v;

@@ -59,7 +59,7 @@ struct Verdict
 {
     enum Kind {
         Accept,           // write the body
-        ResumeRefused,    // a continuation the server did not grant
+        ResumeRefused,    // a continuation answered with the whole file, or with a range not asked for
         AlreadyComplete,  // a continuation of a file that has all its bytes
         ServerError,      // an error status, or an answer that cannot be stored
     };

@@ -38,6 +38,7 @@ struct Case
     qint64 totalSize = -1; // -1: as before the connection
     QByteArray header = {};  // HeaderText after; null: not looked at
     QString message = {};  // a part of what is reported
+    QByteArray answer = {};  // the answer's header as the transfer keeps it; null: not looked at
 };
 
 QByteArray bytes(int n, int seed)
@@ -352,8 +353,9 @@ void TestResponse::answer_data()
          .reply = "HTTP/1.1 206 Partial Content\r\n" + rest + "\r\n" + tail,
          .outcome = Outcome::Refused, .file = head});
     add("continuation answered 404",
-        {.existing = head, .resuming = true, .reply = "HTTP/1.1 404 Not Found\r\n\r\n",
-         .outcome = Outcome::Refused, .file = head});
+        {.existing = head, .resuming = true, .reply = "HTTP/1.1 404 Not Found\r\nServer: t\r\n\r\n",
+         .outcome = Outcome::ServerError, .file = head, .message = "The server answered: HTTP/1.1 404 Not Found",
+         .answer = "HTTP/1.1 404 Not Found\r\nServer: t"});
     add("continuation of a complete file (416)",
         {.existing = head, .resuming = true,
          .reply = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */512\r\n"
@@ -362,7 +364,7 @@ void TestResponse::answer_data()
     add("continuation answered 416 for another length",
         {.existing = head, .resuming = true,
          .reply = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */400\r\n\r\n",
-         .outcome = Outcome::Refused, .file = head});
+         .outcome = Outcome::ServerError, .file = head, .message = "HTTP/1.1 416 Range Not Satisfiable"});
     add("continuation answered 206 chunked",
         {.existing = head, .resuming = true,
          .reply = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 512-611/612\r\n"
@@ -497,6 +499,8 @@ void TestResponse::answer()
                                                         : failed.first().first().value<Transfer::Failure>().reason;
         QVERIFY2(why.contains(c.message), qPrintable(why));
     }
+    if (!c.answer.isNull())
+        QCOMPARE(transfer.answerHeader(), c.answer);
     if (c.outcome == Outcome::WriteFailed) {
         const auto failure = failed.first().first().value<Transfer::Failure>();
         QCOMPARE(failure.path, path);
