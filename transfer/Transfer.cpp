@@ -242,6 +242,13 @@ bool Transfer::continueDownload()
         return false;
     dropHeldBack();
     m_retryTimer.stop();
+    if (!m_headerAccepted && !m_target.Resuming) {
+        // Nothing of this download is stored: it is asked for as it was first, and a file it
+        // replaces stays until an answer is accepted.
+        m_counters.HeaderText.clear();
+        connectToHost();
+        return true;
+    }
     const qint64 length = m_files.length(m_target.SavePath);
     if (length < 0) {
         // Nothing is created behind the user's back: the transfer stays (or becomes) paused.
@@ -923,8 +930,10 @@ void Transfer::attemptEnded(RetryPolicy::Reason reason, const Failure &what, int
                             std::optional<double> retryAfter)
 {
     // A download that never had a header accepted is reported at once: a mistyped host, a
-    // wrong path, a server that is not there.
-    if (!m_headerAccepted || !RetryPolicy::retries(reason)) {
+    // wrong path, a server that is not there. A busy server that says when to come back is
+    // there, and is waited for as after a header.
+    const bool busyUntil = reason == RetryPolicy::Reason::ServerBusy && retryAfter.has_value();
+    if ((!m_headerAccepted && !busyUntil) || !RetryPolicy::retries(reason)) {
         fail(what);
         return;
     }
@@ -964,7 +973,7 @@ void Transfer::tryAgain()
     }
     // Nobody asked for this attempt, so nobody is there to decide about a part gone meanwhile:
     // the download ends as a last failed attempt ends it, and nothing is made in the part's place.
-    if (m_files.length(m_target.SavePath) < 0) {
+    if ((m_headerAccepted || m_target.Resuming) && m_files.length(m_target.SavePath) < 0) {
         fail(Failure::CannotContinue, whyNoLength(m_target.SavePath));
         return;
     }

@@ -231,7 +231,8 @@ private:
     qint64 roomInAnswer() const;
     void bodyArrived(qint64 bytes);
     // An attempt ended before the proven end of the file: a wait before the next one, where
-    // the reason allows it and a header of this download was accepted; else the failure.
+    // the reason allows it and a header of this download was accepted or a busy server said
+    // when to come back; else the failure.
     void attemptEnded(RetryPolicy::Reason reason, const Failure &failure, int status = 0,
                       std::optional<double> retryAfter = std::nullopt);
     // The attempt is over and m_retry says what comes next: the state becomes Waiting.

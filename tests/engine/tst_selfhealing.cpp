@@ -114,6 +114,15 @@ void TestSelfHealing::heals_data()
     row("503 with Retry-After as a date", {Fault::cut(1000, true),
         Fault::busy("Fri, 25 Dec 2026 08:00:20 GMT", "Fri, 25 Dec 2026 08:00:00 GMT")}, "",
         {first, from(1000)}, {1, -20}, "CRWCWCRD", content);
+    // A busy server that says when to come back is waited for also before anything arrived; the
+    // next attempt asks for the file as the first did.
+    row("503 with Retry-After on the first request", {Fault::busy("7")}, "", {first}, {-7}, "CWCRD", content);
+    row("429 with Retry-After on the first request, twice",
+        {Fault::reply("HTTP/1.1 429 Too Many Requests\r\nRetry-After: 3\r\nContent-Length: 0\r\n\r\n"),
+         Fault::busy("5")}, "", {first}, {-3, -5}, "CWCWCRD", content);
+    // Without a time to come back at, a first request's refusal stands as ever.
+    row("503 without Retry-After on the first request",
+        {Fault::reply("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n")}, "", {}, {}, "CF", {});
     // Refusals stand: no more attempts, the part as it was.
     row("404 on the continuation", {Fault::cut(1000, true), Fault::reply("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n")},
         "", {first}, {1}, "CRWCF", {});

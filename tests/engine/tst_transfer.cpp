@@ -860,6 +860,14 @@ void TestTransfer::overwriteKeepsFileUntilAccepted_data()
                                           << QByteArray("0123");
     QTest::newRow("stopped after the header") << ok + "0123" << "stop" << qint64(-1) << State::Idle
                                               << QByteArray("0123");
+    // A busy server's wait comes before any header: the file is asked for whole again, and the
+    // old one stays until that answer is accepted.
+    const QByteArray busy = "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 5\r\nContent-Length: 0\r\n\r\n";
+    QTest::newRow("busy, waiting") << busy << "" << qint64(-1) << State::Waiting << QByteArray();
+    QTest::newRow("busy, then the next attempt") << busy << "next attempt" << qint64(-1) << State::Completed
+                                                 << QByteArray("0123456789");
+    QTest::newRow("busy, then paused and continued") << busy << "pause, continue" << qint64(-1)
+                                                     << State::Completed << QByteArray("0123456789");
 }
 
 // Overwrite leaves the old file as it is, attributes and all, until an answer's header is
@@ -894,6 +902,20 @@ void TestTransfer::overwriteKeepsFileUntilAccepted()
         transfer.stop();
     else if (then == QLatin1String("error"))
         emit connection.Error(QStringLiteral("Connection refused"));
+    if (then == QLatin1String("next attempt") || then == QLatin1String("pause, continue")) {
+        QCOMPARE(transfer.state(), State::Waiting);
+        QCOMPARE(files.files.value(path), old);
+        if (then == QLatin1String("next attempt")) {
+            clock.advance(5);
+        } else {
+            QVERIFY(transfer.pause());
+            QVERIFY(transfer.continueDownload());
+        }
+        QCOMPARE(connection.connects, 2);
+        QVERIFY(!connection.sent.last().contains("Range:"));
+        QCOMPARE(files.files.value(path), old);
+        connection.deliver("HTTP/1.1 200 OK\r\nETag: \"new\"\r\nContent-Length: 10\r\n\r\n0123456789");
+    }
 
     QCOMPARE(transfer.state(), state);
     QCOMPARE(files.files.value(path), file.isEmpty() ? old : file);
