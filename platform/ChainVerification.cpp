@@ -52,7 +52,7 @@ int securityLevel()
 int noteError(int ok, X509_STORE_CTX *context)
 {
     if (!ok) {
-        auto *errors = static_cast<QList<QSslError> *>(X509_STORE_CTX_get_app_data(context));
+        auto *errors = static_cast<QList<ChainError> *>(X509_STORE_CTX_get_app_data(context));
         QSslCertificate certificate;
         if (X509 *current = X509_STORE_CTX_get_current_cert(context)) {
             unsigned char *der = nullptr;
@@ -61,24 +61,26 @@ int noteError(int ok, X509_STORE_CTX *context)
                 certificate = QSslCertificate(QByteArray(reinterpret_cast<const char *>(der), size), QSsl::Der);
             OPENSSL_free(der);
         }
-        *errors << QSslError(qtError(X509_STORE_CTX_get_error(context)), certificate);
+        const int code = X509_STORE_CTX_get_error(context);
+        const QSslError::SslError named = qtError(code);
+        *errors << ChainError{QSslError(named, certificate), named == QSslError::UnspecifiedError ? code : 0};
     }
     return 1;
 }
 
 }
 
-QList<QSslError> verifyServerChain(const QList<QSslCertificate> &chain, const QList<QSslCertificate> &anchors)
+QList<ChainError> verifyServerChain(const QList<QSslCertificate> &chain, const QList<QSslCertificate> &anchors)
 {
     if (chain.isEmpty())
-        return {QSslError(QSslError::NoPeerCertificate)};
+        return {{QSslError(QSslError::NoPeerCertificate)}};
     std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(), X509_STORE_free);
     std::unique_ptr<STACK_OF(X509), void (*)(STACK_OF(X509) *)>
         sent(sk_X509_new_null(), [](STACK_OF(X509) *stack) { sk_X509_free(stack); });
     std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> context(X509_STORE_CTX_new(),
                                                                             X509_STORE_CTX_free);
     if (!store || !sent || !context)
-        return {QSslError(QSslError::UnspecifiedError)};
+        return {{QSslError(QSslError::UnspecifiedError)}};
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const QSslCertificate &anchor : anchors) {
         if (anchor.expiryDate() >= now)
@@ -86,14 +88,17 @@ QList<QSslError> verifyServerChain(const QList<QSslCertificate> &chain, const QL
     }
     for (const QSslCertificate &certificate : chain)
         sk_X509_push(sent.get(), static_cast<X509 *>(certificate.handle()));
-    QList<QSslError> errors;
+    QList<ChainError> errors;
     if (!X509_STORE_CTX_init(context.get(), store.get(), static_cast<X509 *>(chain.first().handle()), sent.get())
         || !X509_STORE_CTX_set_default(context.get(), "ssl_server"))
-        return {QSslError(QSslError::UnspecifiedError)};
+        return {{QSslError(QSslError::UnspecifiedError)}};
     X509_VERIFY_PARAM_set_auth_level(X509_STORE_CTX_get0_param(context.get()), securityLevel());
     X509_STORE_CTX_set_app_data(context.get(), &errors);
     X509_STORE_CTX_set_verify_cb(context.get(), noteError);
-    if (X509_verify_cert(context.get()) <= 0 && errors.isEmpty())
-        errors << QSslError(qtError(X509_STORE_CTX_get_error(context.get())), chain.first());
+    if (X509_verify_cert(context.get()) <= 0 && errors.isEmpty()) {
+        const int code = X509_STORE_CTX_get_error(context.get());
+        const QSslError::SslError named = qtError(code);
+        errors << ChainError{QSslError(named, chain.first()), named == QSslError::UnspecifiedError ? code : 0};
+    }
     return errors;
 }

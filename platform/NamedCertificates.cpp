@@ -17,6 +17,7 @@
 #include <openssl/err.h>
 #include <openssl/x509.h>
 
+
 namespace {
 
 struct Texts
@@ -246,15 +247,69 @@ bool isReadable(IndexedFile &file)
     return *file.readable;
 }
 
+// The certificates of the file whose subject is name, decoded, beside those found already.
+// cacheMutex is held.
+void addWithSubject(IndexedFile &file, unsigned long hash, const X509_NAME *name, QList<QSslCertificate> *found)
+{
+    for (IndexedCertificate &certificate : file.certificates) {
+        if (certificate.subjectHash != hash)
+            continue;
+        const QSslCertificate &candidate = decoded(certificate);
+        if (candidate.isNull() || found->contains(candidate))
+            continue;
+        if (X509_NAME_cmp(X509_get_subject_name(static_cast<X509 *>(candidate.handle())), name) == 0)
+            *found << candidate;
+    }
 }
 
-NamedCertificates::NamedCertificates(const QProcessEnvironment &environment)
+// As withSubjectIn, the hash already known; cacheMutex is held.
+void addFromHashFolder(const QString &folder, unsigned long hash, const X509_NAME *name,
+                       QList<QSslCertificate> *found)
+{
+    const QString stem = folder + QLatin1Char('/') + QStringLiteral("%1.").arg(hash, 8, 16, QLatin1Char('0'));
+    for (int n = 0;; ++n) {
+        const std::shared_ptr<IndexedFile> file = indexed(stem + QString::number(n));
+        if (!file)
+            break;
+        addWithSubject(*file, hash, name, found);
+    }
+}
+
+std::optional<unsigned long> hashOf(const X509_NAME *name)
+{
+    int ok = 0;
+    const unsigned long hash = X509_NAME_hash_ex(name, nullptr, nullptr, &ok);
+    if (!ok)
+        return std::nullopt;
+    return hash;
+}
+
+}
+
+SystemTrust SystemTrust::openssl()
+{
+    return {QFile::decodeName(X509_get_default_cert_file()), QFile::decodeName(X509_get_default_cert_dir())};
+}
+
+NamedCertificates::NamedCertificates(const QProcessEnvironment &environment, const SystemTrust &system)
 {
     const QMutexLocker lock(&cacheMutex);
     const auto unreadable = [this](const QString &variable, const QString &path) {
         m_problem = Texts::tr("%1 names %2, which holds no certificates that can be read.").arg(variable, path);
     };
     const QString file = environment.value(QStringLiteral("SSL_CERT_FILE"));
+    const QString folderList = environment.value(QStringLiteral("SSL_CERT_DIR"));
+    m_named = !file.isEmpty() || !folderList.isEmpty();
+    if (!m_named)
+        return;
+    // The half of the system's trust that neither variable replaces, as OpenSSL keeps it. It is
+    // the system's: one that cannot be read is no problem of the user's.
+    if (file.isEmpty()) {
+        if (std::shared_ptr<IndexedFile> systemFile = indexed(system.file))
+            m_sources << systemFile;
+    }
+    if (folderList.isEmpty())
+        m_hashFolder = system.folder;
     if (!file.isEmpty()) {
         std::shared_ptr<IndexedFile> indexedFile = indexed(file);
         if (!indexedFile || !isReadable(*indexedFile)) {
@@ -265,8 +320,7 @@ NamedCertificates::NamedCertificates(const QProcessEnvironment &environment)
     }
     // A list of folders, as OpenSSL reads it; each counts with every file in it (links to files
     // too), and a file that cannot be read holds nothing.
-    const QStringList folders =
-        environment.value(QStringLiteral("SSL_CERT_DIR")).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const QStringList folders = folderList.split(QLatin1Char(':'), Qt::SkipEmptyParts);
     for (const QString &folder : folders) {
         bool readable = false;
         for (const QString &name : entryNames(folder)) {
@@ -288,22 +342,25 @@ NamedCertificates::NamedCertificates(const QProcessEnvironment &environment)
 
 QList<QSslCertificate> NamedCertificates::withSubject(const X509_NAME *name) const
 {
-    int ok = 0;
-    const unsigned long hash = X509_NAME_hash_ex(name, nullptr, nullptr, &ok);
-    if (!ok)
+    const std::optional<unsigned long> hash = hashOf(name);
+    if (!hash)
         return {};
     QList<QSslCertificate> found;
     const QMutexLocker lock(&cacheMutex);
-    for (const std::shared_ptr<IndexedFile> &file : m_sources) {
-        for (IndexedCertificate &certificate : file->certificates) {
-            if (certificate.subjectHash != hash)
-                continue;
-            const QSslCertificate &candidate = decoded(certificate);
-            if (candidate.isNull() || found.contains(candidate))
-                continue;
-            if (X509_NAME_cmp(X509_get_subject_name(static_cast<X509 *>(candidate.handle())), name) == 0)
-                found << candidate;
-        }
-    }
+    for (const std::shared_ptr<IndexedFile> &file : m_sources)
+        addWithSubject(*file, *hash, name, &found);
+    if (!m_hashFolder.isEmpty())
+        addFromHashFolder(m_hashFolder, *hash, name, &found);
+    return found;
+}
+
+QList<QSslCertificate> NamedCertificates::withSubjectIn(const QString &hashFolder, const X509_NAME *name)
+{
+    const std::optional<unsigned long> hash = hashOf(name);
+    if (!hash || hashFolder.isEmpty())
+        return {};
+    QList<QSslCertificate> found;
+    const QMutexLocker lock(&cacheMutex);
+    addFromHashFolder(hashFolder, *hash, name, &found);
     return found;
 }

@@ -307,7 +307,7 @@ bool Winsock::connectVia(const QProcessEnvironment &env)
         ssl->setReadBufferSize(ReadBufferBytes);
         connect(ssl, &QSslSocket::encrypted, this, &Winsock::onEncrypted);
         connect(ssl, &QSslSocket::sslErrors, this, [this, ssl](const QList<QSslError> &errors) {
-            m_sslErrors = m_trust->verdict(errors, ssl->peerCertificateChain(), m_host);
+            m_sslErrors = m_trust->verdict(errors, ssl->peerCertificateChain());
             if (m_sslErrors.isEmpty())
                 ssl->ignoreSslErrors(errors);
         });

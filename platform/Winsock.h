@@ -114,7 +114,7 @@ private:
     std::optional<Socks5Handshake> m_socks;  // a SOCKS5 proxy's opening, while it lasts
     int m_nameLookup = -1;  // the server's name resolved here for a socks5:// proxy
     std::optional<TlsConfiguration> m_trust;  // what the TLS connection accepts
-    QList<QSslError> m_sslErrors;
+    QList<ChainError> m_sslErrors;
     bool m_authorizationDue = false;  // the next request to the proxy gets Proxy-Authorization
     bool m_proxyStatusDue = false;  // the proxy's status line is looked at before the bytes go on
     bool m_tlsClosed = false;  // the server ended TLS properly

@@ -771,6 +771,27 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
         <source>The certificate was not accepted.</source>
         <translation>Das Zertifikat wurde nicht akzeptiert.</translation>
     </message>
+    <message>
+        <source>The certificate&apos;s key is too short to be safe.</source>
+        <translation>Der Schlüssel des Zertifikats ist zu kurz, um sicher zu sein.</translation>
+    </message>
+    <message>
+        <source>The key of an authority that vouches for the certificate is too short to be safe.</source>
+        <translation>Der Schlüssel einer Stelle, die für das Zertifikat bürgt, ist zu kurz, um sicher zu sein.</translation>
+    </message>
+    <message>
+        <source>The certificate is signed with a digest too weak to be safe, such as SHA-1.</source>
+        <translation>Das Zertifikat ist mit einem zu schwachen Hash-Verfahren wie SHA-1 signiert, um sicher zu sein.</translation>
+    </message>
+    <message>
+        <source>The certificate names a host that the authority vouching for it may not certify.</source>
+        <translation>Das Zertifikat nennt einen Host, den die Stelle, die dafür bürgt, nicht zertifizieren darf.</translation>
+    </message>
+    <message>
+        <source>%1.</source>
+        <comment>a reason OpenSSL gives for refusing a certificate</comment>
+        <translation>%1.</translation>
+    </message>
 </context>
 <context>
     <name>Transfer</name>

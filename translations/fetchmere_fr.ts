@@ -771,6 +771,27 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
         <source>The certificate was not accepted.</source>
         <translation>Le certificat n’a pas été accepté.</translation>
     </message>
+    <message>
+        <source>The certificate&apos;s key is too short to be safe.</source>
+        <translation>La clé du certificat est trop courte pour être sûre.</translation>
+    </message>
+    <message>
+        <source>The key of an authority that vouches for the certificate is too short to be safe.</source>
+        <translation>La clé d’une autorité qui garantit le certificat est trop courte pour être sûre.</translation>
+    </message>
+    <message>
+        <source>The certificate is signed with a digest too weak to be safe, such as SHA-1.</source>
+        <translation>Le certificat est signé avec une empreinte trop faible pour être sûre, comme SHA-1.</translation>
+    </message>
+    <message>
+        <source>The certificate names a host that the authority vouching for it may not certify.</source>
+        <translation>Le certificat nomme un hôte que l’autorité qui le garantit n’a pas le droit de certifier.</translation>
+    </message>
+    <message>
+        <source>%1.</source>
+        <comment>a reason OpenSSL gives for refusing a certificate</comment>
+        <translation>%1.</translation>
+    </message>
 </context>
 <context>
     <name>Transfer</name>

@@ -15,12 +15,14 @@
 #include "common/TestFiles.h"
 #include "common/TlsSite.h"
 #include "platform/NamedCertificates.h"
+#include "platform/TlsConfiguration.h"
 #include "platform/Winsock.h"
 
 // The certificates that SSL_CERT_FILE and SSL_CERT_DIR name are found by the subjects a server's
 // chain names, not read whole for each connection: the same chains are accepted and refused as
 // when every one of them was trusted, in the same words, against nginx with a test CA, its
-// look-alikes and an intermediate made here.
+// look-alikes and intermediates made here. Each variable takes the place of its half of the
+// system's trust, as OpenSSL reads them.
 class TestNamedCertificates : public QObject
 {
     Q_OBJECT
@@ -33,6 +35,8 @@ private slots:
     void trustFolder_data();
     void trustFolder();
     void changedFolderIsReadAgain();
+    void systemHalf_data();
+    void systemHalf();
 
 private:
     bool openssl(const QStringList &arguments);
@@ -121,7 +125,24 @@ void TestNamedCertificates::initTestCase()
                                  "[leaf]\nbasicConstraints = critical,CA:false\n"
                                  "keyUsage = critical,digitalSignature,keyEncipherment\n"
                                  "extendedKeyUsage = serverAuth\n"
-                                 "subjectAltName = DNS:localhost,IP:127.0.0.1\n"));
+                                 "subjectAltName = DNS:localhost,IP:127.0.0.1\n"
+                                 "[client-leaf]\nbasicConstraints = critical,CA:false\n"
+                                 "keyUsage = critical,digitalSignature,keyEncipherment\n"
+                                 "extendedKeyUsage = clientAuth\n"
+                                 "subjectAltName = DNS:localhost,IP:127.0.0.1\n"
+                                 "[client-authority]\nbasicConstraints = critical,CA:true\n"
+                                 "keyUsage = critical,keyCertSign,cRLSign\nextendedKeyUsage = clientAuth\n"
+                                 "[not-authority]\nbasicConstraints = critical,CA:false\n"
+                                 "keyUsage = critical,keyCertSign,cRLSign\n"
+                                 "[unconstrained-authority]\nkeyUsage = critical,keyCertSign,cRLSign\n"
+                                 "[permitted-authority]\nbasicConstraints = critical,CA:true\n"
+                                 "keyUsage = critical,keyCertSign,cRLSign\n"
+                                 "nameConstraints = critical,permitted;DNS:example.com\n"
+                                 "[excluded-authority]\nbasicConstraints = critical,CA:true\n"
+                                 "keyUsage = critical,keyCertSign,cRLSign\n"
+                                 "nameConstraints = critical,excluded;DNS:localhost,excluded;IP:127.0.0.0/255.0.0.0\n"
+                                 "[last-authority]\nbasicConstraints = critical,CA:true,pathlen:0\n"
+                                 "keyUsage = critical,keyCertSign,cRLSign\n"));
     QVERIFY(TestFiles::writeFile(m_certificates + QStringLiteral("/index.txt"), ""));
     QVERIFY(TestFiles::writeFile(m_certificates + QStringLiteral("/serial"), "2000\n"));
     QVERIFY(openssl({"req", "-new", "-key", "ca.key", "-subj", "/CN=Fetchmere Test CA", "-out", "ca.csr"}));
@@ -156,22 +177,67 @@ void TestNamedCertificates::initTestCase()
                                      + TestFiles::readFile(m_certificates + QStringLiteral("/intermediate.pem"))));
     QVERIFY(QFile::copy(m_certificates + QStringLiteral("/deep.key"), m_certificates + QStringLiteral("/chained.key")));
 
+    // The probes a chain must not pass: the test CA's own key dated in the future; server
+    // certificates for clients only, of 1024 bits, signed with SHA-1; intermediates for clients
+    // only, that are no CA or say nothing of it, that may certify other names only, or one more
+    // than their root allows. A server sends its certificate and the intermediates above it.
+    QVERIFY(openssl({"ca", "-batch", "-config", "ca.cnf", "-selfsign", "-keyfile", "ca.key", "-extensions",
+                     "authority", "-notext", "-startdate", "20990101000000Z", "-enddate", "20991231000000Z", "-in",
+                     "ca.csr", "-out", "ca-future.pem"}));
+    // issue(name, issuer, extensions, key, digest): a certificate of the issuer's for the name.
+    const auto issue = [this, &ec](const QString &name, const QString &issuer, const QString &extensions,
+                                   const QStringList &key, const QString &digest) {
+        return openssl(QStringList{"req", "-new"} + key
+                       + QStringList{"-keyout", name + ".key", "-subj", "/CN=" + name, "-out", name + ".csr"})
+            && openssl({"ca", "-batch", "-config", "ca.cnf", "-cert", issuer + ".pem", "-keyfile", issuer + ".key",
+                        "-extensions", extensions, "-notext", "-days", "30", "-md", digest, "-in", name + ".csr",
+                        "-out", name + ".pem"});
+    };
+    QVERIFY(issue("client-only", "ca", "client-leaf", ec, "sha256"));
+    QVERIFY(issue("rsa1024", "ca", "leaf", {"-newkey", "rsa:1024", "-nodes"}, "sha256"));
+    QVERIFY(issue("sha1", "ca", "leaf", ec, "sha1"));
+    const QList<QStringList> below{{"client-ca", "client-authority"}, {"not-ca", "not-authority"},
+                                   {"unconstrained-ca", "unconstrained-authority"},
+                                   {"permitted-ca", "permitted-authority"}, {"excluded-ca", "excluded-authority"}};
+    for (const QStringList &authority : below) {
+        QVERIFY(issue(authority.at(0), "ca", authority.at(1), ec, "sha256"));
+        QVERIFY(issue("via-" + authority.at(0), authority.at(0), "leaf", ec, "sha256"));
+    }
+    QVERIFY(issue("last-ca", "ca", "last-authority", ec, "sha256"));
+    QVERIFY(issue("below-last-ca", "last-ca", "authority", ec, "sha256"));
+    QVERIFY(issue("via-below-last-ca", "below-last-ca", "leaf", ec, "sha256"));
+    const auto sendsAbove = [this](const QString &name, const QStringList &above) {
+        QByteArray pem = TestFiles::readFile(m_certificates + QLatin1Char('/') + name + QStringLiteral(".pem"));
+        for (const QString &authority : above)
+            pem += TestFiles::readFile(m_certificates + QLatin1Char('/') + authority + QStringLiteral(".pem"));
+        return TestFiles::writeFile(m_certificates + QLatin1Char('/') + name + QStringLiteral(".pem"), pem);
+    };
+    for (const QStringList &authority : below)
+        QVERIFY(sendsAbove("via-" + authority.at(0), {authority.at(0)}));
+    QVERIFY(sendsAbove("via-below-last-ca", {"below-last-ca", "last-ca"}));
+
     if (const QString missing = TlsSite::whyNoNginx(); !missing.isEmpty())
         SKIP_WITHOUT_PEER(missing);
     const QString root = m_dir.filePath(QStringLiteral("www"));
     QVERIFY(QDir().mkpath(root));
     QVERIFY(TestFiles::writeFile(root + QStringLiteral("/index.html"), "hello\n"));
-    const QStringList served{"valid", "expired", "wrong-name", "self-signed", "chained", "deep", "weak"};
+    const QStringList served{"valid", "expired", "wrong-name", "self-signed", "chained", "deep", "weak",
+                             "client-only", "rsa1024", "sha1", "via-client-ca", "via-not-ca",
+                             "via-unconstrained-ca", "via-permitted-ca", "via-excluded-ca", "via-below-last-ca"};
+    // nginx, at the security level of its TLS settings, would not load these.
+    const QStringList weak{"rsa1024", "sha1"};
     // A port found free can be taken before nginx binds it: a few tries with fresh ports.
     for (int attempt = 0; attempt < 3; ++attempt) {
         QString servers;
         for (const QString &name : served) {
             m_ports[name] = ServerProcess::freePort();
             servers += QStringLiteral("  server {\n    listen 127.0.0.1:%1 ssl;\n    ssl_certificate %2/%3.pem;\n"
-                                      "    ssl_certificate_key %2/%3.key;\n    ssl_protocols TLSv1.2 TLSv1.3;\n"
+                                      "    ssl_certificate_key %2/%3.key;\n    ssl_protocols TLSv1.2 TLSv1.3;\n%5"
                                       "    root %4;\n  }\n")
                            .arg(m_ports[name])
-                           .arg(m_certificates, name, root);
+                           .arg(m_certificates, name, root,
+                                weak.contains(name) ? QStringLiteral("    ssl_ciphers DEFAULT:@SECLEVEL=0;\n")
+                                                    : QString());
         }
         if (TlsSite::startNginx(m_nginx, m_dir.filePath(QStringLiteral("nginx")), servers,
                                 QStringLiteral("127.0.0.1"), m_ports.values(), &why))
@@ -335,7 +401,29 @@ void TestNamedCertificates::trustFolder_data()
     QTest::newRow("intermediate neither named nor sent") << QStringList{"{hash}.0=ca"} << "deep" << untrusted;
     QTest::newRow("intermediate alone named") << QStringList{"intermediate.pem=intermediate"} << "chained"
                                               << untrusted;
-    QTest::newRow("root of a key too short") << QStringList{"weak.pem=weak-ca"} << "weak" << "Unknown error.";
+    QTest::newRow("root of a key too short") << QStringList{"weak.pem=weak-ca"} << "weak"
+                                             << "The key of an authority that vouches for the certificate is too short to be safe.";
+    QTest::newRow("anchor not valid yet") << QStringList{"{hash}.0=ca-future"} << "valid"
+                                          << "The certificate is not valid yet.";
+    const QString notForServers = QStringLiteral("The certificate is not meant for a web server.");
+    QTest::newRow("server certificate for clients only") << QStringList{"{hash}.0=ca"} << "client-only" << notForServers;
+    QTest::newRow("intermediate for clients only") << QStringList{"{hash}.0=ca"} << "via-client-ca" << notForServers;
+    QTest::newRow("intermediate that is no CA") << QStringList{"{hash}.0=ca"} << "via-not-ca"
+                                                << untrusted + " " + notForServers;
+    QTest::newRow("intermediate that says nothing of being a CA") << QStringList{"{hash}.0=ca"}
+                                                                  << "via-unconstrained-ca" << untrusted;
+    const QString outsideItsNames =
+        QStringLiteral("The certificate names a host that the authority vouching for it may not certify.");
+    QTest::newRow("name outside the intermediate's permitted names") << QStringList{"{hash}.0=ca"} << "via-permitted-ca"
+                                                                      << outsideItsNames;
+    QTest::newRow("name the intermediate excludes") << QStringList{"{hash}.0=ca"} << "via-excluded-ca"
+                                                    << outsideItsNames;
+    QTest::newRow("one intermediate more than the path length allows")
+        << QStringList{"{hash}.0=ca"} << "via-below-last-ca" << untrusted;
+    QTest::newRow("server key of 1024 bits") << QStringList{"{hash}.0=ca"} << "rsa1024"
+                                             << "The certificate's key is too short to be safe.";
+    QTest::newRow("server certificate signed with SHA-1")
+        << QStringList{"{hash}.0=ca"} << "sha1" << "The certificate is signed with a digest too weak to be safe, such as SHA-1.";
     QTest::newRow("the server's certificate, its CA not named") << QStringList{"valid.pem=valid"} << "valid"
                                                                 << untrusted;
 }
@@ -370,6 +458,91 @@ void TestNamedCertificates::changedFolderIsReadAgain()
     QCOMPARE(connectTo(QStringLiteral("valid"), env), QString());
     QVERIFY(QFile::remove(folder + QStringLiteral("/added.pem")));
     QVERIFY(connectTo(QStringLiteral("valid"), env).startsWith(QStringLiteral("The certificate is not trusted.")));
+}
+
+void TestNamedCertificates::systemHalf_data()
+{
+    QTest::addColumn<QString>("file");             // SSL_CERT_FILE: that certificate's file; empty: not set
+    QTest::addColumn<QStringList>("folder");       // SSL_CERT_DIR: a folder of these entries; empty: not set
+    QTest::addColumn<QString>("systemFile");       // the system's bundle: that certificate's file
+    QTest::addColumn<QStringList>("systemFolder"); // the system's folder, read by subject hash
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("words");            // empty: accepted
+    QTest::addColumn<QString>("host");             // connected to; localhost unless given
+    const QString untrusted = QStringLiteral("The certificate is not trusted.");
+    QTest::newRow("SSL_CERT_FILE named, the system's folder anchors")
+        << "other-ca" << QStringList{} << "other-ca" << QStringList{"{hash}.0=ca"} << "valid" << "" << QString();
+    QTest::newRow("SSL_CERT_FILE named, the system's folder anchors, address")
+        << "other-ca" << QStringList{} << "other-ca" << QStringList{"{hash}.0=ca"} << "valid" << "" << "127.0.0.1";
+    // Anchored in the system's half, checked as strictly as anywhere.
+    QTest::newRow("SSL_CERT_FILE named, the system's folder anchors an expired certificate")
+        << "other-ca" << QStringList{} << "other-ca" << QStringList{"{hash}.0=ca"} << "expired"
+        << "The certificate has expired." << QString();
+    QTest::newRow("SSL_CERT_FILE named, the system's folder anchors a certificate for another name")
+        << "other-ca" << QStringList{} << "other-ca" << QStringList{"{hash}.0=ca"} << "wrong-name"
+        << "The certificate was issued for another name." << QString();
+    QTest::newRow("SSL_CERT_FILE named, the system's bundle would anchor")
+        << "other-ca" << QStringList{} << "ca" << QStringList{"{hash}.0=other-ca"} << "valid" << untrusted << QString();
+    QTest::newRow("SSL_CERT_DIR named, the system's bundle anchors")
+        << "" << QStringList{"other.pem=other-ca"} << "ca" << QStringList{"{hash}.0=other-ca"} << "valid" << "" << QString();
+    QTest::newRow("SSL_CERT_DIR named, the system's folder would anchor")
+        << "" << QStringList{"other.pem=other-ca"} << "other-ca" << QStringList{"{hash}.0=ca"} << "valid" << untrusted << QString();
+    // A user who names both trusts what they name alone.
+    QTest::newRow("both named, only the system's would anchor")
+        << "other-ca" << QStringList{"other.pem=other-ca"} << "ca" << QStringList{"{hash}.0=ca"} << "valid"
+        << untrusted << QString();
+    QTest::newRow("both named, the file anchors")
+        << "ca" << QStringList{"other.pem=other-ca"} << "other-ca" << QStringList{} << "valid" << "" << QString();
+    // As OpenSSL reads the system's folder: by the subject's hash, never every file in it.
+    QTest::newRow("system's folder holds the anchor under its own name")
+        << "other-ca" << QStringList{"test-ca.pem=ca"} << "other-ca" << QStringList{"test-ca.pem=ca"} << "valid"
+        << "" << QString();
+    QTest::newRow("system's folder holds the anchor without its hash link")
+        << "other-ca" << QStringList{} << "other-ca" << QStringList{"test-ca.pem=ca"} << "valid" << untrusted << QString();
+    QTest::newRow("root in the system's folder, intermediate sent")
+        << "other-ca" << QStringList{} << "other-ca" << QStringList{"{hash}.0=ca"} << "chained" << "" << QString();
+    QTest::newRow("second of the hash in the system's folder")
+        << "other-ca" << QStringList{} << "other-ca" << QStringList{"{hash}.0=other-ca", "{hash}.1=ca"} << "valid" << "" << QString();
+    // Without either, Qt's handshake; what it has no name for is still said in words.
+    QTest::newRow("nothing named, a server key of 1024 bits")
+        << "" << QStringList{} << "ca" << QStringList{} << "rsa1024"
+        << "The certificate's key is too short to be safe. " + untrusted << QString();
+}
+
+// The half of the system's trust that SSL_CERT_FILE or SSL_CERT_DIR leaves, made here, on a TLS
+// connection to nginx as the program makes it.
+void TestNamedCertificates::systemHalf()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, folder);
+    QFETCH(QString, systemFile);
+    QFETCH(QStringList, systemFolder);
+    QFETCH(QString, server);
+    QFETCH(QString, words);
+    QFETCH(QString, host);
+    QProcessEnvironment env;
+    if (!file.isEmpty())
+        env.insert(QStringLiteral("SSL_CERT_FILE"), m_certificates + QLatin1Char('/') + file + QStringLiteral(".pem"));
+    if (!folder.isEmpty())
+        env.insert(QStringLiteral("SSL_CERT_DIR"), folderOf(folder));
+    const SystemTrust system{m_certificates + QLatin1Char('/') + systemFile + QStringLiteral(".pem"),
+                             folderOf(systemFolder)};
+    const TlsConfiguration trust(env, system);
+    QCOMPARE(trust.problem(), QString());
+    QSslSocket socket;
+    socket.setSslConfiguration(trust.sslConfiguration());
+    QList<ChainError> refused;
+    connect(&socket, &QSslSocket::sslErrors, this, [&](const QList<QSslError> &errors) {
+        refused = trust.verdict(errors, socket.peerCertificateChain());
+        if (refused.isEmpty())
+            socket.ignoreSslErrors(errors);
+    });
+    // The name verified is the server's, as Winsock has it verified.
+    socket.connectToHostEncrypted(host.isEmpty() ? QStringLiteral("localhost") : host, m_ports.value(server));
+    QVERIFY(QTest::qWaitFor([&] { return socket.isEncrypted() || socket.state() == QAbstractSocket::UnconnectedState; },
+                            60000));
+    QCOMPARE(TlsConfiguration::describe(refused), words.isEmpty() ? QStringLiteral("The certificate was not accepted.") : words);
+    QCOMPARE(socket.isEncrypted(), words.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestNamedCertificates)

@@ -37,8 +37,6 @@ private slots:
     void tlsDownload();
     void certificateRefused_data();
     void certificateRefused();
-    void systemStoreBesideNamed_data();
-    void systemStoreBesideNamed();
     void tlsEnd_data();
     void tlsEnd();
     void throughSquid_data();
@@ -344,50 +342,6 @@ void TestTransport::certificateRefused()
     QVERIFY(!o.connected);
     QVERIFY(o.bytes.isEmpty());
     QVERIFY2(o.error.contains(words), qPrintable(o.error));
-}
-
-void TestTransport::systemStoreBesideNamed_data()
-{
-    QTest::addColumn<QString>("certificate");
-    QTest::addColumn<QString>("host");
-    QTest::addColumn<bool>("systemTrustsTestCa");
-    QTest::addColumn<QString>("words");  // empty: the download goes through
-    QTest::newRow("anchored in the system's store") << "valid" << "localhost" << true << "";
-    QTest::newRow("anchored in the system's store, address") << "valid" << "127.0.0.1" << true << "";
-    QTest::newRow("expired") << "expired" << "localhost" << true << "The certificate has expired. No secure connection";
-    QTest::newRow("wrong name") << "wrong-name" << "localhost" << true << "The certificate was issued for another name. No secure connection";
-    QTest::newRow("anchored nowhere") << "valid" << "localhost" << false << "The certificate is not trusted. No secure connection";
-}
-
-// SSL_CERT_FILE names a certificate that anchors nothing here: a chain that the system's store
-// anchors is still accepted, and checked as strictly. The system's store is stood in for by Qt's
-// default configuration, which the system's store joins when chains are verified.
-void TestTransport::systemStoreBesideNamed()
-{
-    QFETCH(QString, certificate);
-    QFETCH(QString, host);
-    QFETCH(bool, systemTrustsTestCa);
-    QFETCH(QString, words);
-    const QSslConfiguration system = QSslConfiguration::defaultConfiguration();
-    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(system); });
-    if (systemTrustsTestCa) {
-        QSslConfiguration standIn = system;
-        standIn.setCaCertificates(QSslCertificate::fromPath(m_certificates + QStringLiteral("/ca.pem")));
-        QSslConfiguration::setDefaultConfiguration(standIn);
-    }
-    const QProcessEnvironment env =
-        environment({QStringLiteral("SSL_CERT_FILE=") + m_certificates + QStringLiteral("/self-signed.pem")});
-    const quint16 port = m_site.port(certificate);
-    const Outcome o = run(env, Winsock::Scheme::Https, host, port,
-                          getRequest(QStringLiteral("https://%1:%2/file.bin").arg(host).arg(port)));
-    if (!words.isEmpty()) {
-        QVERIFY(!o.connected);
-        QVERIFY2(o.error.startsWith(words), qPrintable(o.error));
-        return;
-    }
-    QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
-    QVERIFY2(o.closed, qPrintable(o.cut));
-    QVERIFY(bodyOf(o.bytes) == m_content);
 }
 
 void TestTransport::tlsEnd_data()
