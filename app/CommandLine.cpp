@@ -5,6 +5,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include "transfer/RateText.h"
+
 namespace {
 
 // The context this file's texts are translated in.
@@ -31,6 +33,13 @@ CommandLine CommandLine::parse(const QStringList &arguments)
                   "md5): a file that does not match fails."),
         QStringLiteral("algorithm=hex"));
     parser.addOption(checksum);
+    const QCommandLineOption limitRate(
+        QStringLiteral("limit-rate"),
+        Texts::tr("Reads at most this many bytes a second, as curl counts them: 500k, 2M, 1.5m "
+                  "(k = 1024); 0 for no limit. For this window, in place of the speed limit "
+                  "set in File > Limit Speed."),
+        QStringLiteral("rate"));
+    parser.addOption(limitRate);
     parser.addPositionalArgument(
         QStringLiteral("url"),
         Texts::tr("The file to download: put in the URL box, then asked where to save it. A partial "
@@ -66,6 +75,12 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         given = ExpectedDigest::fromCommandLine(parser.value(checksum));
         reason = given.error;
     }
+    RateText::Parsed rate;
+    if (reason.isEmpty() && parser.isSet(limitRate)) {
+        rate = RateText::parse(parser.value(limitRate));
+        if (!rate.error.isEmpty())
+            reason = QStringLiteral("--limit-rate: ") + rate.error;
+    }
     if (!reason.isEmpty()) {
         result.m_action = Action::Refuse;
         result.m_error = program + QStringLiteral(": ") + reason + QLatin1Char('\n') + tryHelp
@@ -75,6 +90,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
     if (!parser.positionalArguments().isEmpty())
         result.m_url = parser.positionalArguments().constFirst();
     result.m_checksum = given.digest;
+    result.m_limitRate = rate.bytesPerSecond;
     return result;
 }
 

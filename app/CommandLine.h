@@ -22,6 +22,9 @@ public:
     QString url() const { return m_url; }
     // What the file at url() must hash to (--checksum ALGORITHM=HEX); none when not given.
     std::optional<Digest> checksum() const { return m_checksum; }
+    // The most bytes a second this window's downloads read (--limit-rate RATE, 0 for none); none
+    // when not given, and the settings' default holds.
+    std::optional<qint64> limitRate() const { return m_limitRate; }
 
     // For every action but Start: what goes to standard output and to standard error, and the
     // exit code the program ends with.
@@ -36,6 +39,7 @@ private:
     Action m_action = Action::Start;
     QString m_url;
     std::optional<Digest> m_checksum;
+    std::optional<qint64> m_limitRate;
     QString m_output;
     QString m_error;
 };

@@ -596,6 +596,11 @@ bool Main::continuePart(const QString &path)
     return m_transfer.start(m_url, path, Transfer::Mode::Resume, m_expectedDigests);
 }
 
+void Main::limitSpeed(qint64 bytesPerSecond)
+{
+    m_transfer.setSpeedLimit(bytesPerSecond);
+}
+
 void Main::expectDigest(const QString &url, const Digest &digest)
 {
     m_givenDigestUrl = url;

@@ -90,6 +90,9 @@ public:
     // A digest the file at the URL must hash to (from --checksum): checked while the URL box
     // holds that URL.
     void expectDigest(const QString &url, const Digest &digest);
+    // The most bytes a second this window's downloads read, 0 for no limit: at once, also for
+    // the download running. Not kept for the next windows (limitSpeed_Click keeps it).
+    void limitSpeed(qint64 bytesPerSecond);
     // Continues the partial file at the path from the address it keeps, as Resume does, without
     // the save dialog; refused with a message (false) when it keeps none or is complete.
     bool continuePart(const QString &path);

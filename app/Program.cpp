@@ -53,6 +53,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(AppIdentity::desktopId());
     SystemServices system;
     Main window(system.services());
+    if (const std::optional<qint64> rate = line.limitRate())
+        window.limitSpeed(*rate);
     window.show();
     if (!line.url().isEmpty()) {
         if (const std::optional<Digest> checksum = line.checksum())

@@ -30,3 +30,7 @@ Connection::ErrorKind Connection::errorKind() const
 {
     return ErrorKind::Other;
 }
+
+void Connection::setTokenBucket(TokenBucket *)
+{
+}

@@ -6,6 +6,8 @@
 
 // What a transfer needs of a connection to its server: one connection at a time, events on the
 // GUI thread. Winsock is the program's; tests and the fuzzer pass in connections of their own.
+class TokenBucket;
+
 class Connection : public QObject
 {
     Q_OBJECT
@@ -51,6 +53,10 @@ public:
     // and later bytes are held for GetData again. False, and nothing changes, when this
     // connection cannot; then GetData goes on bringing them.
     virtual bool MoveToFile(const QString &path, qint64 offset, qint64 max);
+    // The pace this connection reads at, from now on, also across its later connections: it reads
+    // no more than the bucket allows, and none of what waits meanwhile. None: as fast as it comes.
+    // The bucket must outlive its use here.
+    virtual void setTokenBucket(TokenBucket *bucket);
     virtual ErrorKind errorKind() const;
     // The proxy the last connection went through, "host:port"; empty when it went direct.
     virtual QString proxyName() const;

@@ -178,6 +178,8 @@ void Winsock::dropSocket()
     m_tlsClosed = false;
     m_peerGone = false;
     m_pullQueued = false;
+    if (m_bucket)
+        m_bucket->stopWaiting(this);
     if (!m_socket)
         return;
     // Disconnect first: abort() itself can emit, and a closed connection must stay silent.
@@ -528,7 +530,7 @@ void Winsock::pull()
         moveToFile();
         return;
     }
-    const qint64 room = ReadBufferBytes - m_pending.size();
+    qint64 room = ReadBufferBytes - m_pending.size();
     if (room <= 0) {
         // Full: the rest waits in the kernel, and GetData reads on once these are fetched. The
         // event says again that bytes wait, for a handler that let the last one pass.
@@ -536,6 +538,12 @@ void Winsock::pull()
         emit DataArrival(m_pending.size());
         return;
     }
+    const qint64 allowed = readAllowance();
+    if (allowed <= 0) {
+        waitForTokens();
+        return;
+    }
+    room = qMin(room, allowed);
     qint64 got = 0;
     const qsizetype held = m_pending.size();
     if (m_tls) {
@@ -544,6 +552,8 @@ void Winsock::pull()
             m_pending.resize(held + wanted);
             got = m_socket->read(m_pending.data() + held, wanted);
             m_pending.resize(held + qMax(got, qint64(0)));
+            if (m_bucket && got > 0)
+                m_bucket->take(got);
         }
         // What stays in the socket is read once these are fetched; no new event would say so.
         m_stalled = m_socket->bytesAvailable() > 0;
@@ -555,7 +565,8 @@ void Winsock::pull()
         // Read from the descriptor itself: the socket's own read takes a reset for the peer's
         // close, and only an orderly close ends a body that has no length. At least one byte is
         // asked for, so that the close is read as its end.
-        const qint64 wanted = qBound(qint64(1), m_socket->bytesAvailable(), room);
+        const qint64 arrived = m_socket->bytesAvailable();
+        const qint64 wanted = qBound(qint64(1), arrived, room);
         m_pending.resize(held + wanted);
         ssize_t n;
         do {
@@ -563,9 +574,16 @@ void Winsock::pull()
         } while (n < 0 && errno == EINTR);
         const int reason = errno;
         m_pending.resize(held + qMax(n, ssize_t(0)));
-        // The socket, read past, would still believe its bytes unread and stop reporting new ones.
-        char none;
-        m_socket->read(&none, 0);
+        if (m_bucket && n > 0)
+            m_bucket->take(n);
+        if (n > 0 && n == allowed && arrived > n) {
+            // The rest waits in the kernel for the bucket, the notifier left off meanwhile.
+            waitForTokens();
+        } else {
+            // The socket, read past, would still believe its bytes unread and stop reporting new ones.
+            char none;
+            m_socket->read(&none, 0);
+        }
         if (n == 0) {
             // The bytes held stay readable after the end.
             endOpen();
@@ -614,12 +632,25 @@ bool Winsock::MoveToFile(const QString &path, qint64 offset, qint64 max)
 void Winsock::moveToFile()
 {
     QTcpSocket *socket = m_socket;
+    const qint64 allowed = readAllowance();
+    if (allowed <= 0) {
+        waitForTokens();
+        return;
+    }
+    const qint64 wanted = qMin(m_moveLeft, allowed);
     const SocketSplice::Result r =
-        m_splice.move(int(socket->socketDescriptor()), m_moveName, m_moveOffset, m_moveLeft);
-    // The socket, read past, would still believe its bytes unread and stop reporting new ones;
-    // an empty read tells it they were taken.
-    char none;
-    socket->read(&none, 0);
+        m_splice.move(int(socket->socketDescriptor()), m_moveName, m_moveOffset, wanted);
+    if (m_bucket)
+        m_bucket->take(r.moved);
+    if (r.moved > 0 && r.moved == allowed && allowed < m_moveLeft) {
+        // What is left waits in the kernel for the bucket, the notifier left off meanwhile.
+        waitForTokens();
+    } else {
+        // The socket, read past, would still believe its bytes unread and stop reporting new
+        // ones; an empty read tells it they were taken.
+        char none;
+        socket->read(&none, 0);
+    }
     if (r.fileError != 0) {
         m_moveName.clear();
         emit FileFailed(ExistingFile::reason(r.fileError));
@@ -638,6 +669,35 @@ void Winsock::moveToFile()
     // A handler may have closed the connection.
     if (r.ended && m_socket == socket && m_state == sckConnected)
         endOpen();
+}
+
+void Winsock::setTokenBucket(TokenBucket *bucket)
+{
+    if (bucket == m_bucket)
+        return;
+    const bool waited = m_bucket && m_bucket->isWaiting(this);
+    if (m_bucket)
+        m_bucket->stopWaiting(this);
+    m_bucket = bucket;
+    // What waited for the old pace is read at the new one.
+    if (waited)
+        QMetaObject::invokeMethod(this, [this, generation = m_generation] {
+            if (generation == m_generation)
+                pull();
+        }, Qt::QueuedConnection);
+}
+
+qint64 Winsock::readAllowance()
+{
+    return m_bucket ? m_bucket->allowance() : TokenBucket::Unlimited;
+}
+
+void Winsock::waitForTokens()
+{
+    m_bucket->waitForTokens(this, [this, generation = m_generation] {
+        if (generation == m_generation)
+            pull();
+    });
 }
 
 void Winsock::cutOpen(const QString &why)

@@ -15,6 +15,7 @@
 #include "platform/SocketSplice.h"
 #include "platform/Socks5Handshake.h"
 #include "platform/TlsConfiguration.h"
+#include "platform/TokenBucket.h"
 
 class QTcpSocket;
 class QTimer;
@@ -55,6 +56,7 @@ public:
     // Whether the desktop's proxy settings are asked when no variable names a proxy (they are by default).
     void setDesktopProxyAsked(bool asked) { m_desktopProxyAsked = asked; }
 
+    void setTokenBucket(TokenBucket *bucket) override;
     QString proxyName() const override;
     QString proxySource() const override;
     bool proxyReadsRequests() const override;
@@ -95,6 +97,10 @@ private:
     // Reads what has arrived into the held bytes and raises DataArrival.
     void pull();
     void moveToFile();
+    // What the bucket lets the next read take; Unlimited without one.
+    qint64 readAllowance();
+    // Leaves the socket unread until the bucket has tokens again: its read notifier stays off.
+    void waitForTokens();
     QString describeProxyStatus(const QByteArray &statusLine) const;
 
     QTcpSocket *m_socket = nullptr;
@@ -128,6 +134,7 @@ private:
     int m_localPort = 0;
     int m_connectTimeoutMs = 30000;
     SocketSplice m_splice;
+    TokenBucket *m_bucket = nullptr;
     QByteArray m_moveName;  // the file MoveToFile fills; empty while bytes are held for GetData
     qint64 m_moveOffset = 0;
     qint64 m_moveLeft = 0;

@@ -61,6 +61,7 @@ Transfer::Transfer(FileService &files, Clock &clock, Connection &connection, QOb
     , m_output(files)
     , m_retryTimer(clock, [this] { input([this] { tryAgain(); }); })
     , m_stallTimer(clock, [this] { hopInput([this] { onStallCheck(); }); })
+    , m_speedLimit(clock)
     , m_digests(files)
 {
     connect(&m_digests, &DownloadDigests::checked, this, [this] { input([this] { onDigestsChecked(); }); });
@@ -108,7 +109,13 @@ Transfer::~Transfer()
     m_heldBack.clear();
     if (m_delivering)
         *m_delivering = false;
+    m_connection.setTokenBucket(nullptr);
     dropNewVersion();
+}
+
+void Transfer::setSpeedLimit(qint64 bytesPerSecond)
+{
+    m_speedLimit.setRate(bytesPerSecond);
 }
 
 void Transfer::later(std::function<void()> step)
@@ -452,6 +459,7 @@ void Transfer::beginHop(QString url)
     m_exchange = Exchange();
     m_exchange.live = true;
     ++m_connections;
+    m_connection.setTokenBucket(&m_speedLimit);
     // Each hop is asked as the download's own URL would be: the same split, the same request
     // lines (a continuation asks for the same range), only the URL is the hop's.
     m_hop = m_target;
@@ -707,6 +715,8 @@ bool Transfer::handleRedirect(const QByteArray &header)
         later([this, url = redirect.url] { askNextHop(url); });
         return true;
     }
+    // A redirect's few bytes are not the download's: they are read past at full speed.
+    m_connection.setTokenBucket(nullptr);
     m_exchange.redirectBody = RedirectBody{redirect.url, kept->length, {}};
     if (kept->chunked)
         m_exchange.redirectBody->chunks.emplace();

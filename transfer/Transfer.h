@@ -13,6 +13,7 @@
 #include "platform/Connection.h"
 #include "platform/FileService.h"
 #include "platform/NetworkReachability.h"
+#include "platform/TokenBucket.h"
 #include "transfer/ChunkedBody.h"
 #include "transfer/DownloadDigests.h"
 #include "transfer/DownloadTarget.h"
@@ -121,6 +122,12 @@ public:
     // Where the desktop says whether the network is up: a wait while it is down counts no
     // attempt and ends as soon as it is back. None: only the timer counts.
     void setReachability(NetworkReachability *reachability);
+
+    // The most bytes a second the download reads, across its connections; 0 for no limit. Takes
+    // effect at once, also while it runs, and holds across pauses, waits and later downloads. A
+    // redirect's body is read past at full speed.
+    void setSpeedLimit(qint64 bytesPerSecond);
+    qint64 speedLimit() const { return m_speedLimit.rate(); }
 
     State state() const { return m_state; }
     // While waiting: why, and when the next attempt comes.
@@ -312,6 +319,7 @@ private:
     ClockTimer m_retryTimer;
     ClockTimer m_stallTimer;
     RateMeter m_rate;
+    TokenBucket m_speedLimit;
     QString m_newVersionPath;  // where a new version gathers until serverFileChanged() is answered
     bool m_newVersionComplete = false;  // all of the new version arrived before the answer
     DownloadDigests m_digests;

@@ -93,6 +93,10 @@
         <source>The file to download: put in the URL box, then asked where to save it. A partial file (a path or a file:// URL) is continued from the address it was downloaded from.</source>
         <translation>Die herunterzuladende Datei: Sie wird in das URL-Feld eingetragen, danach wird gefragt, wo sie gespeichert werden soll. Eine unvollständige Datei (ein Pfad oder eine file://-URL) wird von der Adresse fortgesetzt, von der sie heruntergeladen wurde.</translation>
     </message>
+    <message>
+        <source>Reads at most this many bytes a second, as curl counts them: 500k, 2M, 1.5m (k = 1024); 0 for no limit. For this window, in place of the speed limit set in File &gt; Limit Speed.</source>
+        <translation>Liest höchstens so viele Bytes pro Sekunde, gezählt wie bei curl: 500k, 2M, 1.5m (k = 1024); 0 für keine Begrenzung. Gilt für dieses Fenster anstelle der unter Datei &gt; Geschwindigkeit begrenzen eingestellten Grenze.</translation>
+    </message>
 </context>
 <context>
     <name>DesktopNotifier</name>
@@ -554,6 +558,21 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
     <message>
         <source>The proxy setting %1 cannot be used: a SOCKS5 user name must be 1 to 255 bytes long, and its password at most 255.</source>
         <translation>Die Proxy-Einstellung %1 kann nicht verwendet werden: Ein SOCKS5-Benutzername muss 1 bis 255 Bytes lang sein und sein Passwort höchstens 255.</translation>
+    </message>
+</context>
+<context>
+    <name>RateText</name>
+    <message>
+        <source>&quot;%1&quot; is no rate: give bytes a second, or a number with k, m or g for 1024, 1024² or 1024³ of them, such as 500k or 1.5M.</source>
+        <translation>»%1« ist keine Rate: Geben Sie Bytes pro Sekunde an, oder eine Zahl mit k, m oder g für 1024, 1024² oder 1024³ davon, etwa 500k oder 1.5M.</translation>
+    </message>
+    <message>
+        <source>%1 is more than a rate can be limited to (at most 1T, a tebibyte a second).</source>
+        <translation>%1 ist mehr, als eine Rate begrenzt werden kann (höchstens 1T, ein Tebibyte pro Sekunde).</translation>
+    </message>
+    <message>
+        <source>%1 is less than a byte a second; 0 is no limit.</source>
+        <translation>%1 ist weniger als ein Byte pro Sekunde; 0 bedeutet keine Begrenzung.</translation>
     </message>
 </context>
 <context>

@@ -93,6 +93,10 @@
         <source>The file to download: put in the URL box, then asked where to save it. A partial file (a path or a file:// URL) is continued from the address it was downloaded from.</source>
         <translation>Le fichier à télécharger&#xa0;: placé dans le champ URL, puis l’emplacement d’enregistrement est demandé. Un fichier partiel (un chemin ou une URL file://) est repris depuis l’adresse d’où il a été téléchargé.</translation>
     </message>
+    <message>
+        <source>Reads at most this many bytes a second, as curl counts them: 500k, 2M, 1.5m (k = 1024); 0 for no limit. For this window, in place of the speed limit set in File &gt; Limit Speed.</source>
+        <translation>Lit au plus ce nombre d’octets par seconde, comptés comme le fait curl&#xa0;: 500k, 2M, 1.5m (k = 1024)&#xa0;; 0 pour aucune limite. Pour cette fenêtre, à la place de la limite réglée dans Fichier &gt; Limiter la vitesse.</translation>
+    </message>
 </context>
 <context>
     <name>DesktopNotifier</name>
@@ -554,6 +558,21 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     <message>
         <source>The proxy setting %1 cannot be used: a SOCKS5 user name must be 1 to 255 bytes long, and its password at most 255.</source>
         <translation>Le réglage de proxy %1 ne peut pas être utilisé&#xa0;: un nom d’utilisateur SOCKS5 doit compter de 1 à 255 octets, et son mot de passe au plus 255.</translation>
+    </message>
+</context>
+<context>
+    <name>RateText</name>
+    <message>
+        <source>&quot;%1&quot; is no rate: give bytes a second, or a number with k, m or g for 1024, 1024² or 1024³ of them, such as 500k or 1.5M.</source>
+        <translation>«&#xa0;%1&#xa0;» n’est pas un débit&#xa0;: indiquez des octets par seconde, ou un nombre suivi de k, m ou g pour 1024, 1024² ou 1024³ octets, par exemple 500k ou 1.5M.</translation>
+    </message>
+    <message>
+        <source>%1 is more than a rate can be limited to (at most 1T, a tebibyte a second).</source>
+        <translation>%1 dépasse ce à quoi un débit peut être limité (au plus 1T, un tébioctet par seconde).</translation>
+    </message>
+    <message>
+        <source>%1 is less than a byte a second; 0 is no limit.</source>
+        <translation>%1 est moins d’un octet par seconde&#xa0;; 0 signifie aucune limite.</translation>
     </message>
 </context>
 <context>

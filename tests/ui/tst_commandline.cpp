@@ -11,6 +11,9 @@ private slots:
     void initTestCase();
     void arguments_data();
     void arguments();
+    void limitRate_data();
+    void limitRate();
+    void helpTellsOfTheLimit();
 };
 
 void TestCommandLine::initTestCase()
@@ -66,6 +69,63 @@ void TestCommandLine::arguments_data()
                                           << A::Refuse << "" << 2 << "" << "64 hexadecimal digits";
     QTest::newRow("--checksum without its value") << QStringList{"fetchmere", url, "--checksum"} << A::Refuse << ""
                                                   << 2 << "" << "Missing value after '--checksum'";
+    QTest::newRow("--limit-rate without its value") << QStringList{"fetchmere", url, "--limit-rate"} << A::Refuse
+                                                    << "" << 2 << "" << "Missing value after '--limit-rate'";
+}
+
+void TestCommandLine::limitRate_data()
+{
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<qint64>("bytesPerSecond");  // -1: refused
+    QTest::addColumn<QString>("error");           // a part of standard error when refused
+
+    QTest::newRow("bytes") << "50000" << qint64(50000) << "";
+    QTest::newRow("k is 1024") << "500k" << qint64(512000) << "";
+    QTest::newRow("K") << "500K" << qint64(512000) << "";
+    QTest::newRow("M") << "2M" << qint64(2 * 1024 * 1024) << "";
+    QTest::newRow("a fraction") << "1.5m" << qint64(1572864) << "";
+    QTest::newRow("a fraction alone") << ".5k" << qint64(512) << "";
+    QTest::newRow("G") << "1g" << (qint64(1) << 30) << "";
+    QTest::newRow("0 is no limit") << "0" << qint64(0) << "";
+    QTest::newRow("a unit curl lacks") << "5x" << qint64(-1) << "\"5x\" is no rate";
+    QTest::newRow("negative") << "-5k" << qint64(-1) << "\"-5k\" is no rate";
+    QTest::newRow("empty") << "" << qint64(-1) << "is no rate";
+    QTest::newRow("two units") << "5kk" << qint64(-1) << "is no rate";
+    QTest::newRow("blanks") << "5 k" << qint64(-1) << "is no rate";
+    QTest::newRow("below a byte") << "0.4" << qint64(-1) << "less than a byte a second";
+    QTest::newRow("past any line") << "2048t" << qint64(-1) << "more than a rate can be limited to";
+    QTest::newRow("huge") << QString(400, QLatin1Char('9')) << qint64(-1) << "more than a rate";
+}
+
+void TestCommandLine::limitRate()
+{
+    QFETCH(QString, rate);
+    QFETCH(qint64, bytesPerSecond);
+    QFETCH(QString, error);
+    const QString url = QStringLiteral("http://example.org/f");
+    // The option's two spellings mean the same.
+    for (const QStringList &arguments : {QStringList{"fetchmere", "--limit-rate", rate, url},
+                                         QStringList{"fetchmere", "--limit-rate=" + rate, url}}) {
+        const CommandLine line = CommandLine::parse(arguments);
+        if (bytesPerSecond < 0) {
+            QCOMPARE(line.action(), CommandLine::Action::Refuse);
+            QCOMPARE(line.exitCode(), 2);
+            QVERIFY(!line.limitRate());
+            QVERIFY2(line.error().startsWith("fetchmere: --limit-rate: "), qPrintable(line.error()));
+            QVERIFY2(line.error().contains(error), qPrintable(line.error()));
+        } else {
+            QCOMPARE(line.action(), CommandLine::Action::Start);
+            QCOMPARE(line.url(), url);
+            QCOMPARE(line.limitRate(), std::optional<qint64>(bytesPerSecond));
+        }
+    }
+}
+
+void TestCommandLine::helpTellsOfTheLimit()
+{
+    const CommandLine line = CommandLine::parse({"fetchmere", "--help"});
+    QVERIFY2(line.output().contains(QRegularExpression("--limit-rate <rate> +Reads at most")), qPrintable(line.output()));
+    QVERIFY(!CommandLine::parse({"fetchmere", "http://a/1"}).limitRate());
 }
 
 void TestCommandLine::arguments()
