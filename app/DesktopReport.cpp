@@ -16,6 +16,10 @@ DesktopReport::DesktopReport(const Transfer &transfer, QWidget &window, Desktop 
     connect(&transfer, &Transfer::progressed, this, &DesktopReport::onProgressed);
     connect(&transfer, &Transfer::failed, this, &DesktopReport::onFailed);
     connect(&m_notifier, &DesktopNotifier::openRequested, this, [this, &desktop](const QString &path) {
+        // As Run: only the file of the download that completed last, while nothing came after it
+        // (a failure, a stop, another start).
+        if (m_transfer.state() != Transfer::State::Completed || m_transfer.target().SavePath != path)
+            return;
         // The desktop may answer after the window is gone.
         ummmmm::ShellOpen(desktop, &m_window, path, [report = QPointer<DesktopReport>(this), path] {
             if (report)

@@ -12,6 +12,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QUrl>
+
+#include <utility>
 
 #include "app/AccessibleNames.h"
 #include "app/DesktopReport.h"
@@ -92,16 +95,27 @@ Main::Main(const Services &services, QWidget *parent)
         // Where the answer came from is part of reading it: a proxy may have spoken for the server.
         if (const QString proxy = m_services.connection.proxyName(); !proxy.isEmpty())
             txtHead->appendPlainText(tr("(Through the proxy %1, from %2.)").arg(proxy, m_services.connection.proxySource()));
+        if (std::exchange(m_connectingShown, false))
+            showBar();
+        // The figures are this answer's from now on, not the last download's.
+        m_timers.showAnswer();
         m_timers.wake();
     });
     // Every hop's header shows, also when the download then fails at a later one.
-    connect(&m_transfer, &Transfer::redirected, this, [this](const QString &, const QByteArray &headers) {
+    connect(&m_transfer, &Transfer::redirected, this, [this](const QString &url, const QByteArray &headers) {
         txtHead->setPlainText(QString::fromLatin1(headers));
+        if (m_connectingShown)
+            showConnecting(QUrl(url).host(), m_transfer.retry().attempt);
+    });
+    connect(&m_transfer, &Transfer::attemptBegun, this, [this](int attempt) {
+        if (m_transfer.state() == Transfer::State::Connecting)
+            showConnecting(QUrl(m_transfer.target().FullURL).host(), attempt);
     });
     connect(&m_transfer, &Transfer::progressed, &m_timers, &ProgressTimers::wake);
     connect(&m_transfer, &Transfer::peerClosed, this, &Main::Winsock_Close);
     connect(&m_transfer, &Transfer::stateChanged, this, &Main::onStateChanged);
     connect(&m_transfer, &Transfer::failed, this, &Main::onFailed);
+    connect(&m_transfer, &Transfer::failed, this, &Main::showRefusedAnswer);
     connect(&m_transfer, &Transfer::digestsChecked, this, &Main::showDigest);
     // Queued: the new version's bytes go on arriving while the question is open.
     connect(&m_transfer, &Transfer::serverFileChanged, this, &Main::askAboutNewVersion,
@@ -181,8 +195,13 @@ void Main::buildControls()
     Twips::place(Frame2, 0, 2520, 5055, 2655);
     txtHead = new QPlainTextEdit(Frame2);
     Twips::place(txtHead, 120, 240, 4815, 2295);
-    txtHead->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    txtHead->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // What the server said, to read, select and copy: a scroll bar where it is longer than the
+    // view, and Tab goes on to the next control.
+    txtHead->setReadOnly(true);
+    txtHead->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    txtHead->setTabChangesFocus(true);
+    txtHead->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    txtHead->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
     setTabOrder(Command3, Command1);
     setTabOrder(Command1, Text1);
@@ -208,14 +227,47 @@ void Main::fitTexts()
     FittedLayout::setLongestTexts(lblRemaining, longest(&ProgressTexts::remaining));
     FittedLayout::setLongestTexts(lblElapsed, longest(&ProgressTexts::elapsed));
     FittedLayout::setLongestTexts(lblStatus,
-                                  QStringList{tr("Download Paused"), tr("Download Completed"), partGoneText()} + WidestWaitingTexts());
+                                  QStringList{tr("Download Paused"), tr("Download Completed"), partGoneText(),
+                                              connectingText(QUrl(QString(DefaultUrl)).host(), 99)}
+                                      + WidestWaitingTexts());
 
     const int buttonsBottom = Twips::toPixels(2040 + 375);
     const QSize laidOut(Twips::toPixels(ClientWidth), Twips::toPixels(HeaderHeight - FrameTwips - MenuTwips));
     const QSize need = FittedLayout::fit(centralWidget(), laidOut);
     m_compactGrowth = Command1->geometry().bottom() + 1 - buttonsBottom;
     m_headerGrowth = need.height() - laidOut.height();
+    m_fittedWidth = need.width();
+    // The fitted size is the least: the window may grow, never shrink below what shows everything.
+    setMinimumSize(need.width(), clientHeightFor(CompactHeight) + menuBar()->sizeHint().height()
+                                     + statusBar()->sizeHint().height());
     resize(need.width(), height());
+}
+
+// A wider window widens the URL box, the progress frame with its bar and the header view; a
+// taller one than the header height gives the header view the rest. The buttons keep their
+// places from the left, Pause and Stop at the right edge as laid out.
+void Main::stretchControls()
+{
+    QWidget *client = centralWidget();
+    if (!client || m_fittedWidth == 0)
+        return;
+    const QSize given(std::max(client->width(), m_fittedWidth), 0);
+    FittedLayout::fit(client, QSize(Twips::toPixels(ClientWidth), Twips::toPixels(HeaderHeight - FrameTwips - MenuTwips)),
+                      given);
+    const int wider = std::max(0, client->width() - m_fittedWidth);
+    for (QPushButton *right : {Command2, Command3})
+        right->move(right->x() + wider, right->y());
+    const int headerBottom = clientHeightFor(HeaderHeight);
+    const int taller = std::max(0, client->height() - headerBottom);
+    if (taller > 0) {
+        Frame2->resize(Frame2->width(), Frame2->height() + taller);
+        txtHead->resize(txtHead->width(), txtHead->height() + taller);
+    }
+    // Below the compact window the header view is out of sight: the keys do not go there.
+    const bool headerShown = client->height() > Frame2->y() + txtHead->y();
+    txtHead->setFocusPolicy(headerShown ? Qt::StrongFocus : Qt::NoFocus);
+    if (!headerShown && txtHead->hasFocus())
+        focusNextChild();
 }
 
 void Main::buildMenus()
@@ -272,6 +324,7 @@ void Main::fitSavedLine()
 void Main::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
+    stretchControls();
     fitSavedLine();
 }
 
@@ -370,7 +423,9 @@ void Main::Command1_Click()
     if (!m_save) {
         m_save = new frmSave(fileName, m_services.files, m_services.messages, this);
         connect(m_save, &frmSave::chosen, this, &Main::onSaveChosen);
+        // The keys go to it at once, under any window manager.
         m_save->show();
+        m_save->activateWindow();
     } else {
         // Open already: its proposed path stays as it is.
         m_save->setFileName(fileName);
@@ -433,6 +488,9 @@ void Main::Command3_Click()
 
 void Main::cmdRun_Click()
 {
+    // Only the file of a download that completed, and matched its digest where one was expected.
+    if (m_transfer.state() != Transfer::State::Completed)
+        return;
     const QString path = m_transfer.target().SavePath;
     // The desktop may answer after the window is gone.
     ummmmm::ShellOpen(m_services.desktop, this, path, [window = QPointer<Main>(this), path] {
@@ -504,11 +562,36 @@ void Main::showWaiting()
 void Main::showStatus(const QString &text, const QString &more)
 {
     m_waitTick->stop();
+    m_connectingShown = false;
     lblStatus->setToolTip(more);
     lblStatus->setAccessibleDescription(more);
     Picture1->hide();
     lblStatus->show();
     lblStatus->setText(text);
+}
+
+QString Main::connectingText(const QString &host, int attempt)
+{
+    return tr("Connecting to %1\u2026 (attempt %2)").arg(host).arg(attempt);
+}
+
+// A wait's attempt, until its header arrives: the connection and the request may take up to the
+// stall limit, and the bar alone at 0 kB/s said nothing meanwhile.
+void Main::showConnecting(const QString &host, int attempt)
+{
+    showStatus(connectingText(host, attempt), m_transfer.retry().why);
+    m_connectingShown = true;
+}
+
+// An answer that ended the download shows in the header view with its figures, in place of
+// the last download's.
+void Main::showRefusedAnswer()
+{
+    const QByteArray &answer = m_transfer.answerHeader();
+    if (m_transfer.state() != Transfer::State::Failed || answer.isEmpty() || answer == m_transfer.counters().HeaderText)
+        return;
+    txtHead->setPlainText(QString::fromLatin1(answer));
+    m_timers.showAnswer();
 }
 
 void Main::showBar()
@@ -527,6 +610,10 @@ QString Main::partGoneText()
 // The transfer decides that it is complete; the window shows it in these steps, in this order.
 void Main::onStateChanged(Transfer::State state)
 {
+    // A failure, a stop or a new start leaves nothing for Run to open.
+    cmdRun->setEnabled(state == Transfer::State::Completed);
+    if (state != Transfer::State::Connecting && std::exchange(m_connectingShown, false) && state != Transfer::State::Waiting)
+        showBar();
     if (state == Transfer::State::Waiting) {
         Picture1->hide();
         lblStatus->show();

@@ -109,6 +109,7 @@ private:
     void showSavedPlace(const QString &path);
     void fitSavedLine();
     void fitTexts();
+    void stretchControls();
     int clientHeightFor(int twips) const;
     void Load();
     void Winsock_Close();
@@ -120,6 +121,9 @@ private:
     void showWaiting();
     void showStatus(const QString &text, const QString &more = QString());
     void showBar();
+    static QString connectingText(const QString &host, int attempt);
+    void showConnecting(const QString &host, int attempt);
+    void showRefusedAnswer();
     static QString partGoneText();
     void paintBar(int percent);
     void reportFailure(const QString &text, const QString &title);
@@ -138,6 +142,8 @@ private:
     QPointer<frmAbout> m_about;
     int m_compactGrowth = 0;  // pixels the buttons moved down to make room for taller texts
     int m_headerGrowth = 0;   // and the header view's bottom
+    int m_fittedWidth = 0;    // the client width that shows every text: the least it may have
+    bool m_connectingShown = false;  // the status line says that a wait's attempt connects
     QTimer *m_waitTick = nullptr;
     unsigned m_downloadsStarted = 0;  // tells a box's answer whether its download is still the one shown
 };

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QShowEvent>
 
 #include "dialogs/AccessibleDialog.h"
@@ -16,6 +15,7 @@
 #include "platform/gui/FittedLayout.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/Twips.h"
+#include "platform/gui/WindowPlacement.h"
 
 frmExist::frmExist(frmSave &owner, Messages &messages)
     : QWidget(&owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint
@@ -92,23 +92,8 @@ void frmExist::setOwnerMnemonics(bool on)
 
 void frmExist::showEvent(QShowEvent *event)
 {
-    if (!event->spontaneous()) {
-        QRect place(QPoint(), size());
-        place.moveCenter(m_owner.geometry().center());
-        // Whole on the screen even when the owner stands at its edge. Its frame is not known
-        // before it is shown; the owner's, of the same kind, stands in for it.
-        const QRect ownerOuter = m_owner.frameGeometry(), ownerInner = m_owner.geometry();
-        QRect outer = place.marginsAdded(QMargins(ownerInner.left() - ownerOuter.left(),
-                                                  ownerInner.top() - ownerOuter.top(),
-                                                  ownerOuter.right() - ownerInner.right(),
-                                                  ownerOuter.bottom() - ownerInner.bottom()));
-        if (const QScreen *screen = m_owner.screen()) {
-            const QRect room = screen->availableGeometry();
-            outer.moveLeft(std::max(room.left(), std::min(outer.left(), room.right() + 1 - outer.width())));
-            outer.moveTop(std::max(room.top(), std::min(outer.top(), room.bottom() + 1 - outer.height())));
-        }
-        move(outer.topLeft());
-    }
+    if (!event->spontaneous())
+        WindowPlacement::centreOver(*this, m_owner);
     QWidget::showEvent(event);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include "dialogs/AccessibleDialog.h"
 #include "dialogs/FileHelpers.h"
 #include "dialogs/FolderIcons.h"
+#include "dialogs/PathBox.h"
 #include "dialogs/SavePath.h"
 #include "dialogs/SaveProposal.h"
 #include "dialogs/frmExist.h"
@@ -27,6 +29,7 @@
 #include "platform/gui/FittedLayout.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/Twips.h"
+#include "platform/gui/WindowPlacement.h"
 
 namespace {
 
@@ -119,7 +122,7 @@ frmSave::frmSave(const QString &fileName, FileService &files, Messages &messages
     File1->setObjectName(QStringLiteral("File1"));
     Twips::place(File1, 120, 2880, 3615, 1065);
 
-    FilePath = new QLineEdit(this);
+    FilePath = m_pathBox = new PathBox(this);
     FilePath->setObjectName(QStringLiteral("FilePath"));
     Twips::place(FilePath, 120, 4200, 3615, 285);
 
@@ -275,7 +278,7 @@ QString frmSave::proposedPath() const
 void frmSave::Load()
 {
     m_savePath = proposedPath();
-    FilePath->setText(m_savePath);
+    m_pathBox->showPath(m_savePath);
 }
 
 void frmSave::Drive1_Change()
@@ -304,7 +307,7 @@ void frmSave::Drive1_Change()
 void frmSave::Dir1_Change()
 {
     m_savePath = proposedPath();
-    FilePath->setText(m_savePath);
+    m_pathBox->showPath(m_savePath);
     File1->clear();
     File1->addItems(QDir(m_folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase));
 }
@@ -313,7 +316,7 @@ void frmSave::File1_Click(QListWidgetItem *item)
 {
     if (!item)
         return;
-    FilePath->setText(m_folder + Separator + item->text());
+    m_pathBox->showPath(m_folder + Separator + item->text());
 }
 
 void frmSave::Command1_Click()
@@ -373,6 +376,13 @@ void frmSave::Command2_Click()
 frmExist *frmSave::prompt() const
 {
     return m_prompt && m_prompt->isVisible() ? m_prompt.data() : nullptr;
+}
+
+void frmSave::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous() && parentWidget())
+        WindowPlacement::centreOver(*this, *parentWidget()->window());
+    QWidget::showEvent(event);
 }
 
 void frmSave::closeEvent(QCloseEvent *event)

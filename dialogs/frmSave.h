@@ -9,6 +9,7 @@
 class CommandButton;
 class FolderIcons;
 class FolderTreeFilter;
+class PathBox;
 class QComboBox;
 class QFileSystemModel;
 class QLabel;
@@ -72,6 +73,8 @@ signals:
     void chosen(const QString &path, Transfer::Mode mode);
 
 protected:
+    // Over the main window, where the window manager places nothing of its own.
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     // A press, a turn of the wheel or a key in the folder tree: the user moves the view now.
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -93,4 +96,5 @@ private:
     QString m_folder;
     bool m_followFolder = true;  // the tree keeps the proposed folder in view while folders load
     QPointer<frmExist> m_prompt;
+    PathBox *m_pathBox = nullptr;  // FilePath
 };

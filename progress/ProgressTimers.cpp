@@ -160,6 +160,24 @@ QList<ProgressTexts> ProgressTimers::widestTexts()
     };
 }
 
+void ProgressTimers::showAnswer()
+{
+    const TransferCounters &c = m_transfer.counters();
+    const bool taken = !c.HeaderText.isEmpty();
+    m_shownPos = -1;
+    if (taken && phase() != Phase::None) {
+        showSizes(phase());
+    } else {
+        // An answer that ended the download: what is known of the file, and nothing more.
+        m_texts.size = c.SizeKnown ? PROBas::FormatSize(c.TotalSize) : QString();
+        m_texts.received = PROBas::FormatSize(std::max<qint64>(0, m_transfer.stored()));
+    }
+    m_texts.speed = speedText(m_transfer.currentSpeed());
+    m_texts.remaining = QStringLiteral("--:--:--");
+    m_texts.elapsed = FormatElapsed(m_clock.ElapsedHours, m_clock.ElapsedMinutes, m_clock.ElapsedSeconds);
+    emit textsChanged();
+}
+
 void ProgressTimers::restartClock()
 {
     m_clock = ElapsedClock();
@@ -173,6 +191,7 @@ void ProgressTimers::finish()
     if (m_transfer.counters().SizeKnown)
         showSizes(Phase::Known);
     m_texts.speed = speedText(0);
+    m_texts.remaining = ConvertTime(0);
     m_texts.elapsed = FormatElapsed(m_clock.ElapsedHours, m_clock.ElapsedMinutes, m_clock.ElapsedSeconds);
     emit textsChanged();
 }

@@ -54,10 +54,13 @@ public:
     // The widest texts each label may show, in the language and the locale in use.
     static QList<ProgressTexts> widestTexts();
 
+    // An answer's header arrived, one taken or one that ended the download: every label shows
+    // its figures from now on, none of an earlier download's stays beside them.
+    void showAnswer();
     // A new download's clock starts at 00:00:00.
     void restartClock();
-    // The completed download's last figures: its sizes and percent, speed 0 and the clock
-    // as it stands. The ticks sleep until the next download.
+    // The completed download's last figures: its sizes and percent, speed 0, nothing remaining
+    // and the clock as it stands. The ticks sleep until the next download.
     void finish();
     // The bar back at 0 percent.
     void reset();

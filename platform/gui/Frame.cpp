@@ -1,9 +1,56 @@
 #include "platform/gui/Frame.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
 #include <QPaintEvent>
+#include <QPointer>
+#include <QShortcutEvent>
 #include <QPainter>
 #include <QStyleOptionGroupBox>
 #include <QStylePainter>
+
+namespace {
+
+bool menuHasMnemonic(const QWidget &window, const QKeySequence &key)
+{
+    for (const QMenuBar *bar : window.findChildren<QMenuBar *>()) {
+        for (const QAction *action : bar->actions()) {
+            if (action->isVisible() && QKeySequence::mnemonic(action->text()) == key)
+                return true;
+        }
+    }
+    return false;
+}
+
+}
+
+bool Frame::event(QEvent *event)
+{
+    if (event->type() == QEvent::Shortcut) {
+        const auto *shortcut = static_cast<QShortcutEvent *>(event);
+        if (shortcut->isAmbiguous() && menuHasMnemonic(*window(), shortcut->key())) {
+            releaseShortcut(shortcut->shortcutId());
+            // The same key once more, after this one is over: now it is the menu's alone.
+            const QKeyCombination combination = shortcut->key()[0];
+            QMetaObject::invokeMethod(
+                this,
+                [frame = QPointer<Frame>(this), combination] {
+                    if (!frame)
+                        return;
+                    QWidget *target = QApplication::focusWidget();
+                    if (!target || target->window() != frame->window())
+                        target = frame->window();
+                    QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+                    QApplication::sendEvent(target, &press);
+                },
+                Qt::QueuedConnection);
+            return true;
+        }
+    }
+    return QGroupBox::event(event);
+}
 
 void Frame::paintEvent(QPaintEvent *event)
 {

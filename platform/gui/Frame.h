@@ -14,6 +14,10 @@ public:
     using QGroupBox::QGroupBox;
 
 protected:
+    // The caption's letter, where a menu of the window has it too, is the menu's: the key opens
+    // the menu at the first press, as on the desktop the windows were laid out for, and not
+    // at every other one.
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void changeEvent(QEvent *event) override;
 

@@ -196,13 +196,17 @@ void TestDesktopReport::notifiesOnlyWhileTheUserIsAway()
 void TestDesktopReport::openOpensTheFileAsRunDoes_data()
 {
     QTest::addColumn<bool>("opens");  // whether the desktop has a program for the file
-    QTest::newRow("a program opens it") << true;
-    QTest::newRow("no program opens it") << false;
+    QTest::addColumn<bool>("failedSince");  // another download of the window failed before Open
+    QTest::newRow("a program opens it") << true << false;
+    QTest::newRow("no program opens it") << false << false;
+    // Run is disabled then, and Open follows it: the file named is not the window's to open.
+    QTest::newRow("a download failed since") << true << true;
 }
 
 void TestDesktopReport::openOpensTheFileAsRunDoes()
 {
     QFETCH(bool, opens);
+    QFETCH(bool, failedSince);
     m_services->desktop.opens = opens;
     Main main(m_services->services());
     main.show();
@@ -212,6 +216,17 @@ void TestDesktopReport::openOpensTheFileAsRunDoes()
     m_connection->deliver(header(Body.size()) + Body);
     QCOMPARE(main.transfer().state(), Transfer::State::Completed);
     QTRY_COMPARE_WITH_TIMEOUT(m_daemon->calls.size(), 1, 20000);
+    if (failedSince) {
+        setUserAway(main, false);
+        startDownload(main, QStringLiteral("http://files.example/gone.bin"), m_dir->filePath(QStringLiteral("gone.bin")));
+        m_connection->deliver("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+        QCOMPARE(main.transfer().state(), Transfer::State::Failed);
+        QVERIFY(!main.cmdRun->isEnabled());
+        m_daemon->emitActionInvoked(m_daemon->calls.at(0).id, QStringLiteral("open"));
+        QCOMPARE(notificationsSent().size(), 1);
+        QVERIFY(m_services->desktop.opened.isEmpty());
+        return;
+    }
 
     m_daemon->emitActionInvoked(m_daemon->calls.at(0).id, QStringLiteral("open"));
     QTRY_COMPARE_WITH_TIMEOUT(m_services->desktop.opened.size(), 1, 20000);

@@ -225,16 +225,32 @@ void TestRetryWindow::whileWaiting()
         QCOMPARE(m_connection->connects, connects + 1);
     }
     QVERIFY(m_connection->sent.last().contains("\r\nRange: bytes=400-\r\nIf-Range: \"v1\"\r\n"));
-    QVERIFY(main.Picture1->isVisible());
-    QVERIFY(!main.lblStatus->isVisible());
+    // Until the header arrives, the status line says what the attempt is doing, also to a screen
+    // reader; the user's own Continue shows the bar at once.
+    if (then == QLatin1String("pause")) {
+        QVERIFY(main.Picture1->isVisible());
+        QVERIFY(!main.lblStatus->isVisible());
+    } else {
+        QCOMPARE(main.lblStatus->text(), QStringLiteral("Connecting to h\u2026 (attempt 2)"));
+        QVERIFY(main.lblStatus->isVisible());
+        QVERIFY(!main.Picture1->isVisible());
+        QCOMPARE(status->text(QAccessible::Name), main.lblStatus->text());
+    }
     if (then == QLatin1String("busy")) {
         m_connection->deliver("HTTP/1.1 503 Service Unavailable\r\nRetry-After: 30\r\nContent-Length: 0\r\n\r\n");
         QCOMPARE(main.lblStatus->text(), QStringLiteral("Server busy (503): trying again in 30 s (attempt 3)"));
         m_clock->advance(30);
         QCOMPARE(m_connection->connects, connects + 2);
+        QCOMPARE(main.lblStatus->text(), QStringLiteral("Connecting to h\u2026 (attempt 3)"));
     }
     m_connection->deliver("HTTP/1.1 206 Partial Content\r\nETag: \"v1\"\r\nContent-Range: bytes 400-999/1000\r\n"
-                          "Content-Length: 600\r\n\r\n" + Body.mid(400));
+                          "Content-Length: 600");
+    // Half a header is no answer yet.
+    QVERIFY(main.lblStatus->text().startsWith(QLatin1String("Connecting")) || then == QLatin1String("pause"));
+    m_connection->deliver("\r\n\r\n");
+    QVERIFY(main.Picture1->isVisible());
+    QVERIFY(!main.lblStatus->isVisible());
+    m_connection->deliver(Body.mid(400));
     QCOMPARE(main.lblStatus->text(), QStringLiteral("Download Completed"));
     QCOMPARE(m_files->files.value(Path), Body);
     QVERIFY(m_services->messages.log.isEmpty());
