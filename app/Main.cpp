@@ -583,15 +583,13 @@ void Main::showConnecting(const QString &host, int attempt)
     m_connectingShown = true;
 }
 
-// An answer that ended the download shows in the header view with its figures, in place of
-// the last download's.
+// An answer that ended the download shows in the header view, in place of the last download's.
 void Main::showRefusedAnswer()
 {
     const QByteArray &answer = m_transfer.answerHeader();
     if (m_transfer.state() != Transfer::State::Failed || answer.isEmpty() || answer == m_transfer.counters().HeaderText)
         return;
     txtHead->setPlainText(QString::fromLatin1(answer));
-    m_timers.showAnswer();
 }
 
 void Main::showBar()
@@ -614,6 +612,8 @@ void Main::onStateChanged(Transfer::State state)
     cmdRun->setEnabled(state == Transfer::State::Completed);
     if (state != Transfer::State::Connecting && std::exchange(m_connectingShown, false) && state != Transfer::State::Waiting)
         showBar();
+    if (state == Transfer::State::Failed)
+        m_timers.showFailed();
     if (state == Transfer::State::Waiting) {
         Picture1->hide();
         lblStatus->show();

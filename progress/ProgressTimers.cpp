@@ -162,17 +162,28 @@ QList<ProgressTexts> ProgressTimers::widestTexts()
 
 void ProgressTimers::showAnswer()
 {
+    showFigures(m_transfer.currentSpeed());
+}
+
+void ProgressTimers::showFailed()
+{
+    tmrUpdateProgress.stop();
+    tmrTimeLeft.stop();
+    showFigures(0);
+}
+
+void ProgressTimers::showFigures(double speed)
+{
     const TransferCounters &c = m_transfer.counters();
-    const bool taken = !c.HeaderText.isEmpty();
     m_shownPos = -1;
-    if (taken && phase() != Phase::None) {
-        showSizes(phase());
+    if (!c.HeaderText.isEmpty() && c.ReceivedPos > 0) {
+        showSizes(c.SizeKnown ? Phase::Known : Phase::Unknown);
     } else {
-        // An answer that ended the download: what is known of the file, and nothing more.
+        // No answer taken: what is known of the file, and nothing more.
         m_texts.size = c.SizeKnown ? PROBas::FormatSize(c.TotalSize) : QString();
         m_texts.received = PROBas::FormatSize(std::max<qint64>(0, m_transfer.stored()));
     }
-    m_texts.speed = speedText(m_transfer.currentSpeed());
+    m_texts.speed = speedText(speed);
     m_texts.remaining = QStringLiteral("--:--:--");
     m_texts.elapsed = FormatElapsed(m_clock.ElapsedHours, m_clock.ElapsedMinutes, m_clock.ElapsedSeconds);
     emit textsChanged();

@@ -57,6 +57,9 @@ public:
     // An answer's header arrived, one taken or one that ended the download: every label shows
     // its figures from now on, none of an earlier download's stays beside them.
     void showAnswer();
+    // The download failed: its sizes as they stand, speed 0 and no time remaining. The ticks
+    // sleep until the next download.
+    void showFailed();
     // A new download's clock starts at 00:00:00.
     void restartClock();
     // The completed download's last figures: its sizes and percent, speed 0, nothing remaining
@@ -77,6 +80,7 @@ private:
     Phase phase() const;
     void showSizes(Phase phase);
     void setPercent(int percent);
+    void showFigures(double speed);
     // The display's frame, which the sizes and the bar are shown at the pace of.
     static int frameMs();
 

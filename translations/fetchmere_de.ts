@@ -475,6 +475,10 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
         <source>%1 (The answer came through the proxy %2, from %3.)</source>
         <translation>%1 (Die Antwort kam über den Proxy %2, aus %3.)</translation>
     </message>
+    <message>
+        <source>Connecting to %1… (attempt %2)</source>
+        <translation>Verbindung zu %1 wird hergestellt… (Versuch %2)</translation>
+    </message>
 </context>
 <context>
     <name>PROBas</name>

@@ -475,6 +475,10 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
         <source>%1 (The answer came through the proxy %2, from %3.)</source>
         <translation>%1 (La réponse est passée par le proxy %2, d’après %3.)</translation>
     </message>
+    <message>
+        <source>Connecting to %1… (attempt %2)</source>
+        <translation>Connexion à %1… (tentative %2)</translation>
+    </message>
 </context>
 <context>
     <name>PROBas</name>

@@ -237,8 +237,8 @@ void TestWebAddresses::showHeaderListsEveryHop()
     if (completes)
         QVERIFY2(shown.endsWith(QStringLiteral("HTTP/1.1 200 OK\nContent-Type: application/octet-stream\nContent-Length: 8")),
                  qPrintable(shown));
-    else
-        QCOMPARE(shown, expected);
+    else  // and the answer that was refused, which says why
+        QCOMPARE(shown, expected + QStringLiteral("HTTP/1.1 302 Found\nLocation: ftp://h/f"));
 }
 
 QTEST_MAIN(TestWebAddresses)
