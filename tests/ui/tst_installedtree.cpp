@@ -33,10 +33,13 @@ QProcessEnvironment plainEnvironment()
     return environment;
 }
 
-Run run(const QString &program, const QStringList &arguments)
+Run run(const QString &program, const QStringList &arguments, const QString &destination = {})
 {
     QProcess process;
-    process.setProcessEnvironment(plainEnvironment());
+    QProcessEnvironment environment = plainEnvironment();
+    if (!destination.isEmpty())
+        environment.insert(QStringLiteral("DESTDIR"), destination);
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     Run result;
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit) {
@@ -126,7 +129,7 @@ private slots:
     void buildDependsAreWhatSetupInstallsToBuild();
 
 private:
-    QString installed(const QString &path) const { return m_prefix.filePath(path); }
+    QString installed(const QString &path) const { return m_root.filePath(QStringLiteral("usr/") + path); }
     QString desktopEntry() const
     {
         return installed(QStringLiteral("share/applications/") + AppIdentity::desktopId() + QStringLiteral(".desktop"));
@@ -138,16 +141,18 @@ private:
     QString manualPage() const { return installed(QStringLiteral("share/man/man1/fetchmere.1")); }
     QString newestRelease() const;
 
-    QTemporaryDir m_prefix;
+    QTemporaryDir m_root;
 };
 
 void TestInstalledTree::initTestCase()
 {
-    QVERIFY(m_prefix.isValid());
+    QVERIFY(m_root.isValid());
     // CTest names both; run by hand, the build holding this test and the cmake on PATH.
     const QString cmake = qEnvironmentVariable("FETCHMERE_CMAKE", QStringLiteral("cmake"));
     const QString build = qEnvironmentVariable("FETCHMERE_BUILD_DIR", QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
-    const Run install = run(cmake, {QStringLiteral("--install"), build, QStringLiteral("--prefix"), m_prefix.path()});
+    // Under a root of its own, as a package build installs: files bound for /etc land there too.
+    const Run install = run(cmake, {QStringLiteral("--install"), build, QStringLiteral("--prefix"), QStringLiteral("/usr")},
+                            m_root.path());
     QVERIFY2(install.exitCode == 0, qPrintable(describe(install)));
 }
 
