@@ -1,0 +1,87 @@
+#include "transfer/ConnectionGrowth.h"
+
+#include <algorithm>
+#include <utility>
+
+ConnectionGrowth::ConnectionGrowth(const Limits &limits)
+    : m_limits(limits)
+    , m_ceiling(std::max(1, limits.maximum))
+{
+}
+
+ConnectionGrowth::ConnectionGrowth()
+    : ConnectionGrowth(Limits())
+{
+}
+
+void ConnectionGrowth::measured(double now, qint64 storedTotal)
+{
+    if (m_firstSample < 0)
+        m_firstSample = now;
+    m_samples.emplace_back(now, storedTotal);
+    // Two windows are kept: the one before the last addition is judged against the one after it.
+    while (m_samples.size() > 2 && m_samples[1].first < now - 3 * m_limits.window)
+        m_samples.pop_front();
+}
+
+double ConnectionGrowth::rate(double from, double to) const
+{
+    if (m_samples.empty() || m_samples.front().first > from + 1e-9 || to - from <= 0)
+        return -1;
+    // The last sample at or before each end.
+    auto at = [this](double t) {
+        qint64 bytes = m_samples.front().second;
+        for (const auto &[when, stored] : m_samples) {
+            if (when > t + 1e-9)
+                break;
+            bytes = stored;
+        }
+        return bytes;
+    };
+    return double(at(to) - at(from)) / (to - from);
+}
+
+bool ConnectionGrowth::worthAnother(double now, int open, qint64 rest)
+{
+    if (m_stopped)
+        return false;
+    // Each connection gets a whole window to show what it does before the next is weighed.
+    const double settled = std::max(m_firstSample, m_lastAdded);
+    if (settled < 0 || now - settled < m_limits.window)
+        return false;
+    const double current = rate(now - m_limits.window, now);
+    if (m_rateBeforeLast > 0) {
+        if (current < m_rateBeforeLast * (1 + m_limits.clearGain)) {
+            // The last one did not help: the server does not shape each stream, or the line is
+            // full. It goes again, and no other follows.
+            m_stopped = true;
+            m_superfluous = true;
+            return false;
+        }
+        m_rateBeforeLast = -1;
+    }
+    if (open >= m_ceiling || now < m_noneBefore || rest < m_limits.smallestRest || current <= 0)
+        return false;
+    return double(rest) / current > m_limits.smallestRestSeconds;
+}
+
+bool ConnectionGrowth::takeSuperfluous()
+{
+    return std::exchange(m_superfluous, false);
+}
+
+void ConnectionGrowth::added(double now)
+{
+    m_rateBeforeLast = rate(now - m_limits.window, now);
+    m_lastAdded = now;
+}
+
+void ConnectionGrowth::refused(double now, int open, double retryAfter)
+{
+    // A server that says when to come back may take another then; one that only refuses has
+    // shown how many it allows.
+    if (retryAfter > 0)
+        m_noneBefore = std::max(m_noneBefore, now + retryAfter);
+    else
+        m_ceiling = std::clamp(open, 1, m_ceiling);
+}

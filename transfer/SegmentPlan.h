@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+
+#include <QMap>
+
+#include "transfer/StoredRanges.h"
+
+// Who fetches which part of one file over several connections. Each connection fetches one range
+// at a time from its front; a connection given work takes the largest gap nobody fetches, else the
+// back half of the largest range another still fetches (whose end then moves back): a download
+// never ends waiting on one slow connection, and no byte is fetched by two.
+class SegmentPlan
+{
+public:
+    using Range = StoredRanges::Range;
+
+    // smallestPiece: a range is split only where each half keeps at least this much.
+    SegmentPlan(qint64 length, const StoredRanges &stored, qint64 smallestPiece = 1024 * 1024);
+
+    // The range the connection fetches next, or absent when nothing is left worth taking.
+    // A connection that fetched before gives up what it had left.
+    std::optional<Range> assign(int connection);
+    // The connection stored bytes at its front; what reaches past its end (moved back by another's
+    // assignment meanwhile) is not its own: the bytes it may keep are returned.
+    qint64 store(int connection, qint64 bytes);
+    // The connection ends (failed, paused, stopped): what it had left is free for others.
+    void release(int connection);
+
+    bool fetching(int connection) const { return m_fetching.contains(connection); }
+    // Where the connection's next byte belongs, and where it must stop.
+    qint64 frontOf(int connection) const { return m_fetching.value(connection).begin; }
+    qint64 endOf(int connection) const { return m_fetching.value(connection).end; }
+    int connections() const { return int(m_fetching.size()); }
+
+    const StoredRanges &stored() const { return m_stored; }
+    qint64 length() const { return m_length; }
+    bool complete() const { return m_stored.complete(m_length); }
+
+private:
+    // The gaps of the file that no connection fetches.
+    QList<Range> unclaimed() const;
+
+    qint64 m_length;
+    qint64 m_smallestPiece;
+    StoredRanges m_stored;
+    QMap<int, Range> m_fetching;  // each connection's rest: [front, end)
+};
