@@ -95,7 +95,8 @@ QByteArray HostField(const ummmmm::DownloadTarget &target)
     return field;
 }
 
-QByteArray Compose(const ummmmm::DownloadTarget &target, QByteArrayView ifRange, Form form)
+QByteArray Compose(const ummmmm::DownloadTarget &target, QByteArrayView ifRange, Form form,
+                   const LinkLines &link)
 {
     QByteArray r;
     const QByteArray requested = form == Form::Absolute ? wireText(target.FullURL) : OriginForm(target.FullURL);
@@ -111,7 +112,9 @@ QByteArray Compose(const ummmmm::DownloadTarget &target, QByteArrayView ifRange,
         }
     }
     r += "User-Agent: Quorvel Software Downloader\r\n";
-    r += "Referer: " + wireText(target.HostName) + "\r\n";
+    r += "Referer: " + (isLineValue(link.referer) ? link.referer : wireText(target.HostName)) + "\r\n";
+    if (isLineValue(link.cookie))
+        r += "Cookie: " + link.cookie + "\r\n";
     r += "Connection: keep-alive\r\n";
     r += "\r\n";
     return r;

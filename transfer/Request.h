@@ -18,11 +18,19 @@ enum class Form {
     Absolute,  // the whole URL: to a plain http proxy, which reads from it where to go
 };
 
+// What a link handed by a browser adds to a request for it (BrowserLink decides when): the page
+// it was on as the Referer, in place of the host, and the browser's cookies for it.
+struct LinkLines
+{
+    QByteArray referer;
+    QByteArray cookie;
+};
+
 // The whole HTTP/1.1 request for the target: request line, Host, Accept, Range when resuming
 // (followed by If-Range when a validator of the existing part is given), User-Agent, Referer,
-// Connection and the empty line, each ended by CR LF.
+// Cookie when the link brought one, Connection and the empty line, each ended by CR LF.
 QByteArray Compose(const ummmmm::DownloadTarget &target, QByteArrayView ifRange = {},
-                   Form form = Form::Origin);
+                   Form form = Form::Origin, const LinkLines &link = {});
 
 // The Host field's value for the target's URL: the host in ASCII (IDNA) form, an IPv6 address in
 // brackets, and the port unless it is the scheme's own.

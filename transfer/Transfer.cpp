@@ -480,8 +480,9 @@ void Transfer::onConnected()
     // A plain http proxy forwards the request and learns from the whole URL where to; a server,
     // also one at the end of a proxy's tunnel, is asked for the path alone.
     const bool forwarded = !TypedUrl::IsSecure(m_hop.FullURL) && m_connection.proxyReadsRequests();
-    m_connection.SendData(Request::Compose(m_hop, ifRange, forwarded ? Request::Form::Absolute
-                                                                     : Request::Form::Origin));
+    m_connection.SendData(Request::Compose(m_hop, ifRange,
+                                           forwarded ? Request::Form::Absolute : Request::Form::Origin,
+                                           m_browserLink.linesFor(m_hop.FullURL)));
     m_counters.StartTime = m_clock.seconds();
     m_exchange.requestSentAt = m_exchange.lastArrivalAt = m_counters.StartTime;
     m_rate.restart(m_counters.StartTime);

@@ -14,6 +14,7 @@
 #include "platform/FileService.h"
 #include "platform/NetworkReachability.h"
 #include "platform/TokenBucket.h"
+#include "transfer/BrowserLink.h"
 #include "transfer/ChunkedBody.h"
 #include "transfer/DownloadDigests.h"
 #include "transfer/DownloadTarget.h"
@@ -122,6 +123,9 @@ public:
     // Where the desktop says whether the network is up: a wait while it is down counts no
     // attempt and ends as soon as it is back. None: only the timer counts.
     void setReachability(NetworkReachability *reachability);
+    // What the browser handed with the link the next start() downloads: each request to the
+    // link's origin carries its referrer and cookies, no other request does. Empty: none.
+    void setBrowserLink(const BrowserLink &link) { m_browserLink = link; }
 
     // The most bytes a second the download reads, across its connections; 0 for no limit. Takes
     // effect at once, also while it runs, and holds across pauses, waits and later downloads. A
@@ -275,6 +279,7 @@ private:
     ummmmm::DownloadTarget m_target;
     // The target as the current connection asks for it: the URL after the redirects followed.
     ummmmm::DownloadTarget m_hop;
+    BrowserLink m_browserLink;
     int m_hopsFollowed = 0;
     QByteArray m_hopHeaders;  // the header of each redirect followed, each ended by an empty line
     QByteArray m_answerHeader;
