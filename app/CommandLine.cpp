@@ -40,6 +40,11 @@ CommandLine CommandLine::parse(const QStringList &arguments)
                   "set in File > Limit Speed."),
         QStringLiteral("rate"));
     parser.addOption(limitRate);
+    const QCommandLineOption fromBrowser(
+        QStringLiteral("from-browser"),
+        Texts::tr("Takes the link the browser extension hands over on standard input (its URL, "
+                  "referrer, file name and cookies), as fetchmere-browser-host starts the program."));
+    parser.addOption(fromBrowser);
     parser.addPositionalArgument(
         QStringLiteral("url"),
         Texts::tr("The file to download: put in the URL box, then asked where to save it. A partial "
@@ -68,6 +73,10 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         reason = parser.errorText();
     else if (parser.positionalArguments().size() > 1)
         reason = Texts::tr("Only one URL can be given; %1 were.").arg(parser.positionalArguments().size());
+    else if (parser.isSet(fromBrowser) && !parser.positionalArguments().isEmpty())
+        reason = Texts::tr("--from-browser takes its URL from standard input, not from the command line.");
+    else if (parser.isSet(fromBrowser) && parser.isSet(checksum))
+        reason = Texts::tr("--checksum cannot be given with --from-browser.");
     else if (parser.isSet(checksum) && parser.positionalArguments().isEmpty())
         reason = Texts::tr("--checksum needs the URL of the file it is for.");
     ExpectedDigest::Parsed given;
@@ -91,6 +100,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         result.m_url = parser.positionalArguments().constFirst();
     result.m_checksum = given.digest;
     result.m_limitRate = rate.bytesPerSecond;
+    result.m_fromBrowser = parser.isSet(fromBrowser);
     return result;
 }
 

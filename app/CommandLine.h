@@ -25,6 +25,8 @@ public:
     // The most bytes a second this window's downloads read (--limit-rate RATE, 0 for none); none
     // when not given, and the settings' default holds.
     std::optional<qint64> limitRate() const { return m_limitRate; }
+    // --from-browser: the link comes on standard input, as the browser host hands it over.
+    bool fromBrowser() const { return m_fromBrowser; }
 
     // For every action but Start: what goes to standard output and to standard error, and the
     // exit code the program ends with.
@@ -40,6 +42,7 @@ private:
     QString m_url;
     std::optional<Digest> m_checksum;
     std::optional<qint64> m_limitRate;
+    bool m_fromBrowser = false;
     QString m_output;
     QString m_error;
 };

@@ -418,8 +418,11 @@ void Main::Command1_Click()
     // The box keeps what was typed; the transfer gets the URL it stands for.
     m_url = reading.requestUrl;
     m_expectedDigests = expected.digests;
+    m_urlHandedOver = !m_handover.url.isEmpty() && url == m_handover.url;
     // The fragment is not part of the file's name: it is never asked for.
-    const QString fileName = SaveProposal::fileName(url.left(url.indexOf(QLatin1Char('#'))));
+    const QString fileName = m_urlHandedOver && !m_handover.fileName.isEmpty()
+                                 ? m_handover.fileName
+                                 : SaveProposal::fileName(url.left(url.indexOf(QLatin1Char('#'))));
     if (!m_save) {
         m_save = new frmSave(fileName, m_services.files, m_services.messages, this);
         connect(m_save, &frmSave::chosen, this, &Main::onSaveChosen);
@@ -441,6 +444,8 @@ void Main::onSaveChosen(const QString &path, Transfer::Mode mode)
     // The engine ends a transfer still connected or paused first: none of its bytes reach the new file.
     // Counted before: a failure that start() already reports belongs to the new download.
     ++m_downloadsStarted;
+    m_transfer.setBrowserLink(m_urlHandedOver ? BrowserLink(m_handover.url, m_handover.referrer, m_handover.cookie)
+                                              : BrowserLink());
     if (!m_transfer.start(m_url, path, mode, m_expectedDigests)) {
         --m_downloadsStarted;
         return;
@@ -680,12 +685,21 @@ bool Main::continuePart(const QString &path)
         m_expectedDigests.append(*m_givenDigest);
     showBar();
     ++m_downloadsStarted;
+    // A part from an earlier run has its address, not the browser's cookies.
+    m_transfer.setBrowserLink(BrowserLink());
     return m_transfer.start(m_url, path, Transfer::Mode::Resume, m_expectedDigests);
 }
 
 void Main::limitSpeed(qint64 bytesPerSecond)
 {
     m_transfer.setSpeedLimit(bytesPerSecond);
+}
+
+void Main::takeBrowserLink(const BrowserHandover &handover)
+{
+    m_handover = handover;
+    Text1->setText(handover.url);
+    Command1_Click();
 }
 
 void Main::expectDigest(const QString &url, const Digest &digest)

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "app/BrowserHandover.h"
 #include "app/Services.h"
 #include "progress/ProgressTimers.h"
 #include "transfer/Transfer.h"
@@ -96,6 +97,10 @@ public:
     // Continues the partial file at the path from the address it keeps, as Resume does, without
     // the save dialog; refused with a message (false) when it keeps none or is complete.
     bool continuePart(const QString &path);
+    // A link handed over by the browser: put in the URL box and downloaded as Download does,
+    // with the browser's name for the file proposed, and its referrer and cookies sent to the
+    // link's origin while the box holds that URL.
+    void takeBrowserLink(const BrowserHandover &handover);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -134,6 +139,8 @@ private:
     Transfer m_transfer;
     ProgressTimers m_timers;
     QString m_url;  // the URL that Download took, started once a path is chosen
+    BrowserHandover m_handover;  // the browser's last link, in memory only
+    bool m_urlHandedOver = false;  // m_url is the handover's: its name, referrer and cookies go with it
     QList<Digest> m_expectedDigests;  // what the file at m_url must hash to
     QString m_givenDigestUrl;
     std::optional<Digest> m_givenDigest;

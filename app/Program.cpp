@@ -1,7 +1,14 @@
+#include <cstdio>
+#include <optional>
+
+#include <unistd.h>
+
 #include <QApplication>
+#include <QFile>
 #include <QLineEdit>
 
 #include "app/AppIdentity.h"
+#include "app/BrowserHandover.h"
 #include "app/CommandLine.h"
 #include "app/Main.h"
 #include "app/SystemServices.h"
@@ -19,6 +26,23 @@ QStringList argumentsOf(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     return arguments;
+}
+
+// The handover on standard input, and one byte more when it is longer than any taken.
+QByteArray readHandover()
+{
+    QFile in;
+    if (!in.open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return {};
+    QByteArray bytes;
+    char block[4096];
+    while (bytes.size() <= BrowserHandover::LongestMessage) {
+        const qint64 got = in.read(block, sizeof block);
+        if (got <= 0)
+            break;
+        bytes.append(block, got);
+    }
+    return bytes;
 }
 
 }
@@ -50,13 +74,26 @@ int main(int argc, char *argv[])
         line.answer();
         return line.exitCode();
     }
+    std::optional<BrowserHandover> handed;
+    if (line.fromBrowser()) {
+        // Read before any window shows: a refused handover opens none.
+        const BrowserHandover::Parsed parsed = BrowserHandover::parse(readHandover());
+        if (!parsed.handover) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::arguments().constFirst()),
+                         qPrintable(parsed.refusal));
+            return 2;
+        }
+        handed = parsed.handover;
+    }
     QGuiApplication::setDesktopFileName(AppIdentity::desktopId());
     SystemServices system;
     Main window(system.services());
     if (const std::optional<qint64> rate = line.limitRate())
         window.limitSpeed(*rate);
     window.show();
-    if (!line.url().isEmpty()) {
+    if (handed) {
+        window.takeBrowserLink(*handed);
+    } else if (!line.url().isEmpty()) {
         if (const std::optional<Digest> checksum = line.checksum())
             window.expectDigest(line.url(), *checksum);
         // A part that a download left behind continues from where it came from.

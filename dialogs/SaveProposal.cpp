@@ -1,5 +1,7 @@
 #include "dialogs/SaveProposal.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -47,6 +49,14 @@ QString shortened(const QString &name)
     return stem + extension;
 }
 
+// Marks that reorder how text is shown ("gpj.exe" read as "exe.jpg"): none belongs in a name.
+bool isDirectionMark(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x061c || u == 0x200e || u == 0x200f || (u >= 0x202a && u <= 0x202e)
+           || (u >= 0x2066 && u <= 0x2069);
+}
+
 }
 
 QString folder()
@@ -80,6 +90,20 @@ QString fileName(const QString &url)
     if (usable(segment))
         return shortened(segment);
     return QStringLiteral("download");
+}
+
+QString suggestedName(const QString &name)
+{
+    QString last = name.mid(std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\'))) + 1);
+    last.removeIf([](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() == 0x7f || c.category() == QChar::Other_Control
+               || isDirectionMark(c);
+    });
+    last = last.trimmed();
+    while (last.startsWith(QLatin1Char('.')))
+        last.remove(0, 1);
+    last = last.trimmed();
+    return usable(last) ? shortened(last) : QString();
 }
 
 }

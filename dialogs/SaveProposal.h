@@ -17,4 +17,10 @@ QString folder();
 // that ends in "/" names no file: the name is empty.
 QString fileName(const QString &url);
 
+// A name proposed from elsewhere (a browser's, from the server's Content-Disposition) cleaned as
+// a URL's name is: its last path segment, without control or bidi-override characters, leading
+// dots and surrounding blanks, shortened to 255 bytes keeping its extension. Empty when nothing
+// usable is left.
+QString suggestedName(const QString &name);
+
 }

@@ -1,0 +1,44 @@
+#include <csignal>
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/BrowserHost.h"
+#include "app/Translations.h"
+#include "platform/DetachedProgram.h"
+
+namespace {
+
+// The program beside the host when there is one (a build tree), else the installed one.
+QString windowProgram()
+{
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fetchmere"));
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    return QStringLiteral(FETCHMERE_INSTALLED_PROGRAM);
+}
+
+}
+
+// The browsers start it with the extension's origin (and a manifest's path) as arguments, which
+// say nothing it needs.
+int main(int argc, char *argv[])
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication app(argc, argv);
+    Translations::install(app);
+    QFile in;
+    QFile out;
+    if (!in.open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered)
+        || !out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return 1;
+    const QString program = windowProgram();
+    BrowserHost host([&program](const BrowserHandover &handover, QString *error) {
+        return DetachedProgram::start(program, {QStringLiteral("--from-browser")}, handover.toJson(), error);
+    });
+    return host.serve(in, out);
+}
