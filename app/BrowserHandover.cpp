@@ -1,6 +1,9 @@
 #include "app/BrowserHandover.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
@@ -57,6 +60,23 @@ BrowserHandover::Parsed BrowserHandover::parse(QByteArrayView json)
     if (!handover.cookie.isEmpty() && !BrowserLink::isCookieLine(handover.cookie))
         return refused(Texts::tr("The cookies are not one line of text of at most a few kilobytes."));
     return {handover, {}};
+}
+
+BrowserHandover::Parsed BrowserHandover::readStandardInput()
+{
+    QFile in;
+    if (!in.open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return refused(in.errorString());
+    // One byte more than any message taken is enough to refuse it.
+    QByteArray bytes;
+    char block[4096];
+    while (bytes.size() <= LongestMessage) {
+        const qint64 got = in.read(block, sizeof block);
+        if (got <= 0)
+            break;
+        bytes.append(block, got);
+    }
+    return parse(bytes);
 }
 
 QByteArray BrowserHandover::toJson() const

@@ -21,6 +21,8 @@ struct BrowserHandover
 
     struct Parsed;
     static Parsed parse(QByteArrayView json);
+    // parse() of what standard input brings until it ends.
+    static Parsed readStandardInput();
 
     // The handover as parse() reads it.
     QByteArray toJson() const;

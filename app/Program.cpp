@@ -1,10 +1,7 @@
 #include <cstdio>
 #include <optional>
 
-#include <unistd.h>
-
 #include <QApplication>
-#include <QFile>
 #include <QLineEdit>
 
 #include "app/AppIdentity.h"
@@ -26,23 +23,6 @@ QStringList argumentsOf(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     return arguments;
-}
-
-// The handover on standard input, and one byte more when it is longer than any taken.
-QByteArray readHandover()
-{
-    QFile in;
-    if (!in.open(STDIN_FILENO, QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return {};
-    QByteArray bytes;
-    char block[4096];
-    while (bytes.size() <= BrowserHandover::LongestMessage) {
-        const qint64 got = in.read(block, sizeof block);
-        if (got <= 0)
-            break;
-        bytes.append(block, got);
-    }
-    return bytes;
 }
 
 }
@@ -77,7 +57,7 @@ int main(int argc, char *argv[])
     std::optional<BrowserHandover> handed;
     if (line.fromBrowser()) {
         // Read before any window shows: a refused handover opens none.
-        const BrowserHandover::Parsed parsed = BrowserHandover::parse(readHandover());
+        const BrowserHandover::Parsed parsed = BrowserHandover::readStandardInput();
         if (!parsed.handover) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::arguments().constFirst()),
                          qPrintable(parsed.refusal));
