@@ -13,13 +13,14 @@
 
 namespace {
 
-// The program beside the host when there is one (a build tree), else the installed one.
+// The program beside the host when there is one (a build tree), else where the install put it.
 QString windowProgram()
 {
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("fetchmere"));
+    const QDir folder(QCoreApplication::applicationDirPath());
+    const QString beside = folder.filePath(QStringLiteral("fetchmere"));
     if (QFileInfo(beside).isExecutable())
         return beside;
-    return QStringLiteral(FETCHMERE_INSTALLED_PROGRAM);
+    return QDir::cleanPath(folder.filePath(QStringLiteral(FETCHMERE_PROGRAM_FROM_HOST)));
 }
 
 }

@@ -37,6 +37,44 @@
     </message>
 </context>
 <context>
+    <name>BrowserHandover</name>
+    <message>
+        <source>The message is longer than %1 bytes.</source>
+        <translation>Die Nachricht ist länger als %1 Bytes.</translation>
+    </message>
+    <message>
+        <source>The message is not a JSON object.</source>
+        <translation>Die Nachricht ist kein JSON-Objekt.</translation>
+    </message>
+    <message>
+        <source>The message holds the unknown field &quot;%1&quot;.</source>
+        <translation>Die Nachricht enthält das unbekannte Feld „%1“.</translation>
+    </message>
+    <message>
+        <source>The field &quot;%1&quot; is not text.</source>
+        <translation>Das Feld „%1“ ist kein Text.</translation>
+    </message>
+    <message>
+        <source>The message holds no http or https URL.</source>
+        <translation>Die Nachricht enthält keine http- oder https-URL.</translation>
+    </message>
+    <message>
+        <source>The cookies are not one line of text of at most a few kilobytes.</source>
+        <translation>Die Cookies sind keine Textzeile von höchstens einigen Kilobyte.</translation>
+    </message>
+</context>
+<context>
+    <name>BrowserHost</name>
+    <message>
+        <source>The message is longer than %1 bytes.</source>
+        <translation>Die Nachricht ist länger als %1 Bytes.</translation>
+    </message>
+    <message>
+        <source>Fetchmere could not be started: %1</source>
+        <translation>Fetchmere konnte nicht gestartet werden: %1</translation>
+    </message>
+</context>
+<context>
     <name>ChunkedBody</name>
     <message>
         <source>The server sent a chunk size that is not a hexadecimal number.</source>
@@ -96,6 +134,18 @@
     <message>
         <source>Reads at most this many bytes a second, as curl counts them: 500k, 2M, 1.5m (k = 1024); 0 for no limit. For this window, in place of the speed limit set in File &gt; Limit Speed.</source>
         <translation>Liest höchstens so viele Bytes pro Sekunde, gezählt wie bei curl: 500k, 2M, 1.5m (k = 1024); 0 für keine Begrenzung. Gilt für dieses Fenster anstelle der unter Datei &gt; Geschwindigkeit begrenzen eingestellten Grenze.</translation>
+    </message>
+    <message>
+        <source>Takes the link the browser extension hands over on standard input (its URL, referrer, file name and cookies), as fetchmere-browser-host starts the program.</source>
+        <translation>Nimmt den Link, den die Browsererweiterung übergibt, von der Standardeingabe (URL, Referrer, Dateiname und Cookies), wie fetchmere-browser-host das Programm startet.</translation>
+    </message>
+    <message>
+        <source>--from-browser takes its URL from standard input, not from the command line.</source>
+        <translation>--from-browser nimmt die URL von der Standardeingabe, nicht von der Befehlszeile.</translation>
+    </message>
+    <message>
+        <source>--checksum cannot be given with --from-browser.</source>
+        <translation>--checksum kann nicht zusammen mit --from-browser angegeben werden.</translation>
     </message>
 </context>
 <context>

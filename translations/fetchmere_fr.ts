@@ -37,6 +37,44 @@
     </message>
 </context>
 <context>
+    <name>BrowserHandover</name>
+    <message>
+        <source>The message is longer than %1 bytes.</source>
+        <translation>Le message dépasse %1 octets.</translation>
+    </message>
+    <message>
+        <source>The message is not a JSON object.</source>
+        <translation>Le message n’est pas un objet JSON.</translation>
+    </message>
+    <message>
+        <source>The message holds the unknown field &quot;%1&quot;.</source>
+        <translation>Le message contient le champ inconnu « %1 ».</translation>
+    </message>
+    <message>
+        <source>The field &quot;%1&quot; is not text.</source>
+        <translation>Le champ « %1 » n’est pas du texte.</translation>
+    </message>
+    <message>
+        <source>The message holds no http or https URL.</source>
+        <translation>Le message ne contient aucune URL http ou https.</translation>
+    </message>
+    <message>
+        <source>The cookies are not one line of text of at most a few kilobytes.</source>
+        <translation>Les cookies ne forment pas une ligne de texte de quelques kilo-octets au plus.</translation>
+    </message>
+</context>
+<context>
+    <name>BrowserHost</name>
+    <message>
+        <source>The message is longer than %1 bytes.</source>
+        <translation>Le message dépasse %1 octets.</translation>
+    </message>
+    <message>
+        <source>Fetchmere could not be started: %1</source>
+        <translation>Impossible de démarrer Fetchmere : %1</translation>
+    </message>
+</context>
+<context>
     <name>ChunkedBody</name>
     <message>
         <source>The server sent a chunk size that is not a hexadecimal number.</source>
@@ -96,6 +134,18 @@
     <message>
         <source>Reads at most this many bytes a second, as curl counts them: 500k, 2M, 1.5m (k = 1024); 0 for no limit. For this window, in place of the speed limit set in File &gt; Limit Speed.</source>
         <translation>Lit au plus ce nombre d’octets par seconde, comptés comme le fait curl&#xa0;: 500k, 2M, 1.5m (k = 1024)&#xa0;; 0 pour aucune limite. Pour cette fenêtre, à la place de la limite réglée dans Fichier &gt; Limiter la vitesse.</translation>
+    </message>
+    <message>
+        <source>Takes the link the browser extension hands over on standard input (its URL, referrer, file name and cookies), as fetchmere-browser-host starts the program.</source>
+        <translation>Prend sur l’entrée standard le lien que l’extension du navigateur transmet (URL, référent, nom de fichier et cookies), comme fetchmere-browser-host démarre le programme.</translation>
+    </message>
+    <message>
+        <source>--from-browser takes its URL from standard input, not from the command line.</source>
+        <translation>--from-browser prend son URL sur l’entrée standard, pas sur la ligne de commande.</translation>
+    </message>
+    <message>
+        <source>--checksum cannot be given with --from-browser.</source>
+        <translation>--checksum ne peut pas être donné avec --from-browser.</translation>
     </message>
 </context>
 <context>

@@ -71,6 +71,14 @@ void TestCommandLine::arguments_data()
                                                   << 2 << "" << "Missing value after '--checksum'";
     QTest::newRow("--limit-rate without its value") << QStringList{"fetchmere", url, "--limit-rate"} << A::Refuse
                                                     << "" << 2 << "" << "Missing value after '--limit-rate'";
+    QTest::newRow("--from-browser") << QStringList{"fetchmere", "--from-browser"} << A::Start << "" << 0 << "" << "";
+    QTest::newRow("--from-browser with a URL") << QStringList{"fetchmere", "--from-browser", url} << A::Refuse << ""
+                                               << 2 << "" << "from standard input";
+    QTest::newRow("--from-browser with --checksum")
+        << QStringList{"fetchmere", "--from-browser", "--checksum", "sha-256=" + sha256} << A::Refuse << "" << 2
+        << "" << "--checksum cannot be given with --from-browser";
+    QTest::newRow("--help tells of --from-browser") << QStringList{"fetchmere", "--help"} << A::Help << "" << 0
+                                                    << "--from-browser" << "";
 }
 
 void TestCommandLine::limitRate_data()
@@ -143,6 +151,7 @@ void TestCommandLine::arguments()
         QCOMPARE(line.checksum().value_or(Digest()).hex(), QByteArray(GivenSha256));
     else
         QVERIFY(!line.checksum());
+    QCOMPARE(line.fromBrowser(), line.action() == CommandLine::Action::Start && arguments.contains("--from-browser"));
     QVERIFY2(output.isEmpty() ? line.output().isEmpty() : line.output().contains(output), qPrintable(line.output()));
     QVERIFY2(error.isEmpty() ? line.error().isEmpty() : line.error().contains(error), qPrintable(line.error()));
 }
