@@ -38,8 +38,11 @@ int main(int argc, char *argv[])
         || !out.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered))
         return 1;
     const QString program = windowProgram();
+    // The browser starts the host in the host's folder; the window starts where one started from
+    // the desktop does, in the home folder, so that the save dialog proposes the download folder.
     BrowserHost host([&program](const BrowserHandover &handover, QString *error) {
-        return DetachedProgram::start(program, {QStringLiteral("--from-browser")}, handover.toJson(), error);
+        return DetachedProgram::start(program, {QStringLiteral("--from-browser")}, QDir::homePath(),
+                                      handover.toJson(), error);
     });
     return host.serve(in, out);
 }

@@ -31,9 +31,10 @@ bool writeAll(int fd, const char *data, qsizetype size)
 
 }
 
-bool start(const QString &program, const QStringList &arguments, const QByteArray &input,
-           QString *error)
+bool start(const QString &program, const QStringList &arguments, const QString &folder,
+           const QByteArray &input, QString *error)
 {
+    const QByteArray folderPath = QFile::encodeName(folder);
     // Everything the child needs is made before fork(): after it, only async-signal-safe calls.
     const QByteArray path = QFile::encodeName(program);
     std::vector<QByteArray> argumentBytes{path};
@@ -65,8 +66,12 @@ bool start(const QString &program, const QStringList &arguments, const QByteArra
         const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         ::dup2(nowhere, STDOUT_FILENO);
         ::signal(SIGPIPE, SIG_DFL);
-        ::execv(argv[0], argv.data());
-        const int why = errno;
+        int why = 0;
+        if (::chdir(folderPath.constData()) != 0)
+            why = errno;
+        else
+            ::execv(argv[0], argv.data());
+        why = why ? why : errno;
         [[maybe_unused]] const ssize_t ignored = ::write(report[1], &why, sizeof why);
         ::_exit(127);
     }

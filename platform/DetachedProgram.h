@@ -9,9 +9,9 @@
 // carries is seen by that program alone, unlike its arguments, which every user can read.
 namespace DetachedProgram {
 
-// Returns once the program runs and has its input, without waiting for it to end. False, with
-// the reason, when it could not be started.
-bool start(const QString &program, const QStringList &arguments, const QByteArray &input,
-           QString *error);
+// Returns once the program runs in the folder and has its input, without waiting for it to end.
+// False, with the reason, when it could not be started.
+bool start(const QString &program, const QStringList &arguments, const QString &folder,
+           const QByteArray &input, QString *error);
 
 }
