@@ -228,7 +228,9 @@ void Main::fitTexts()
     FittedLayout::setLongestTexts(lblElapsed, longest(&ProgressTexts::elapsed));
     FittedLayout::setLongestTexts(lblStatus,
                                   QStringList{tr("Download Paused"), tr("Download Completed"), partGoneText(),
-                                              connectingText(QUrl(QString(DefaultUrl)).host(), 99)}
+                                              connectingText(QUrl(QString(DefaultUrl)).host(), 99),
+                                              tr("Download Completed, %1 verified").arg(QStringLiteral("SHA-512")),
+                                              tr("Download Completed, matches the server's %1").arg(QStringLiteral("SHA-512"))}
                                       + WidestWaitingTexts());
 
     const int buttonsBottom = Twips::toPixels(2040 + 375);
