@@ -472,8 +472,14 @@ void Main::Command2_Click()
         }
         return;
     }
-    if (!m_transfer.pause())
+    if (!m_transfer.pause()) {
+        if (m_transfer.cannotBeContinued())
+            m_services.messages.show(this,
+                                     tr("This download cannot be paused: the server sends the file without "
+                                        "its length and gave no way to ask for the rest of this same file later."),
+                                     tr("Cannot Pause"), QMessageBox::Information);
         return;
+    }
     Picture1->hide();
     lblStatus->show();
     lblStatus->setText(tr("Download Paused"));

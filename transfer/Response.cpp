@@ -379,4 +379,17 @@ Verdict Evaluate(const QByteArray &header, bool resuming, qint64 resumeOffset, q
     return v;
 }
 
+bool OffersRanges(const QByteArray &header)
+{
+    if (const auto status = ParseStatus(header); status && status->code == 206)
+        return true;
+    for (const QByteArray &value : FieldValues(header, "Accept-Ranges:")) {
+        for (const QByteArray &unit : value.split(',')) {
+            if (trimmedBlanks(unit).compare("bytes", Qt::CaseInsensitive) == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
 }

@@ -90,6 +90,9 @@ struct Framing
 };
 std::optional<Framing> BodyFraming(const QByteArray &header, QString *why = nullptr);
 
+// Whether the answer offers ranges of the file: it is one (206), or says "Accept-Ranges: bytes".
+bool OffersRanges(const QByteArray &header);
+
 // knownTotal is the total of an earlier connection of the same transfer (0: none).
 Verdict Evaluate(const QByteArray &header, bool resuming, qint64 resumeOffset, qint64 knownTotal);
 

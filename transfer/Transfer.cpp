@@ -207,6 +207,8 @@ bool Transfer::start(const QString &url, const QString &path, Mode mode,
     m_replaceFile = mode == Mode::Overwrite;
     m_counters.ReceivedPos = 1;
     m_headerAccepted = false;
+    m_rangesOffered = false;
+    m_ownAttempt = false;
     m_retryPolicy.reset();
     m_retryTimer.stop();
     connectToHost();
@@ -228,25 +230,45 @@ bool Transfer::pause()
     // The new version is not the file yet: there is nothing to continue until it is.
     if (newVersionWaiting())
         return false;
-    // With the last byte missing there is still something to continue.
-    if (!m_counters.SizeKnown || stored() >= m_counters.TotalSize)
+    // With the last byte missing there is still something to continue; without a length, where
+    // a continuation can ask for the rest of this very version.
+    if (m_counters.SizeKnown ? stored() >= m_counters.TotalSize : !continuableWithoutLength())
         return false;
     dropHeldBack();
     m_counters.ChunkData.clear();
     m_counters.StartTime = 0;
     m_counters.HeaderText.clear();
     closeConnection();
+    // Starting over, the part is still the longer file: it is what a continuation goes on from.
+    dropNewVersion();
     // The continuation hashes the part again from the file.
     m_digests.cancel();
     setState(State::Paused);
     return true;
 }
 
+bool Transfer::continuableWithoutLength() const
+{
+    return m_headerAccepted && m_rangesOffered && !m_kept.isEmpty();
+}
+
+bool Transfer::cannotBeContinued() const
+{
+    return m_state == State::Receiving && !m_counters.SizeKnown && !newVersionWaiting()
+           && !continuableWithoutLength();
+}
+
 bool Transfer::continueDownload()
 {
     Step step(*this);
+    return continueFromFile(false);
+}
+
+bool Transfer::continueFromFile(bool ownAttempt)
+{
     if (m_state != State::Paused && m_state != State::Waiting)
         return false;
+    m_ownAttempt = ownAttempt;
     dropHeldBack();
     m_retryTimer.stop();
     if (!m_headerAccepted && !m_target.Resuming) {
@@ -277,6 +299,7 @@ void Transfer::stop()
     dropHeldBack();
     m_retryTimer.stop();
     m_retryPolicy.reset();
+    m_ownAttempt = false;
     closeConnection();
     m_digests.cancel();
     m_awaitingDigests = false;
@@ -319,10 +342,15 @@ void Transfer::fail(const Failure &what)
 void Transfer::complete()
 {
     closeConnection();
-    // The new version is whole, but it becomes the file only when the user says so.
-    if (newVersionWaiting()) {
-        m_newVersionComplete = true;
-        return;
+    // The new version is whole, but it becomes the file only when the user says so; one that
+    // starts the file over takes its place now, whatever its length.
+    if (!m_newVersionPath.isEmpty()) {
+        if (m_startOverPast < 0) {
+            m_newVersionComplete = true;
+            return;
+        }
+        if (!newVersionInPlace())
+            return;
     }
     m_digests.finish(m_target.SavePath, stored());
     // A file that was expected to hash to something is complete only once it does.
@@ -358,17 +386,23 @@ bool Transfer::downloadNewVersion()
     Step step(*this);
     if (!newVersionWaiting())
         return false;
+    if (newVersionInPlace() && std::exchange(m_newVersionComplete, false))
+        complete();
+    return true;
+}
+
+bool Transfer::newVersionInPlace()
+{
     // The hasher hears of the new name first: a read-back of the old one that comes between the
     // two then finds the file under the new one.
     m_digests.moved(m_newVersionPath, m_target.SavePath);
     QString error;
     if (!m_output.replace(m_newVersionPath, m_target.SavePath, &error)) {
         fail(Failure::WriteFailed, error);
-        return true;
+        return false;
     }
     m_newVersionPath.clear();
-    if (std::exchange(m_newVersionComplete, false))
-        complete();
+    m_startOverPast = -1;
     return true;
 }
 
@@ -379,6 +413,9 @@ void Transfer::dropNewVersion()
     m_output.discard(m_newVersionPath);
     m_newVersionPath.clear();
     m_newVersionComplete = false;
+    // Starting over stopped short of the part: the part is the file again, as long as it was.
+    if (m_startOverPast >= 0)
+        m_counters.ReceivedPos = std::exchange(m_startOverPast, -1) + 1;
 }
 
 QString Transfer::writePath() const
@@ -602,6 +639,24 @@ bool Transfer::handleHeader()
                                     answered);
         }
     }
+    if (m_target.Resuming && m_ownAttempt) {
+        // The whole file of the very version kept, to the download's own attempt: a server that
+        // ignores ranges. Nobody asked to continue, so the file is started over from this
+        // answer; the user's own continuation is refused as ever.
+        const auto status = Response::ParseStatus(header);
+        const Response::Verdict whole = Response::Evaluate(header, false, 0, 0);
+        if (status && status->code == 200 && whole.kind == Response::Verdict::Accept
+            && m_kept.confirmedBy(answered)) {
+            if (whole.chunked)
+                m_exchange.chunked.emplace();
+            const qint64 part = m_target.ResumeOffset;
+            if (!acceptNewVersion(header, whole.totalSize.value_or(0), whole.totalSize.has_value(),
+                                  answered, false))
+                return false;
+            m_startOverPast = part;
+            return true;
+        }
+    }
     // The complete length kept with a file from an earlier run checks a continuation as an
     // earlier connection's total does.
     const qint64 knownTotal = m_counters.SizeKnown ? m_counters.TotalSize
@@ -660,6 +715,7 @@ bool Transfer::handleHeader()
     m_counters.TotalSize = verdict.totalSize.value_or(m_target.Resuming ? m_target.ResumeOffset : 0);
     m_exchange.answerEnd = verdict.bodyEnd.value_or(-1);
     m_headerAccepted = true;
+    m_rangesOffered = Response::OffersRanges(header);
     m_retryPolicy.bodyStarted(m_clock.seconds());
     setState(State::Receiving);
     say(&Transfer::headerReceived, m_counters.HeaderText);
@@ -805,13 +861,16 @@ void Transfer::writeBody()
                          body.size() == m_counters.ChunkData.size() ? m_counters.ChunkData : body.toByteArray());
         m_counters.ReceivedPos += body.size();
     }
+    // Starting over, the answer becomes the file once it holds more than the part did.
+    if (m_startOverPast >= 0 && (stored() > m_startOverPast || allStored()) && !newVersionInPlace())
+        return;
     bodyArrived(body.size());
     updateSpeed();
     // The rest of the body goes from the connection into the file without passing through here,
     // where the connection and the files allow it: MovedToFile then counts it. Not while a new
     // version waits beside the file: the moves would miss the file once it takes its place.
     // Nor for chunks, which only the program can take apart.
-    if (!m_exchange.moving && !allStored() && !newVersionWaiting()
+    if (!m_exchange.moving && !allStored() && m_newVersionPath.isEmpty()
         && !m_exchange.chunked && m_files.allowsDirectWrites()) {
         m_exchange.moving = m_connection.MoveToFile(m_target.SavePath, stored(), roomInAnswer());
     }
@@ -837,7 +896,7 @@ void Transfer::onMovedToFile(qint64 bytes)
 // file beside the old one until the user chooses: the connection goes on meanwhile, and what
 // the user keeps is untouched until then.
 bool Transfer::acceptNewVersion(const QByteArray &header, qint64 totalSize, bool sizeKnown,
-                                const FileValidators &validators)
+                                const FileValidators &validators, bool ask)
 {
     if (sizeKnown && !enoughSpace(totalSize))
         return false;
@@ -864,9 +923,11 @@ bool Transfer::acceptNewVersion(const QByteArray &header, qint64 totalSize, bool
     m_counters.SizeKnown = sizeKnown;
     m_counters.TotalSize = totalSize;
     m_headerAccepted = true;
+    m_rangesOffered = Response::OffersRanges(header);
     setState(State::Receiving);
     say(&Transfer::headerReceived, m_counters.HeaderText);
-    say(&Transfer::serverFileChanged);
+    if (ask)
+        say(&Transfer::serverFileChanged);
     return true;
 }
 
@@ -940,6 +1001,9 @@ double Transfer::currentSpeed() const
 void Transfer::attemptEnded(RetryPolicy::Reason reason, const Failure &what, int status,
                             std::optional<double> retryAfter)
 {
+    // Starting over stopped short of the part: the next attempt continues the part.
+    if (m_startOverPast >= 0)
+        dropNewVersion();
     // A download that never had a header accepted is reported at once: a mistyped host, a
     // wrong path, a server that is not there. A busy server that says when to come back is
     // there, and is waited for as after a header.
@@ -988,7 +1052,7 @@ void Transfer::tryAgain()
         fail(Failure::CannotContinue, whyNoLength(m_target.SavePath));
         return;
     }
-    if (continueDownload())
+    if (continueFromFile(true))
         say(&Transfer::attemptBegun, m_retry.attempt);
 }
 

@@ -107,7 +107,8 @@ public:
     bool start(const QString &url, const QString &path, Mode mode,
                const QList<Digest> &expectedDigests = {});
     // Closes the connection and keeps the file for continueDownload(). Does nothing (false)
-    // unless waiting, or connecting or receiving with a known length not yet reached.
+    // unless waiting, or connecting or receiving with a known length not yet reached, or
+    // without a length from an answer that named a validator and offered byte ranges.
     bool pause();
     // Paused or waiting: asks for the rest of the file from its current length at once. False
     // when neither, or with failed(CannotContinue) when the file is gone; it is paused then.
@@ -119,7 +120,10 @@ public:
     // of it, and the download goes on (or completes). False when no new version waits.
     bool downloadNewVersion();
     // serverFileChanged() was said and neither downloadNewVersion() nor stop() answered it yet.
-    bool newVersionWaiting() const { return !m_newVersionPath.isEmpty(); }
+    bool newVersionWaiting() const { return !m_newVersionPath.isEmpty() && m_startOverPast < 0; }
+    // Receiving a body without a length from an answer that named no validator or offered no
+    // byte ranges: no continuation could ask for the rest of it, so pause() refuses.
+    bool cannotBeContinued() const;
     // Where the desktop says whether the network is up: a wait while it is down counts no
     // attempt and ends as soon as it is back. None: only the timer counts.
     void setReachability(NetworkReachability *reachability);
@@ -265,8 +269,15 @@ private:
     // that keeps the connection open sends no close to wait for.
     void endIfAnswerStored();
     bool enoughSpace(qint64 needed);
+    // ask: the user decides (serverFileChanged); else the answer starts the file over by itself.
     bool acceptNewVersion(const QByteArray &header, qint64 totalSize, bool sizeKnown,
-                          const FileValidators &validators);
+                          const FileValidators &validators, bool ask = true);
+    // The new version beside the file takes its place; false, failed, when it cannot.
+    bool newVersionInPlace();
+    // A continuation's rest can be asked for of a body whose length is unknown.
+    bool continuableWithoutLength() const;
+    // ownAttempt: the transfer's own after a wait, not the user's.
+    bool continueFromFile(bool ownAttempt);
     void dropNewVersion();
     QString writePath() const;
     void onDigestsChecked();
@@ -318,6 +329,12 @@ private:
     // What tells the file's version on the server: sent back in If-Range, checked in a 206.
     FileValidators m_kept;
     bool m_headerAccepted = false;  // this download had a header accepted: losing it is worth a retry
+    bool m_rangesOffered = false;  // the answer accepted last offered byte ranges, or was one
+    // The attempt is the transfer's own after a wait, not asked for by continueDownload().
+    bool m_ownAttempt = false;
+    // Starting the file over by the transfer's own attempt: the answer gathers beside the part
+    // and takes its place once it holds more than this many bytes. -1: not starting over.
+    qint64 m_startOverPast = -1;
     RetryPolicy m_retryPolicy;
     NetworkReachability *m_reachability = nullptr;
     Retry m_retry;

@@ -529,6 +529,14 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
         <source>Connecting to %1… (attempt %2)</source>
         <translation>Verbindung zu %1 wird hergestellt… (Versuch %2)</translation>
     </message>
+    <message>
+        <source>This download cannot be paused: the server sends the file without its length and gave no way to ask for the rest of this same file later.</source>
+        <translation>Dieser Download kann nicht angehalten werden: Der Server sendet die Datei ohne ihre Länge und bietet keinen Weg, den Rest genau dieser Datei später anzufordern.</translation>
+    </message>
+    <message>
+        <source>Cannot Pause</source>
+        <translation>Anhalten nicht möglich</translation>
+    </message>
 </context>
 <context>
     <name>PROBas</name>

@@ -529,6 +529,14 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
         <source>Connecting to %1… (attempt %2)</source>
         <translation>Connexion à %1… (tentative %2)</translation>
     </message>
+    <message>
+        <source>This download cannot be paused: the server sends the file without its length and gave no way to ask for the rest of this same file later.</source>
+        <translation>Ce téléchargement ne peut pas être mis en pause : le serveur envoie le fichier sans sa taille et n’offre aucun moyen d’en demander la suite plus tard.</translation>
+    </message>
+    <message>
+        <source>Cannot Pause</source>
+        <translation>Impossible de mettre en pause</translation>
+    </message>
 </context>
 <context>
     <name>PROBas</name>

@@ -82,7 +82,7 @@ void TestSelfHealing::initTestCase()
 void TestSelfHealing::heals_data()
 {
     QTest::addColumn<QList<Fault>>("faults");    // for the relay's connections in turn
-    QTest::addColumn<QString>("scenario");       // "", "tls", "redirect", "away", "changed", "squid"
+    QTest::addColumn<QString>("scenario");       // "", "tls", "redirect", "away", "changed", "squid", "no ranges"
     QTest::addColumn<QStringList>("requests");   // what the server saw; "from ?" any offset
     QTest::addColumn<QList<double>>("waits");    // each within 20 %; negative: exactly
     QTest::addColumn<QString>("states");       // C Connecting, R Receiving, W Waiting, D Completed, F Failed
@@ -131,6 +131,14 @@ void TestSelfHealing::heals_data()
         "", {first}, {1}, "CRWCF", {});
     row("changed on the server", {Fault::cut(1000, true)}, "changed", {first, from(1000)}, {1},
         "CRWCRD", newContent);
+    // A server that answers every range with the whole file (mini_httpd does), of the version kept:
+    // the download's own attempt starts the file over, the part kept until the answer is longer.
+    row("a server that ignores ranges", {Fault::cut(100000, true)}, "no ranges", {first, from(100000)}, {1},
+        "CRWCRD", content);
+    row("a server that ignores ranges, cut short of the part", {Fault::cut(100000, true), Fault::cut(50000, true)},
+        "no ranges", {first, from(100000), from(100000)}, {1, 2}, "CRWCRWCRD", content);
+    row("a server that ignores ranges, cut past the part", {Fault::cut(100000, true), Fault::cut(200000, true)},
+        "no ranges", {first, from(100000), from(200000)}, {1, 2}, "CRWCRWCRD", content);
     row("after redirects", {Fault{}, Fault::cut(1000, true)}, "redirect",
         {"GET /start", first, "GET /start from 1000 if \"v1\"", from(1000)}, {1}, "CRWCRD", content);
     // squid between the program and the relay passes the cut on, and the range asked again.
@@ -160,6 +168,9 @@ void TestSelfHealing::heals()
         const QString path = QUrl(QString::fromLatin1(request).section(QLatin1Char(' '), 1, 1)).path();
         if (path == QLatin1String("/start"))
             return ScriptedServer::whole("HTTP/1.1 302 Found\r\nLocation: /f.bin\r\nContent-Length: 0\r\n\r\n");
+        if (scenario == QLatin1String("no ranges"))
+            return ScriptedServer::whole("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n" + validators
+                                         + "Content-Length: " + QByteArray::number(content.size()) + "\r\n\r\n" + content);
         return scenario == QLatin1String("changed") && server.requests.size() > 1 ? changed(request)
                                                                                  : original(request);
     });

@@ -80,6 +80,8 @@ private slots:
     void newVersionWhileItArrives();
     void newVersionDropped_data();
     void newVersionDropped();
+    void startedOverByItsOwnAttempt_data();
+    void startedOverByItsOwnAttempt();
 };
 
 void TestServerChange::changedBetweenConnections_data()
@@ -462,6 +464,94 @@ void TestServerChange::newVersionDropped()
     QCOMPARE(files.files.keys(), QStringList{Out});
     QCOMPARE(files.files[Out], oldPart);
     QCOMPARE(files.attributes[Out].etag, QByteArray("\"a\""));
+}
+
+void TestServerChange::startedOverByItsOwnAttempt_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<State>("state");
+    QTest::newRow("the whole file arrives") << QStringLiteral("rest") << State::Completed;
+    QTest::newRow("cut past the part") << QStringLiteral("past, cut") << State::Waiting;
+    QTest::newRow("cut short of the part") << QStringLiteral("cut") << State::Waiting;
+    QTest::newRow("paused short of the part") << QStringLiteral("pause") << State::Paused;
+    QTest::newRow("stopped short of the part") << QStringLiteral("stop") << State::Idle;
+    // Asked for by the user, the continuation is refused as ever.
+    QTest::newRow("continued by the user") << QStringLiteral("user") << State::Failed;
+}
+
+// The download's own attempt after a cut meets a server that answers its range with the whole
+// file of the kept version: that answer gathers beside the part, takes its place once it is
+// longer, and is dropped for the part while it is not.
+void TestServerChange::startedOverByItsOwnAttempt()
+{
+    QFETCH(QString, then);
+    QFETCH(State, state);
+    const QByteArray file = TestFiles::pattern(1000, 5);
+    MemoryFiles files;
+    existingPart(files, file.left(600), "\"a\"");
+    ManualClock clock;
+    FakeConnection connection;
+    Transfer transfer(files, clock, connection);
+    QSignalSpy changed(&transfer, &Transfer::serverFileChanged);
+    QSignalSpy failed(&transfer, &Transfer::failed);
+    QVERIFY(transfer.start(Url, Out, Transfer::Mode::Resume));
+    connection.deliver(header("206 Partial Content", "ETag: \"a\"\r\nContent-Range: bytes 600-999/1000\r\n")
+                       + file.mid(600, 100));
+    connection.closeByPeer();
+    QCOMPARE(transfer.state(), State::Waiting);
+    if (then == QLatin1String("user")) {
+        QVERIFY(transfer.pause());
+        QVERIFY(transfer.continueDownload());
+    } else {
+        QVERIFY(clock.advanceToNext());
+    }
+    QVERIFY(connection.sent.last().contains("\r\nRange: bytes=700-\r\nIf-Range: \"a\"\r\n"));
+    const QByteArray whole = header("200 OK", "ETag: \"a\"\r\nContent-Length: 1000\r\n");
+    if (then == QLatin1String("user")) {
+        connection.deliver(whole + file.left(300));
+        QTEST(transfer.state(), "state");
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed.first().first().value<Transfer::Failure>().kind, Transfer::Failure::ResumeRefused);
+        QCOMPARE(files.files.keys(), QStringList{Out});
+        QCOMPARE(files.files[Out], file.left(700));
+        return;
+    }
+    connection.deliver(whole + file.left(300));
+    QCOMPARE(transfer.state(), State::Receiving);
+    QCOMPARE(transfer.stored(), qint64(300));
+    QVERIFY(!transfer.newVersionWaiting());
+    QCOMPARE(files.files[Out], file.left(700));
+    QCOMPARE(files.files[Out + QStringLiteral(".new")], file.left(300));
+
+    if (then == QLatin1String("rest")) {
+        connection.deliver(file.mid(300));
+    } else if (then == QLatin1String("past, cut")) {
+        connection.deliver(file.mid(300, 500));
+        QCOMPARE(files.files.keys(), QStringList{Out});
+        QCOMPARE(files.files[Out], file.left(800));
+        connection.closeByPeer();
+    } else if (then == QLatin1String("cut")) {
+        connection.closeByPeer();
+    } else if (then == QLatin1String("pause")) {
+        QVERIFY(transfer.pause());
+    } else {
+        transfer.stop();
+    }
+    QCOMPARE(transfer.state(), state);
+    QCOMPARE(changed.size(), 0);
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(files.files.keys(), QStringList{Out});
+    const qint64 kept = then == QLatin1String("rest") ? 1000 : then == QLatin1String("past, cut") ? 800 : 700;
+    QCOMPARE(files.files[Out], file.left(kept));
+    QCOMPARE(files.attributes[Out].etag, QByteArray("\"a\""));
+    if (state == State::Idle)
+        return;
+    QCOMPARE(transfer.stored(), kept);
+    if (state == State::Completed)
+        return;
+    // The next continuation asks from the file as it is.
+    QVERIFY(transfer.continueDownload());
+    QVERIFY(connection.sent.last().contains("\r\nRange: bytes=" + QByteArray::number(kept) + "-\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TestServerChange)

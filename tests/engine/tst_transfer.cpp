@@ -526,6 +526,14 @@ void TestTransfer::stateMachine_data()
 
     // A body without length has nothing to continue from; the close completes it.
     row("receiving without length", "pause", false, State::Receiving, none, false);
+    // Unless its answer named the version and offered ranges: the rest is asked for of it.
+    row("receiving without length, ETag and ranges", "pause", true, State::Paused, toPaused, false);
+    row("receiving without length, ETag and ranges", "close by peer", true, State::Completed,
+        {QStringLiteral("peer closed"), QStringLiteral("state Completed")}, false);
+    row("receiving without length, ETag only", "pause", false, State::Receiving, none, false);
+    row("receiving without length, ranges only", "pause", false, State::Receiving, none, false);
+    row("paused without length", "continue", true, State::Connecting, toConnecting, true);
+    row("continuing without length", "pause", true, State::Paused, toPaused, false);
     row("receiving without length", "close by peer", true, State::Completed,
         {QStringLiteral("peer closed"), QStringLiteral("state Completed")}, false);
 
@@ -571,7 +579,8 @@ void TestTransfer::stateMachine()
 
     if (from != QLatin1String("idle"))
         transfer.start(url, path, Transfer::Mode::New);
-    if (from == QLatin1String("receiving") || from.startsWith(QLatin1String("paused"))
+    if (from == QLatin1String("receiving")
+        || (from.startsWith(QLatin1String("paused")) && !from.contains(QLatin1String("without length")))
         || from == QLatin1String("continuing") || from.startsWith(QLatin1String("waiting"))
         || from == QLatin1String("trying again") || from.contains(QLatin1String("offline")))
         connection.deliver(header + body.left(4));
@@ -581,6 +590,12 @@ void TestTransfer::stateMachine()
         connection.deliver(header + body.left(9));
     else if (from == QLatin1String("receiving without length"))
         connection.deliver("HTTP/1.1 200 OK\r\n\r\n" + body.left(4));
+    else if (from == QLatin1String("receiving without length, ETag only"))
+        connection.deliver("HTTP/1.1 200 OK\r\nETag: \"a\"\r\n\r\n" + body.left(4));
+    else if (from == QLatin1String("receiving without length, ranges only"))
+        connection.deliver("HTTP/1.1 200 OK\r\nAccept-Ranges: bytes\r\n\r\n" + body.left(4));
+    else if (from.endsWith(QLatin1String("without length, ETag and ranges")) || from.endsWith(QLatin1String("without length")))
+        connection.deliver("HTTP/1.1 200 OK\r\nETag: \"a\"\r\nAccept-Ranges: bytes\r\n\r\n" + body.left(4));
     else if (from == QLatin1String("completed"))
         connection.deliver(header + body);
     else if (from == QLatin1String("failed"))
@@ -588,13 +603,13 @@ void TestTransfer::stateMachine()
     if (from.startsWith(QLatin1String("waiting")) || from == QLatin1String("trying again")
         || from == QLatin1String("paused while waiting") || from == QLatin1String("offline"))
         connection.closeByPeer();
-    if (from.startsWith(QLatin1String("paused")) || from == QLatin1String("continuing"))
+    if (from.startsWith(QLatin1String("paused")) || from.startsWith(QLatin1String("continuing")))
         QVERIFY(transfer.pause());
     if (from == QLatin1String("trying again"))
         QVERIFY(clock.advanceToNext());
     if (from.endsWith(QLatin1String("file gone")))
         files.files.remove(path);
-    if (from == QLatin1String("continuing"))
+    if (from.startsWith(QLatin1String("continuing")))
         QVERIFY(transfer.continueDownload());
     const qint64 storedBefore = transfer.stored();
     const int connectsBefore = connection.connects;

@@ -118,6 +118,8 @@ private slots:
     void interruptedBodyIsContinued_data();
     void interruptedBodyIsContinued();
     void serverAwayAndBack();
+    void pauseWithoutLength_data();
+    void pauseWithoutLength();
     void refusedContinuationLeavesFileAlone_data();
     void refusedContinuationLeavesFileAlone();
     void fileHoldsContentLengthBytes_data();
@@ -273,6 +275,75 @@ void TestFaults::serverAwayAndBack()
     QCOMPARE(server.requests.size(), 2);
     QCOMPARE(rangeStart(server.requests[1]), 50000);
     QVERIFY(server.requests[1].contains("\r\nIf-Range: \"away-1\"\r\n"));
+}
+
+void TestFaults::pauseWithoutLength_data()
+{
+    QTest::addColumn<QByteArray>("fields");  // of the answers, beside their chunks
+    QTest::addColumn<bool>("pausable");
+    QTest::newRow("ETag and ranges") << QByteArray("ETag: \"n1\"\r\nAccept-Ranges: bytes\r\n") << true;
+    QTest::newRow("Last-Modified and ranges")
+        << QByteArray("Last-Modified: Tue, 22 Dec 2026 06:00:00 GMT\r\nAccept-Ranges: bytes\r\n") << true;
+    QTest::newRow("ETag, no ranges offered") << QByteArray("ETag: \"n1\"\r\n") << false;
+    QTest::newRow("ETag, ranges refused") << QByteArray("ETag: \"n1\"\r\nAccept-Ranges: none\r\n") << false;
+    QTest::newRow("ranges, no validator") << QByteArray("Accept-Ranges: bytes\r\n") << false;
+}
+
+// A body in chunks without a length, as Node's http module sends one: where its answer named a
+// validator and offered ranges, Pause closes the connection and Continue asks for the rest; else
+// the window says that it cannot pause, and the download goes on.
+void TestFaults::pauseWithoutLength()
+{
+    QFETCH(QByteArray, fields);
+    QFETCH(bool, pausable);
+    const QByteArray body = pattern(100000, 5);
+    constexpr qsizetype First = 20000;
+    const QString path = m_dir->filePath(QStringLiteral("chunked.bin"));
+    auto chunk = [](const QByteArray &bytes) { return QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n"; };
+    ScriptedServer server;
+    QVERIFY(server.start());
+    server.setResponder([&](const QByteArray &request) {
+        const qint64 from = rangeStart(request);
+        if (from < 0) {
+            const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n" + fields
+                                    + "Transfer-Encoding: chunked\r\n\r\n" + chunk(body.left(First));
+            // The rest a while later: the test presses Pause in between.
+            return ScriptedServer::cut(head + chunk(body.mid(First)) + "0\r\n\r\n", {head.size()}, 1500, End::StayOpen);
+        }
+        return ScriptedServer::whole("HTTP/1.1 206 Partial Content\r\nContent-Type: application/octet-stream\r\n" + fields
+                                         + "Content-Range: bytes " + QByteArray::number(from) + "-"
+                                         + QByteArray::number(body.size() - 1) + "/*\r\n"
+                                         "Transfer-Encoding: chunked\r\n\r\n" + chunk(body.mid(from)) + "0\r\n\r\n",
+                                     End::StayOpen);
+    });
+    Main main(m_services->services());
+    main.show();
+    startDownload(main, server.url(QStringLiteral("/chunked.bin")), path);
+    QTRY_COMPARE_WITH_TIMEOUT(main.transfer().stored(), qint64(First), Timeout);
+    pressPause(main);
+    if (!pausable) {
+        QCOMPARE(m_services->messages.log.size(), 1);
+        QCOMPARE(m_services->messages.log[0].title, QStringLiteral("Cannot Pause"));
+        QCOMPARE(main.transfer().state(), Transfer::State::Receiving);
+        QVERIFY(main.Picture1->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(main.lblStatus->text(), Completed, Timeout);
+        QCOMPARE(readFile(path), body);
+        QCOMPARE(server.requests.size(), 1);
+        return;
+    }
+    QCOMPARE(main.lblStatus->text(), Paused);
+    QCOMPARE(main.transfer().state(), Transfer::State::Paused);
+    QCOMPARE(m_services->winsock.State(), 0);
+    // Nothing more of the paused connection reaches the file.
+    QTRY_COMPARE_WITH_TIMEOUT(server.closedByClient, 1, Timeout);
+    QCOMPARE(readFile(path), body.left(First));
+    pressPause(main);
+    QTRY_COMPARE_WITH_TIMEOUT(main.lblStatus->text(), Completed, Timeout);
+    QVERIFY(m_services->messages.log.isEmpty());
+    QCOMPARE(readFile(path), body);
+    QCOMPARE(server.requests.size(), 2);
+    QCOMPARE(rangeStart(server.requests[1]), First);
+    QVERIFY(server.requests[1].contains("\r\nIf-Range: "));
 }
 
 void TestFaults::refusedContinuationLeavesFileAlone_data()
