@@ -560,6 +560,15 @@ struct Validators
     }
 };
 
+// Whether an answer names the very version kept: the same strong tag, or where either has no
+// tag, the same date.
+bool confirms(const Validators &kept, const Validators &answer)
+{
+    if (!kept.etag.isEmpty() && !answer.etag.isEmpty())
+        return !kept.etag.startsWith("W/") && answer.etag == kept.etag;
+    return !kept.date.isEmpty() && answer.date == kept.date;
+}
+
 Validators validatorsOf(const QByteArray &header)
 {
     std::optional<QByteArray> etag, date;
@@ -676,6 +685,10 @@ struct Run
     bool accepted = false;  // headerReceived was emitted
     bool refused = false;   // the continuation was refused or the server answered an error
     bool newVersion = false;  // serverFileChanged: the answer is the whole new version
+    bool ownAttempt = false;  // the transfer's own after a wait, not a Continue
+    // The whole file of the kept version to the transfer's own attempt: it starts the file over
+    // beside the part (newVersion too), and takes its place once longer.
+    bool startOver = false;
     bool ended = false;     // any signal that ends the response
     bool chunked = false;   // the accepted answer's body comes in chunks
     Chunks chunks;          // what they hold, read apart from the engine once the stream is known
@@ -692,6 +705,7 @@ struct Run
     // The body starts a file of its own: a new download's, one overwriting the file, or a new
     // version that took the file's place.
     bool freshFile() const { return accepted && (!continuation || replacedHere); }
+    bool overBeside() const { return startOver && !replacedHere; }
 };
 
 }
@@ -995,6 +1009,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             dl.total = proof.complete;
         else if (proof.status == 416)
             dl.total = run.resumeOffset;
+        if (run.continuation && run.ownAttempt && proof.status == 200 && confirms(dl.kept, validatorsOf(run.header))) {
+            require(file.besideExists && file.data == run.existing, "the file changed as it started over");
+            run.startOver = run.newVersion = true;
+            run.nextOffset = 0;
+            dl.kept = validatorsOf(run.header);
+        }
         // A file that kept no validators learns them from the answer that began it or continues it.
         if (!run.continuation || dl.kept.empty())
             dl.kept = validatorsOf(run.header);
@@ -1135,7 +1155,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         run.waits = true;
         require(transfer.state() == Transfer::State::Waiting, "a wait in another state");
         require(connection.State() == Connection::sckClosed, "a wait with the connection open");
-        require(dl.everAccepted, "a wait in a download that never had a header accepted");
+        // Before any header, only a busy server that says when to come back is waited for.
+        const std::optional<QByteArray> retryAfter = ummmmm::GetHeaderField(run.header, "Retry-After:");
+        const int answered = proofOf(run.header).status;
+        require(dl.everAccepted
+                    || (run.headerSeen() && (answered == 429 || answered == 503) && retryAfter
+                        && RetryPolicy::parseRetryAfter(*retryAfter, ummmmm::GetHeaderField(run.header, "Date:").value_or(QByteArray()),
+                                                        QDateTime::currentDateTimeUtc())),
+                "a wait in a download that never had a header accepted");
         require(retry.attempt >= 2 && retry.attempt <= dl.attempts + 1, "a wait for an attempt out of turn",
                 retry.attempt, dl.attempts);
         require(retry.due > clock.seconds() && retry.due <= clock.seconds() + RetryPolicy::MaxRetryAfter,
@@ -1163,14 +1190,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     });
 
     auto check = [&] {
-        // While the new version waits, it is the file being filled.
+        // While the new version waits, or starts the file over, it is the file being filled.
         const bool waiting = transfer.newVersionWaiting();
-        require(waiting == file.besideExists, "a new version waits without its file, or the other way");
-        if (waiting)
+        const bool beside = waiting || (run.overBeside() && !run.ended && !dl.closed);
+        require(!(waiting && run.startOver), "a start over asks about a new version");
+        require(beside == file.besideExists, "a new version waits without its file, or the other way");
+        if (beside)
             require(file.data == run.existing, "the file changed while the new version waits");
-        const qint64 filled = waiting ? file.beside.size() : file.size();
+        const qint64 filled = beside ? file.beside.size() : file.size();
         // A stopped transfer's counters are cleared; a failed new version's counted a file now gone.
-        const bool dropped = run.newVersion && !waiting && !run.replacedHere;
+        const bool dropped = run.newVersion && !beside && !run.replacedHere;
         if (!dl.closed && !dropped) {
             require(counters.ReceivedPos >= 1, "ReceivedPos below 1", counters.ReceivedPos);
             if (run.accepted)
@@ -1179,7 +1208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (run.accepted && counters.SizeKnown)
                 require(filled <= counters.TotalSize, "more than TotalSize bytes stored",
                         filled, counters.TotalSize);
-            if (run.accepted && !dl.failed && !run.broken && !waiting && counters.SizeKnown
+            if (run.accepted && !dl.failed && !run.broken && !beside && counters.SizeKnown
                 && filled == counters.TotalSize)
                 require(transfer.state() == Transfer::State::Completed, "all bytes stored and not complete");
         }
@@ -1311,7 +1340,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         // before proved, and every body byte this one served up to where the file ends.
         const bool fresh = run.freshFile();
         const QByteArray before = fresh ? QByteArray() : dl.reference;
-        if (run.accepted && !dl.closed && !dl.failed && !run.broken) {
+        // A start over cut short of the part leaves the part.
+        if (run.accepted && !dl.closed && !dl.failed && !run.broken && !run.overBeside()) {
             if (const std::optional<QByteArray> body = provedBody()) {
                 require(run.written == body->size(), "body bytes lost", run.written, body->size());
                 require(file.data == before + *body, "the file is not the bytes the answers served, in order");
@@ -1329,10 +1359,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
 
         require(transfer.state() == Transfer::State::Waiting, "the wait did not last until its attempt");
-        require(!counters.SizeKnown || file.size() < counters.TotalSize, "a wait with the file complete",
-                file.size(), counters.TotalSize);
-        require(!dl.total || file.size() < *dl.total, "a wait with the file as long as the answers proved",
-                file.size(), dl.total.value_or(-1));
+        if (dl.everAccepted) {
+            require(!counters.SizeKnown || file.size() < counters.TotalSize, "a wait with the file complete",
+                    file.size(), counters.TotalSize);
+            require(!dl.total || file.size() < *dl.total, "a wait with the file as long as the answers proved",
+                    file.size(), dl.total.value_or(-1));
+        }
+        // Before any header the first request is asked again as it was.
+        const bool again = !dl.everAccepted;
+        const bool continues = !again || run.continuation;
         // The next attempt, by the clock or (odd steps) by Pause and Continue: one connection,
         // a continuation from the file's length, and nothing written until its answer.
         const int connectsBefore = connection.connects;
@@ -1350,23 +1385,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(connection.connects == connectsBefore + 1, "the wait brought no new attempt",
                 connection.connects, connectsBefore);
         require(transfer.state() == Transfer::State::Connecting, "the new attempt is not connecting");
-        require(transfer.target().Resuming && transfer.target().ResumeOffset == length,
+        require(transfer.target().Resuming == continues && transfer.target().ResumeOffset == (continues ? length : 0),
                 "the new attempt does not continue from the file's length", transfer.target().ResumeOffset, length);
         require(file.writes == writesBefore, "the new attempt wrote before its answer");
         require(connection.sent.size() == requestsSeen + 1, "the new attempt sent no request or more than one");
         requestsSeen = connection.sent.size();
-        const QByteArray ifRange = dl.kept.ifRange();
-        requireRequest(connection.sent.last(), true, length, ifRange);
+        const QByteArray ifRange = continues ? dl.kept.ifRange() : QByteArray();
+        requireRequest(connection.sent.last(), continues, length, ifRange);
         // Without an answer left for it, the input ends with the attempt's request.
         if (dl.connection + 1 >= dl.answers.size()) {
             transfer.stop();
             break;
         }
+        const bool overwrite = run.overwrite;
         run = Run();
-        run.continuation = true;
-        run.resumeOffset = length;
+        run.continuation = continues;
+        run.overwrite = again && overwrite;
+        run.ownAttempt = !(stepMs % 2);
+        run.resumeOffset = continues ? length : 0;
         run.ifRange = ifRange;
-        run.nextOffset = length;
+        run.nextOffset = continues ? length : 0;
         run.writesBefore = writesBefore;
         run.existing = file.data;
         ++dl.attempts;
