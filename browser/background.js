@@ -43,7 +43,7 @@ async function handLink({ url, referrer, fileName, storeId }) {
     const why = String(answer?.error ?? '');
     chrome.notifications?.create({
       type: 'basic',
-      iconUrl: chrome.runtime.getURL('icon-128.png'),
+      iconUrl: chrome.runtime.getURL('icons/icon-128.png'),
       title: say('failureTitle'),
       message: answer?.unreachable ? say('hostUnreachable', why) : say('hostRefused', why),
     }).catch(() => {});
