@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -118,6 +119,8 @@ private slots:
     void interruptedBodyIsContinued_data();
     void interruptedBodyIsContinued();
     void serverAwayAndBack();
+    void errorStatusOnContinuation_data();
+    void errorStatusOnContinuation();
     void pauseWithoutLength_data();
     void pauseWithoutLength();
     void refusedContinuationLeavesFileAlone_data();
@@ -275,6 +278,54 @@ void TestFaults::serverAwayAndBack()
     QCOMPARE(server.requests.size(), 2);
     QCOMPARE(rangeStart(server.requests[1]), 50000);
     QVERIFY(server.requests[1].contains("\r\nIf-Range: \"away-1\"\r\n"));
+}
+
+void TestFaults::errorStatusOnContinuation_data()
+{
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<bool>("viaContinue");  // else Resume in the file-exists prompt
+    for (const char *status : {"HTTP/1.1 404 Not Found", "HTTP/1.1 403 Forbidden"}) {
+        QTest::addRow("continue: %s", status) << QByteArray(status) << true;
+        QTest::addRow("resume: %s", status) << QByteArray(status) << false;
+    }
+}
+
+// A continuation answered with an error status is told as the server's answer, and the header
+// view shows that answer, not the one before it; the part stays as it was.
+void TestFaults::errorStatusOnContinuation()
+{
+    QFETCH(QByteArray, status);
+    QFETCH(bool, viaContinue);
+    const QByteArray body = pattern(60000, 6);
+    const QString path = m_dir->filePath(QStringLiteral("gone.bin"));
+    ScriptedServer server;
+    QVERIFY(server.start());
+    server.setResponder([&](const QByteArray &request) {
+        if (rangeStart(request) < 0)
+            return ScriptedServer::whole(header200(body.size()) + body.left(20000), End::StayOpen);
+        return ScriptedServer::whole(status + "\r\nContent-Type: text/html\r\nContent-Length: 5\r\n\r\ngone!");
+    });
+    Main main(m_services->services());
+    main.show();
+    const QString url = server.url(QStringLiteral("/gone.bin"));
+    if (viaContinue) {
+        startDownload(main, url, path);
+        QTRY_COMPARE_WITH_TIMEOUT(main.transfer().stored(), qint64(20000), Timeout);
+        pressPause(main);
+        QCOMPARE(main.lblStatus->text(), Paused);
+        pressPause(main);
+    } else {
+        QVERIFY(writeFile(path, body.left(5000)));
+        resumeDownload(main, url, path);
+    }
+    const QByteArray before = viaContinue ? body.left(20000) : body.left(5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_services->messages.log.size(), 1, Timeout);
+    QCOMPARE(m_services->messages.log[0].text, QStringLiteral("The server answered: ") + QString::fromLatin1(status));
+    QCOMPARE(m_services->messages.log[0].title, QStringLiteral("Download Failed"));
+    QVERIFY2(main.txtHead->toPlainText().startsWith(QString::fromLatin1(status)), qPrintable(main.txtHead->toPlainText()));
+    QCOMPARE(main.transfer().state(), Transfer::State::Failed);
+    QCOMPARE(readFile(path), before);
+    QVERIFY(!main.cmdRun->isEnabled());
 }
 
 void TestFaults::pauseWithoutLength_data()

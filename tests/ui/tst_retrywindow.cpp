@@ -40,6 +40,8 @@ private slots:
     void speedFallsToZero();
     void whileWaiting_data();
     void whileWaiting();
+    void busyBeforeAnyAnswer_data();
+    void busyBeforeAnyAnswer();
     void waitingText_data();
     void waitingText();
 
@@ -251,6 +253,56 @@ void TestRetryWindow::whileWaiting()
     QVERIFY(main.Picture1->isVisible());
     QVERIFY(!main.lblStatus->isVisible());
     m_connection->deliver(Body.mid(400));
+    QCOMPARE(main.lblStatus->text(), QStringLiteral("Download Completed"));
+    QCOMPARE(m_files->files.value(Path), Body);
+    QVERIFY(m_services->messages.log.isEmpty());
+}
+
+void TestRetryWindow::busyBeforeAnyAnswer_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("said");  // empty: the download fails at once
+    QTest::newRow("503 with Retry-After")
+        << QByteArray("HTTP/1.1 503 Service Unavailable\r\nRetry-After: 30\r\nContent-Length: 0\r\n\r\n")
+        << QStringLiteral("Server busy (503): trying again in 30 s (attempt 2)");
+    QTest::newRow("429 with Retry-After")
+        << QByteArray("HTTP/1.1 429 Too Many Requests\r\nRetry-After: 30\r\nContent-Length: 0\r\n\r\n")
+        << QStringLiteral("Server busy (429): trying again in 30 s (attempt 2)");
+    QTest::newRow("503 without Retry-After")
+        << QByteArray("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n") << QString();
+}
+
+// The first request of a download answered by a busy server that says when to come back: the
+// wait is said as after a header, and the next attempt asks for the file as the first did.
+void TestRetryWindow::busyBeforeAnyAnswer()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, said);
+    Main main(m_services->services());
+    main.show();
+    main.Text1->setText(QStringLiteral("http://h/") + Path);
+    main.Command1_Click();
+    QVERIFY(main.saveDialog());
+    main.saveDialog()->FilePath->setText(Path);
+    main.saveDialog()->Command1_Click();
+    m_connection->deliver(answer);
+    if (said.isEmpty()) {
+        QCOMPARE(main.transfer().state(), Transfer::State::Failed);
+        QCOMPARE(m_services->messages.log.size(), 1);
+        QCOMPARE(m_services->messages.log.first().text,
+                 QStringLiteral("The server answered: HTTP/1.1 503 Service Unavailable"));
+        return;
+    }
+    QCOMPARE(main.transfer().state(), Transfer::State::Waiting);
+    QCOMPARE(main.lblStatus->text(), said);
+    QVERIFY(main.lblStatus->isVisible());
+    QVERIFY(m_services->messages.log.isEmpty());
+    QVERIFY(!m_files->files.contains(Path));
+    m_clock->advance(30);
+    QCOMPARE(m_connection->connects, 2);
+    QVERIFY(!m_connection->sent.last().contains("Range:"));
+    QCOMPARE(main.lblStatus->text(), QStringLiteral("Connecting to h\u2026 (attempt 2)"));
+    m_connection->deliver(Header + Body);
     QCOMPARE(main.lblStatus->text(), QStringLiteral("Download Completed"));
     QCOMPARE(m_files->files.value(Path), Body);
     QVERIFY(m_services->messages.log.isEmpty());
