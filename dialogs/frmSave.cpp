@@ -381,7 +381,7 @@ frmExist *frmSave::prompt() const
 void frmSave::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous() && parentWidget())
-        WindowPlacement::centreOver(*this, *parentWidget()->window());
+        WindowPlacement::centreOverOnceShown(*this, *parentWidget()->window());
     QWidget::showEvent(event);
 }
 

@@ -2,8 +2,44 @@
 
 #include <algorithm>
 
+#include <QEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+
+namespace {
+
+// Watches the owner's window until it is exposed, then centres the window over it once: that is
+// at start-up, before a user could have moved the window.
+class CentreWhenExposed : public QObject
+{
+public:
+    CentreWhenExposed(QWidget &window, QWidget &owner)
+        : QObject(owner.windowHandle())
+        , m_window(&window)
+        , m_owner(&owner)
+    {
+        owner.windowHandle()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            if (m_window && m_owner)
+                WindowPlacement::centreOver(*m_window, *m_owner);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_owner;
+};
+
+}
 
 namespace WindowPlacement {
 
@@ -22,6 +58,13 @@ void centreOver(QWidget &window, const QWidget &owner)
         outer.moveTop(std::max(room.top(), std::min(outer.top(), room.bottom() + 1 - outer.height())));
     }
     window.move(outer.topLeft());
+}
+
+void centreOverOnceShown(QWidget &window, QWidget &owner)
+{
+    centreOver(window, owner);
+    if (owner.windowHandle() && !owner.windowHandle()->isExposed())
+        new CentreWhenExposed(window, owner);
 }
 
 }

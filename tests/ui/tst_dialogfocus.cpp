@@ -116,6 +116,7 @@ class TestDialogFocus : public QObject
 private slots:
     void initTestCase();
     void saveDialogTakesTheKeys();
+    void saveDialogAtStartUpOpensOverTheWindow();
 };
 
 void TestDialogFocus::initTestCase()
@@ -153,6 +154,24 @@ void TestDialogFocus::saveDialogTakesTheKeys()
     QCOMPARE(main.saveDialog(), save);
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), save, 10000);
     QCOMPARE(QApplication::focusWidget(), save->Dir1);
+}
+
+// Started with a URL, the program shows the dialog before openbox has placed the main window.
+void TestDialogFocus::saveDialogAtStartUpOpensOverTheWindow()
+{
+    TestServices services;
+    Main main(services.services());
+    main.show();
+    main.Text1->setText(QStringLiteral("http://127.0.0.1:9/f.bin"));
+    main.Command1_Click();
+    frmSave *save = main.saveDialog();
+    QVERIFY(save);
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    QTRY_VERIFY_WITH_TIMEOUT(main.frameGeometry() != main.geometry(), 10000);
+    QTRY_VERIFY2_WITH_TIMEOUT(over(*save, main), qPrintable(QStringLiteral("dialog at %1,%2, window at %3,%4")
+                                                               .arg(save->x()).arg(save->y()).arg(main.x()).arg(main.y())),
+                              10000);
+    QVERIFY(main.geometry().topLeft() != QPoint(0, 0));
 }
 
 int main(int argc, char **argv)
