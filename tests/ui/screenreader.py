@@ -78,6 +78,7 @@ class Language:
     captions: dict  # the caption on screen that labels it, by the same key
     total: str  # the size texts while half the file is in
     received: str
+    connecting: str  # a pattern for the status line while the attempt after the cut waits for its answer
     waiting: str  # a pattern for the status line while the busy server's wait runs
     paused: str
     saved: str  # the saved line, {} the file's path
@@ -92,6 +93,7 @@ LANGUAGES = [
               "received": "Recieved Size:", "speed": "Speed:", "remaining": "Time Remaining:",
               "elapsed": "Elapsed Time:"},
              "2.00 MB", "1000.00 KB",
+             "Connecting to 127\\.0\\.0\\.1\u2026 \\(attempt 2\\)",
              r"Server busy \(503\): trying again in \d+ s \(attempt 3\)", "Download Paused",
              "Saved to {}"),
     Language("de", {"LANGUAGE": "de", "LANG": "de_DE.UTF-8"},
@@ -102,6 +104,7 @@ LANGUAGES = [
               "received": "Empfangen:", "speed": "Geschwindigkeit:", "remaining": "Verbleibende Zeit:",
               "elapsed": "Vergangene Zeit:"},
              "2,00 MB", "1000,00 KB",
+             "Verbindung zu 127\\.0\\.0\\.1 wird hergestellt\u2026 \\(Versuch 2\\)",
              r"Server ausgelastet \(503\): neuer Versuch in \d+ s \(Versuch 3\)", "Download angehalten",
              "Gespeichert unter {}"),
     # French sets a no-break space before a colon.
@@ -113,6 +116,7 @@ LANGUAGES = [
               "received": "Reçu\u00a0:", "speed": "Vitesse\u00a0:", "remaining": "Temps restant\u00a0:",
               "elapsed": "Temps écoulé\u00a0:"},
              "2,00 Mo", "1000,00 Ko",
+             "Connexion à 127\\.0\\.0\\.1\u2026 \\(tentative 2\\)",
              "Serveur occupé \\(503\\)\u00a0: nouvel essai dans \\d+\u00a0s \\(tentative 3\\)",
              "Téléchargement en pause", "Enregistré dans {}"),
 ]
@@ -129,11 +133,12 @@ def check(condition, what):
 
 class Downloads(http.server.BaseHTTPRequestHandler):
     """Per path: the first request gets half the file and, once the test has read the window,
-    a closed connection; the next is told to come back in a minute; the one after that gets the
-    rest."""
+    a closed connection; the next, once the test has heard that it connects, is told to come back
+    in a minute; the one after that gets the rest."""
     protocol_version = "HTTP/1.1"
     ranges = {}  # each path's requests, by the Range they asked for
     halfway = {}  # set by the test once it has read the window at half way
+    connecting = {}  # set by the test once it has heard the second attempt connect
     lock = threading.Lock()
 
     def do_GET(self):
@@ -142,7 +147,9 @@ class Downloads(http.server.BaseHTTPRequestHandler):
             asked.append(self.headers.get("Range"))
             count = len(asked)
             release = Downloads.halfway.setdefault(self.path, threading.Event())
+            heard = Downloads.connecting.setdefault(self.path, threading.Event())
         if count == 2:
+            heard.wait(3 * TIMEOUT)
             self.send_response(503)
             self.send_header("Retry-After", "60")
             self.send_header("Content-Length", "0")
@@ -337,9 +344,14 @@ def run_language(language, url, folder):
             check(caption in labelled_by(control), "%r is labelled by %r, not by the caption %r"
                   % (names[key], labelled_by(control), caption))
 
-        # The connection lost at half way, the busy server's wait: the status line says so in
-        # words, with the reason beside.
+        # The connection lost at half way: the attempt after the wait says that it connects until
+        # its answer comes, with the reason it tries again beside.
         Downloads.halfway.setdefault(address, threading.Event()).set()
+        connecting = wait_for("the connecting text matching %r" % language.connecting,
+                              lambda: find(app, pyatspi.ROLE_LABEL, pattern=language.connecting))
+        check(connecting.description, "the connecting text has no description of why")
+        Downloads.connecting.setdefault(address, threading.Event()).set()
+        # The busy server's wait: the status line says so in words, with the reason beside.
         status = wait_for("the waiting text matching %r" % language.waiting,
                           lambda: find(app, pyatspi.ROLE_LABEL, pattern=language.waiting))
         check(status.description, "the waiting text has no description of why")
