@@ -95,13 +95,22 @@ QByteArray HostField(const ummmmm::DownloadTarget &target)
     return field;
 }
 
+QByteArray RequestTarget(const ummmmm::DownloadTarget &target, Form form)
+{
+    return form == Form::Absolute ? wireText(target.FullURL) : OriginForm(target.FullURL);
+}
+
 QByteArray Compose(const ummmmm::DownloadTarget &target, QByteArrayView ifRange, Form form,
-                   const LinkLines &link)
+                   const LinkLines &link, QByteArrayView authorization)
 {
     QByteArray r;
-    const QByteArray requested = form == Form::Absolute ? wireText(target.FullURL) : OriginForm(target.FullURL);
-    r += "GET " + requested + " HTTP/1.1\r\n";
+    r += "GET " + RequestTarget(target, form) + " HTTP/1.1\r\n";
     r += "Host: " + HostField(target) + "\r\n";
+    if (isLineValue(authorization)) {
+        r += "Authorization: ";
+        r += authorization;
+        r += "\r\n";
+    }
     r += "Accept: *.*, */*\r\n";
     if (target.Resuming) {
         r += "Range: bytes=" + QByteArray::number(target.ResumeOffset) + "-\r\n";

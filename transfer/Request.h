@@ -28,9 +28,13 @@ struct LinkLines
 
 // The whole HTTP/1.1 request for the target: request line, Host, Accept, Range when resuming
 // (followed by If-Range when a validator of the existing part is given), User-Agent, Referer,
-// Cookie when the link brought one, Connection and the empty line, each ended by CR LF.
+// Cookie when the link brought one, Connection and the empty line, each ended by CR LF. An
+// authorization (the value of Authorization, for a server that asked for it) follows Host.
 QByteArray Compose(const ummmmm::DownloadTarget &target, QByteArrayView ifRange = {},
-                   Form form = Form::Origin, const LinkLines &link = {});
+                   Form form = Form::Origin, const LinkLines &link = {}, QByteArrayView authorization = {});
+
+// The request target as Compose writes it in the request line.
+QByteArray RequestTarget(const ummmmm::DownloadTarget &target, Form form);
 
 // The Host field's value for the target's URL: the host in ASCII (IDNA) form, an IPv6 address in
 // brackets, and the port unless it is the scheme's own.

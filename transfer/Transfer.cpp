@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include "transfer/KeptConnection.h"
+#include "transfer/NetrcFile.h"
 #include "transfer/Redirect.h"
 #include "transfer/Request.h"
 #include "transfer/Response.h"
@@ -175,7 +176,11 @@ bool Transfer::start(const QString &url, const QString &path, Mode mode,
 {
     Step step(*this);
     ummmmm::DownloadTarget next = m_target;
-    next.StartUpdate(url);
+    // The user information is kept apart, in memory: the URL goes on, also into the file's
+    // attributes, without it.
+    QString urlUser;
+    std::optional<QString> urlPassword;
+    next.StartUpdate(TypedUrl::WithoutUserInfo(url, &urlUser, &urlPassword));
     next.SavePath = path;
     next.Resuming = mode == Mode::Resume;
     // Checked before anything changes: a refused choice leaves the transfer as it was.
@@ -204,6 +209,13 @@ bool Transfer::start(const QString &url, const QString &path, Mode mode,
     m_kept = mode == Mode::Resume ? m_output.kept(path, next.FullURL) : FileValidators();
     m_target = next;
     m_hop = next;
+    m_signIns.clear();
+    m_pendingSignIn.reset();
+    m_urlUser = urlUser;
+    m_urlOrigin = Origin::Of(next.FullURL);
+    m_urlCredentials.reset();
+    if (urlPassword)
+        m_urlCredentials = Credentials{urlUser, *urlPassword};
     m_replaceFile = mode == Mode::Overwrite;
     m_counters.ReceivedPos = 1;
     m_headerAccepted = false;
@@ -219,6 +231,7 @@ bool Transfer::pause()
 {
     Step step(*this);
     if (m_state == State::Waiting) {
+        m_pendingSignIn.reset();
         // No more attempts until continueDownload().
         dropHeldBack();
         m_retryTimer.stop();
@@ -235,6 +248,7 @@ bool Transfer::pause()
     if (m_counters.SizeKnown ? stored() >= m_counters.TotalSize : !continuableWithoutLength())
         return false;
     dropHeldBack();
+    m_pendingSignIn.reset();
     m_counters.ChunkData.clear();
     m_counters.StartTime = 0;
     m_counters.HeaderText.clear();
@@ -270,6 +284,7 @@ bool Transfer::continueFromFile(bool ownAttempt)
         return false;
     m_ownAttempt = ownAttempt;
     dropHeldBack();
+    m_pendingSignIn.reset();
     m_retryTimer.stop();
     if (!m_headerAccepted && !m_target.Resuming) {
         // Nothing of this download is stored: it is asked for as it was first, and a file it
@@ -297,6 +312,7 @@ void Transfer::stop()
 {
     Step step(*this);
     dropHeldBack();
+    m_pendingSignIn.reset();
     m_retryTimer.stop();
     m_retryPolicy.reset();
     m_ownAttempt = false;
@@ -329,6 +345,7 @@ void Transfer::fail(Failure::Kind kind, const QString &reason)
 
 void Transfer::fail(const Failure &what)
 {
+    m_pendingSignIn.reset();
     closeConnection();
     dropNewVersion();
     m_digests.cancel();
@@ -517,9 +534,13 @@ void Transfer::onConnected()
     // A plain http proxy forwards the request and learns from the whole URL where to; a server,
     // also one at the end of a proxy's tunnel, is asked for the path alone.
     const bool forwarded = !TypedUrl::IsSecure(m_hop.FullURL) && m_connection.proxyReadsRequests();
-    m_connection.SendData(Request::Compose(m_hop, ifRange,
-                                           forwarded ? Request::Form::Absolute : Request::Form::Origin,
-                                           m_browserLink.linesFor(m_hop.FullURL)));
+    const Request::Form form = forwarded ? Request::Form::Absolute : Request::Form::Origin;
+    // Only to the origin that asked for it, and from its first challenge on.
+    QByteArray authorization;
+    if (const auto known = m_signIns.find(Origin::Of(m_hop.FullURL).key()); known != m_signIns.end())
+        authorization = known->signIn.nextAnswer("GET", Request::RequestTarget(m_hop, form));
+    m_exchange.sentAuthorization = !authorization.isEmpty();
+    m_connection.SendData(Request::Compose(m_hop, ifRange, form, m_browserLink.linesFor(m_hop.FullURL), authorization));
     m_counters.StartTime = m_clock.seconds();
     m_exchange.requestSentAt = m_exchange.lastArrivalAt = m_counters.StartTime;
     m_rate.restart(m_counters.StartTime);
@@ -619,6 +640,9 @@ bool Transfer::handleHeader()
     m_exchange.headerBuffer.clear();
     m_exchange.headerDone = true;
     m_answerHeader = m_hopHeaders + header;
+    if (handleChallenge(header))
+        return false;
+    signInAccepted(header);
     if (handleRedirect(header))
         return false;
 
@@ -741,6 +765,160 @@ bool Transfer::retryStatus(const QByteArray &header)
     const QString why = Response::Evaluate(header, false, 0, 0).message;
     attemptEnded(reason, failure(Failure::ServerError, why), status->code, retryAfter);
     return true;
+}
+
+bool Transfer::handleChallenge(const QByteArray &header)
+{
+    const auto status = Response::ParseStatus(header);
+    if (!status || status->major != 1 || status->code != 401)
+        return false;
+    const QList<QByteArray> fields = Response::FieldValues(header, "WWW-Authenticate:");
+    // Without a challenge a 401 is an error answer like any other.
+    if (fields.isEmpty())
+        return false;
+    // The body of the challenge is never written, and the connection not kept for the next try.
+    m_counters.ChunkData.clear();
+    closeConnection();
+    const QString server = m_hop.HostName;
+    const AuthChallenge::Choice choice = AuthChallenge::Strongest(fields);
+    if (!choice.challenge) {
+        if (!choice.unsupported.isEmpty())
+            fail(Failure::ServerError, tr("The server at %1 asks for a sign-in by \"%2\", which is not supported.")
+                                           .arg(server, QString::fromLatin1(choice.unsupported)));
+        else
+            fail(Failure::ServerError, tr("The server at %1 asks for a sign-in, but its challenge cannot be read.")
+                                           .arg(server));
+        return true;
+    }
+    const Origin origin = Origin::Of(m_hop.FullURL);
+    PendingSignIn pending;
+    pending.id = ++m_signInsAsked;
+    pending.origin = origin;
+    pending.challenge = *choice.challenge;
+    pending.url = m_hop.FullURL;
+    pending.user = origin == m_urlOrigin ? m_urlUser : QString();
+    CredentialSource from = CredentialSource::Url;
+    if (const auto known = m_signIns.find(origin.key()); known != m_signIns.end()) {
+        // The password was right and the nonce old: the same credentials with the new nonce,
+        // unasked, a few times in a row at most.
+        constexpr int MostRenewals = 3;
+        if (m_exchange.sentAuthorization && choice.challenge->stale
+            && choice.challenge->scheme == AuthChallenge::Scheme::Digest
+            && known->signIn.challenge().scheme == AuthChallenge::Scheme::Digest
+            && known->staleRenewals < MostRenewals) {
+            known->signIn.renew(*choice.challenge);
+            ++known->staleRenewals;
+            askAgain(m_hop.FullURL);
+            return true;
+        }
+        // Refused: the next source, or the user again, told so.
+        from = known->source == CredentialSource::Dialog ? CredentialSource::Dialog
+                                                         : CredentialSource(int(known->source) + 1);
+        pending.refused = known->source == CredentialSource::Dialog;
+        pending.user = known->signIn.credentials().user;
+        m_signIns.erase(known);
+    }
+    m_pendingSignIn = pending;
+    findCredentials(from);
+    return true;
+}
+
+void Transfer::findCredentials(CredentialSource from)
+{
+    PendingSignIn &pending = *m_pendingSignIn;
+    switch (from) {
+    case CredentialSource::Url:
+        if (m_urlCredentials && pending.origin == m_urlOrigin) {
+            useCredentials(CredentialSource::Url, *m_urlCredentials, false);
+            return;
+        }
+        [[fallthrough]];
+    case CredentialSource::Remembered:
+        if (m_passwords && m_passwords->available()) {
+            m_passwords->find(PasswordStore::KeyFor(pending.origin, pending.challenge.realm),
+                              [this, id = pending.id](const std::optional<Credentials> &found) {
+                                  input([this, id, found] {
+                                      if (!m_pendingSignIn || m_pendingSignIn->id != id)
+                                          return;
+                                      if (found)
+                                          useCredentials(CredentialSource::Remembered, *found, false);
+                                      else
+                                          findCredentials(CredentialSource::Netrc);
+                                  });
+                              });
+            return;
+        }
+        [[fallthrough]];
+    case CredentialSource::Netrc:
+        if (const auto found = NetrcFile::ReadFromHome().find(pending.origin.host, pending.user)) {
+            useCredentials(CredentialSource::Netrc, *found, false);
+            return;
+        }
+        [[fallthrough]];
+    case CredentialSource::Dialog:
+        break;
+    }
+    pending.askedUser = true;
+    SignInRequest request;
+    request.server = m_hop.HostName;
+    request.realm = QString::fromUtf8(pending.challenge.realm);
+    request.user = pending.user;
+    request.refused = pending.refused;
+    request.unencrypted = pending.origin.scheme == QLatin1String("http")
+                          && pending.challenge.scheme == AuthChallenge::Scheme::Basic;
+    request.canRemember = m_passwords && m_passwords->available();
+    say(&Transfer::signInNeeded, request);
+}
+
+void Transfer::useCredentials(CredentialSource source, const Credentials &credentials, bool remember)
+{
+    const PendingSignIn pending = *std::exchange(m_pendingSignIn, std::nullopt);
+    m_signIns.insert(pending.origin.key(),
+                     KnownSignIn{SignIn(pending.origin, pending.challenge, credentials), source, remember, 0});
+    askAgain(pending.url);
+}
+
+void Transfer::askAgain(const QString &url)
+{
+    // As a step of its own, after what the step that decided it says.
+    later([this, url] { connectToHop(url); });
+}
+
+bool Transfer::signIn(const Credentials &credentials, bool remember)
+{
+    Step step(*this);
+    if (!signInAsked())
+        return false;
+    useCredentials(CredentialSource::Dialog, credentials, remember);
+    return true;
+}
+
+bool Transfer::cancelSignIn()
+{
+    Step step(*this);
+    if (!signInAsked())
+        return false;
+    m_pendingSignIn.reset();
+    fail(Failure::ServerError, tr("Sign-in was cancelled."));
+    return true;
+}
+
+void Transfer::signInAccepted(const QByteArray &header)
+{
+    if (!m_exchange.sentAuthorization)
+        return;
+    const Origin origin = Origin::Of(m_hop.FullURL);
+    const auto known = m_signIns.find(origin.key());
+    if (known == m_signIns.end())
+        return;
+    known->staleRenewals = 0;
+    // Remembered only once it proved right, and only where the server's answer was no error.
+    const auto status = Response::ParseStatus(header);
+    if (!status || status->code >= 400)
+        return;
+    if (std::exchange(known->remember, false) && m_passwords && m_passwords->available())
+        m_passwords->store(PasswordStore::KeyFor(origin, known->signIn.challenge().realm),
+                           known->signIn.credentials());
 }
 
 bool Transfer::handleRedirect(const QByteArray &header)

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QHash>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -15,13 +16,18 @@
 #include "platform/NetworkReachability.h"
 #include "platform/TokenBucket.h"
 #include "transfer/BrowserLink.h"
+#include "transfer/AuthAnswer.h"
+#include "transfer/AuthChallenge.h"
 #include "transfer/ChunkedBody.h"
 #include "transfer/DownloadDigests.h"
 #include "transfer/DownloadTarget.h"
 #include "transfer/FileValidators.h"
+#include "transfer/Origin.h"
 #include "transfer/OutputFile.h"
+#include "transfer/PasswordStore.h"
 #include "transfer/RateMeter.h"
 #include "transfer/RetryPolicy.h"
+#include "transfer/SignIn.h"
 #include "transfer/TransferCounters.h"
 
 // One download's life: started, paused, continued, stopped by its verbs, and completed or failed
@@ -96,6 +102,17 @@ public:
         bool offline = false;  // the next attempt comes once the desktop says the network is back
     };
 
+    // A server asks for a sign-in that no credentials known answer: the user is asked.
+    struct SignInRequest
+    {
+        QString server;    // host, and the port unless it is the scheme's own
+        QString realm;     // as the server gave it: to be shown as text, never as markup
+        QString user;      // the user name to offer, if one is known
+        bool refused = false;      // the credentials the user gave were refused
+        bool unencrypted = false;  // Basic over plain http: the password travels readable
+        bool canRemember = false;  // a password store is there to remember it in
+    };
+
     Transfer(FileService &files, Clock &clock, Connection &connection, QObject *parent = nullptr);
     ~Transfer() override;
 
@@ -136,6 +153,15 @@ public:
     // redirect's body is read past at full speed.
     void setSpeedLimit(qint64 bytesPerSecond);
     qint64 speedLimit() const { return m_speedLimit.rate(); }
+    // Where remembered passwords are looked up before ~/.netrc, and kept when the user asks;
+    // none: nothing is remembered.
+    void setPasswordStore(PasswordStore *store) { m_passwords = store; }
+    // After signInNeeded(): the request is asked again with these credentials, remembered once
+    // the server accepts them when `remember` is set. False when no sign-in is asked for.
+    bool signIn(const Credentials &credentials, bool remember);
+    // After signInNeeded(): the download fails ("Sign-in was cancelled"), nothing kept.
+    bool cancelSignIn();
+    bool signInAsked() const { return m_pendingSignIn.has_value() && m_pendingSignIn->askedUser; }
 
     State state() const { return m_state; }
     // While waiting: why, and when the next attempt comes.
@@ -183,6 +209,9 @@ signals:
     // The whole file is hashed: digests() tells its SHA-256 and what it matched. Said before
     // the completion that waits for it (with expected digests) or after the one that does not.
     void digestsChecked();
+    // A server asks for a sign-in that no credentials known answer: signIn() or cancelSignIn()
+    // answers it. The state stays Connecting, with no connection open, until then.
+    void signInNeeded(const Transfer::SignInRequest &request);
 
 private:
     class Step;
@@ -219,6 +248,16 @@ private:
     // over a new one.
     void askNextHop(QString url);
     bool retryStatus(const QByteArray &header);
+    // True when the header was a 401 with a challenge: asked again, asked of the user, or failed.
+    bool handleChallenge(const QByteArray &header);
+    enum class CredentialSource { Url, Remembered, Netrc, Dialog };
+    // The credentials for the pending sign-in from the first source from `from` on that has any.
+    void findCredentials(CredentialSource from);
+    void useCredentials(CredentialSource source, const Credentials &credentials, bool remember);
+    // The request that was answered with a challenge is asked again.
+    void askAgain(const QString &url);
+    // The answer came without a challenge: a sign-in sent with the request is accepted.
+    void signInAccepted(const QByteArray &header);
     // True when the header was a redirect, followed or refused.
     bool handleRedirect(const QByteArray &header);
     // The answer is over; its connection stays as it is.
@@ -313,6 +352,7 @@ private:
         bool live = false;  // the answer is being received; closing the connection ends it
         bool reused = false;  // the request went over the connection of the hop before
         bool sentIfRange = false;  // the request carried If-Range
+        bool sentAuthorization = false;  // the request carried the origin's sign-in
         double requestSentAt = 0;
         double lastArrivalAt = 0;  // the clock's time of the last body byte
         QByteArray headerBuffer;  // the bytes of a header still without its end
@@ -345,6 +385,34 @@ private:
     QString m_newVersionPath;  // where a new version gathers until serverFileChanged() is answered
     bool m_newVersionComplete = false;  // all of the new version arrived before the answer
     DownloadDigests m_digests;
+    // The user information the download's URL held: used only at its own origin, only when asked.
+    std::optional<Credentials> m_urlCredentials;
+    QString m_urlUser;  // the URL's user name, also without a password
+    Origin m_urlOrigin;
+    // The sign-ins of this download, by origin: each goes with every request to its origin
+    // alone, from the server's first challenge there on, also to a continuation or a retry.
+    struct KnownSignIn
+    {
+        SignIn signIn;
+        CredentialSource source = CredentialSource::Url;
+        bool remember = false;  // kept in the password store once accepted
+        int staleRenewals = 0;  // nonces renewed in a row without an answer that was no challenge
+    };
+    QHash<QString, KnownSignIn> m_signIns;
+    // A challenge being answered, from the sources one after the other.
+    struct PendingSignIn
+    {
+        unsigned id = 0;
+        Origin origin;
+        AuthChallenge::Challenge challenge;
+        QString url;  // the hop to ask again
+        bool refused = false;  // credentials the user gave were refused
+        bool askedUser = false;
+        QString user;
+    };
+    std::optional<PendingSignIn> m_pendingSignIn;
+    unsigned m_signInsAsked = 0;
+    PasswordStore *m_passwords = nullptr;
     bool m_awaitingDigests = false;  // every byte stored; completes once the file matched
     // The signals and steps held back until the step running is over, in order.
     std::deque<std::function<void()>> m_heldBack;
@@ -356,3 +424,4 @@ private:
 
 Q_DECLARE_METATYPE(Transfer::Failure)
 Q_DECLARE_METATYPE(Transfer::Retry)
+Q_DECLARE_METATYPE(Transfer::SignInRequest)

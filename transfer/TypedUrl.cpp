@@ -131,6 +131,32 @@ QString SpacesEncoded(const QString &typed)
     return QString(typed).replace(QLatin1Char(' '), QLatin1String("%20"));
 }
 
+QString WithoutUserInfo(const QString &url, QString *user, std::optional<QString> *password)
+{
+    *user = QString();
+    password->reset();
+    const qsizetype scheme = url.indexOf(QLatin1String("://"));
+    if (scheme < 0)
+        return url;
+    const qsizetype start = scheme + 3;
+    qsizetype end = start;
+    while (end < url.size() && url.at(end) != QLatin1Char('/') && url.at(end) != QLatin1Char('?')
+           && url.at(end) != QLatin1Char('#'))
+        ++end;
+    const qsizetype at = url.lastIndexOf(QLatin1Char('@'), end - 1);
+    if (at < start)
+        return url;
+    const QString info = url.mid(start, at - start);
+    const qsizetype colon = info.indexOf(QLatin1Char(':'));
+    const auto decoded = [](const QString &part) {
+        return QUrl::fromPercentEncoding(part.toUtf8());
+    };
+    *user = decoded(colon < 0 ? info : info.left(colon));
+    if (colon >= 0)
+        *password = decoded(info.mid(colon + 1));
+    return url.left(start) + url.mid(at + 1);
+}
+
 bool IsSecure(const QString &url)
 {
     return url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
