@@ -21,6 +21,7 @@
 #include "app/FileManager.h"
 #include "app/Helpers.h"
 #include "app/UrlDrops.h"
+#include "dialogs/SignInDialog.h"
 #include "dialogs/SaveProposal.h"
 #include "dialogs/frmAbout.h"
 #include "dialogs/frmSave.h"
@@ -73,6 +74,7 @@ Main::Main(const Services &services, QWidget *parent)
     , m_timers(m_transfer)
 {
     m_transfer.setReachability(services.reachability);
+    m_transfer.setPasswordStore(services.passwords);
     setWindowTitle(tr("Quorvel Software Fetchmere"));
     setFont(Twips::tahoma());
     buildControls();
@@ -95,6 +97,9 @@ Main::Main(const Services &services, QWidget *parent)
         // Where the answer came from is part of reading it: a proxy may have spoken for the server.
         if (const QString proxy = m_services.connection.proxyName(); !proxy.isEmpty())
             txtHead->appendPlainText(tr("(Through the proxy %1, from %2.)").arg(proxy, m_services.connection.proxySource()));
+        // The request's sign-in, its credentials hidden.
+        if (const QString signIn = m_transfer.signInShown(); !signIn.isEmpty())
+            txtHead->appendPlainText(QStringLiteral("\n") + signIn);
         if (std::exchange(m_connectingShown, false))
             showBar();
         // The figures are this answer's from now on, not the last download's.
@@ -117,6 +122,7 @@ Main::Main(const Services &services, QWidget *parent)
     connect(&m_transfer, &Transfer::failed, this, &Main::onFailed);
     connect(&m_transfer, &Transfer::failed, this, &Main::showRefusedAnswer);
     connect(&m_transfer, &Transfer::digestsChecked, this, &Main::showDigest);
+    connect(&m_transfer, &Transfer::signInNeeded, this, &Main::askSignIn);
     // Queued: the new version's bytes go on arriving while the question is open.
     connect(&m_transfer, &Transfer::serverFileChanged, this, &Main::askAboutNewVersion,
             Qt::QueuedConnection);
@@ -147,6 +153,23 @@ frmSave *Main::saveDialog() const
 frmAbout *Main::aboutBox() const
 {
     return m_about;
+}
+
+SignInDialog *Main::signInDialog() const
+{
+    return m_signIn;
+}
+
+void Main::askSignIn(const Transfer::SignInRequest &request)
+{
+    if (m_signIn)
+        m_signIn->close();
+    m_signIn = new SignInDialog(request, this);
+    connect(m_signIn, &SignInDialog::signedIn, this, [this](const Credentials &credentials, bool remember) {
+        m_transfer.signIn(credentials, remember);
+    });
+    connect(m_signIn, &QDialog::rejected, this, [this] { m_transfer.cancelSignIn(); });
+    m_signIn->open();
 }
 
 void Main::buildControls()

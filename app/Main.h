@@ -21,6 +21,7 @@ class QTimer;
 class PictureBox;
 class frmAbout;
 class frmSave;
+class SignInDialog;
 
 // The startup window: the URL box, the progress frame, the commands and the header view. Its
 // commands call the transfer's verbs; what the transfer and the progress timers say, it shows.
@@ -41,6 +42,8 @@ public:
     ProgressTimers &timers() { return m_timers; }
     frmSave *saveDialog() const;
     frmAbout *aboutBox() const;
+    // The sign-in dialog while a server or proxy asks for a password.
+    SignInDialog *signInDialog() const;
 
     // The outer height in twips, and setting it; the window manager draws the title bar.
     int heightTwips() const;
@@ -121,6 +124,7 @@ private:
     void onSaveChosen(const QString &path, Transfer::Mode mode);
     void onStateChanged(Transfer::State state);
     void onFailed(const Transfer::Failure &failure);
+    void askSignIn(const Transfer::SignInRequest &request);
     void askAboutNewVersion();
     void showTexts();
     void showWaiting();
@@ -147,6 +151,7 @@ private:
     QString m_savedPath;  // the completed file, until another download starts
     QPointer<frmSave> m_save;
     QPointer<frmAbout> m_about;
+    QPointer<SignInDialog> m_signIn;
     int m_compactGrowth = 0;  // pixels the buttons moved down to make room for taller texts
     int m_headerGrowth = 0;   // and the header view's bottom
     int m_fittedWidth = 0;    // the client width that shows every text: the least it may have

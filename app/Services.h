@@ -5,6 +5,7 @@ class Connection;
 class Desktop;
 class FileService;
 class NetworkReachability;
+class PasswordStore;
 class Messages;
 class ProgramStarter;
 class SettingsStore;
@@ -23,4 +24,6 @@ struct Services
     ProgramStarter &programs;
     // Whether the desktop says the network is up; none: only the retry timer counts.
     NetworkReachability *reachability = nullptr;
+    // The desktop's password store for sign-ins the user asks to remember; none: nothing is.
+    PasswordStore *passwords = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/Winsock.h"
 #include "platform/gui/Desktop.h"
+#include "platform/gui/DesktopPasswords.h"
 #include "platform/gui/Messages.h"
 
 // The real services: the disk, the monotonic clock, a TCP connection, message boxes, the
@@ -22,7 +23,7 @@ public:
         reachability.followDesktop();
     }
 
-    Services services() { return {files, clock, connection, messages, desktop, settings, programs, &reachability}; }
+    Services services() { return {files, clock, connection, messages, desktop, settings, programs, &reachability, &passwords}; }
 
     FileService files;
     Clock clock;
@@ -32,4 +33,5 @@ public:
     SettingsStore settings;
     ProgramStarter programs;
     NetworkReachability reachability;
+    DesktopPasswords passwords;
 };

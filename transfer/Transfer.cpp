@@ -903,6 +903,18 @@ bool Transfer::cancelSignIn()
     return true;
 }
 
+QString Transfer::signInShown() const
+{
+    if (!m_exchange.sentAuthorization)
+        return {};
+    const auto known = m_signIns.constFind(Origin::Of(m_hop.FullURL).key());
+    if (known == m_signIns.constEnd())
+        return {};
+    const bool basic = known->signIn.challenge().scheme == AuthChallenge::Scheme::Basic;
+    return QStringLiteral("Authorization: %1 \u2022\u2022\u2022\u2022")
+        .arg(basic ? QLatin1String("Basic") : QLatin1String("Digest"));
+}
+
 void Transfer::signInAccepted(const QByteArray &header)
 {
     if (!m_exchange.sentAuthorization)

@@ -111,6 +111,7 @@ public:
         bool refused = false;      // the credentials the user gave were refused
         bool unencrypted = false;  // Basic over plain http: the password travels readable
         bool canRemember = false;  // a password store is there to remember it in
+        bool proxy = false;        // the proxy asks, not the server
     };
 
     Transfer(FileService &files, Clock &clock, Connection &connection, QObject *parent = nullptr);
@@ -161,6 +162,9 @@ public:
     bool signIn(const Credentials &credentials, bool remember);
     // After signInNeeded(): the download fails ("Sign-in was cancelled"), nothing kept.
     bool cancelSignIn();
+    // The Authorization the accepted answer's request carried, its credentials hidden
+    // ("Authorization: Basic ••••"); empty when it carried none.
+    QString signInShown() const;
     bool signInAsked() const { return m_pendingSignIn.has_value() && m_pendingSignIn->askedUser; }
 
     State state() const { return m_state; }

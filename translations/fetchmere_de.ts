@@ -739,6 +739,57 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
     </message>
 </context>
 <context>
+    <name>SignInDialog</name>
+    <message>
+        <source>Sign In</source>
+        <translation>Anmelden</translation>
+    </message>
+    <message>
+        <source>The proxy %1 asks for a password.</source>
+        <translation>Der Proxy %1 verlangt ein Passwort.</translation>
+    </message>
+    <message>
+        <source>The server %1 asks for a password.</source>
+        <translation>Der Server %1 verlangt ein Passwort.</translation>
+    </message>
+    <message>
+        <source>Realm: %1</source>
+        <translation>Bereich: %1</translation>
+    </message>
+    <message>
+        <source>The user name or password was not accepted. Try again.</source>
+        <translation>Benutzername oder Passwort wurde nicht angenommen. Bitte erneut versuchen.</translation>
+    </message>
+    <message>
+        <source>The connection is not encrypted: the password is sent readable.</source>
+        <translation>Die Verbindung ist nicht verschlüsselt: Das Passwort wird lesbar gesendet.</translation>
+    </message>
+    <message>
+        <source>&amp;User name:</source>
+        <translation>&amp;Benutzername:</translation>
+    </message>
+    <message>
+        <source>&amp;Password:</source>
+        <translation>&amp;Passwort:</translation>
+    </message>
+    <message>
+        <source>&amp;Remember in the desktop&apos;s password store</source>
+        <translation>In der Passwortverwaltung des Desktops &amp;merken</translation>
+    </message>
+    <message>
+        <source>This desktop has no password store: nothing is remembered.</source>
+        <translation>Dieser Desktop hat keine Passwortverwaltung: Nichts wird gemerkt.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>Socks5Handshake</name>
     <message>
         <source>the desktop&apos;s settings</source>
@@ -947,6 +998,18 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
     <message>
         <source>%1 cannot be resumed: its length cannot be read.</source>
         <translation>%1 kann nicht fortgesetzt werden: Die Länge der Datei kann nicht ermittelt werden.</translation>
+    </message>
+    <message>
+        <source>The server at %1 asks for a sign-in by &quot;%2&quot;, which is not supported.</source>
+        <translation>Der Server %1 verlangt eine Anmeldung per »%2«, die nicht unterstützt wird.</translation>
+    </message>
+    <message>
+        <source>The server at %1 asks for a sign-in, but its challenge cannot be read.</source>
+        <translation>Der Server %1 verlangt eine Anmeldung, doch seine Anfrage ist nicht lesbar.</translation>
+    </message>
+    <message>
+        <source>Sign-in was cancelled.</source>
+        <translation>Die Anmeldung wurde abgebrochen.</translation>
     </message>
 </context>
 <context>

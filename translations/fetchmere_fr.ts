@@ -739,6 +739,57 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     </message>
 </context>
 <context>
+    <name>SignInDialog</name>
+    <message>
+        <source>Sign In</source>
+        <translation>Connexion</translation>
+    </message>
+    <message>
+        <source>The proxy %1 asks for a password.</source>
+        <translation>Le proxy %1 demande un mot de passe.</translation>
+    </message>
+    <message>
+        <source>The server %1 asks for a password.</source>
+        <translation>Le serveur %1 demande un mot de passe.</translation>
+    </message>
+    <message>
+        <source>Realm: %1</source>
+        <translation>Domaine&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>The user name or password was not accepted. Try again.</source>
+        <translation>Le nom d’utilisateur ou le mot de passe a été refusé. Réessayez.</translation>
+    </message>
+    <message>
+        <source>The connection is not encrypted: the password is sent readable.</source>
+        <translation>La connexion n’est pas chiffrée&#xa0;: le mot de passe est envoyé en clair.</translation>
+    </message>
+    <message>
+        <source>&amp;User name:</source>
+        <translation>Nom d’&amp;utilisateur&#xa0;:</translation>
+    </message>
+    <message>
+        <source>&amp;Password:</source>
+        <translation>Mot de &amp;passe&#xa0;:</translation>
+    </message>
+    <message>
+        <source>&amp;Remember in the desktop&apos;s password store</source>
+        <translation>&amp;Mémoriser dans le trousseau de mots de passe du bureau</translation>
+    </message>
+    <message>
+        <source>This desktop has no password store: nothing is remembered.</source>
+        <translation>Ce bureau n’a pas de trousseau de mots de passe&#xa0;: rien n’est mémorisé.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Annuler</translation>
+    </message>
+</context>
+<context>
     <name>Socks5Handshake</name>
     <message>
         <source>the desktop&apos;s settings</source>
@@ -947,6 +998,18 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     <message>
         <source>%1 cannot be resumed: its length cannot be read.</source>
         <translation>%1 ne peut pas être repris&#xa0;: la taille du fichier ne peut pas être lue.</translation>
+    </message>
+    <message>
+        <source>The server at %1 asks for a sign-in by &quot;%2&quot;, which is not supported.</source>
+        <translation>Le serveur %1 demande une connexion par «&#xa0;%2&#xa0;», qui n’est pas prise en charge.</translation>
+    </message>
+    <message>
+        <source>The server at %1 asks for a sign-in, but its challenge cannot be read.</source>
+        <translation>Le serveur %1 demande une connexion, mais sa demande est illisible.</translation>
+    </message>
+    <message>
+        <source>Sign-in was cancelled.</source>
+        <translation>La connexion a été annulée.</translation>
     </message>
 </context>
 <context>

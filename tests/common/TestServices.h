@@ -88,7 +88,7 @@ public:
 // own before it asks for services().
 struct TestServices
 {
-    Services services() { return {*files, *clock, *connection, messages, desktop, settings, programs, reachability}; }
+    Services services() { return {*files, *clock, *connection, messages, desktop, settings, programs, reachability, passwords}; }
 
     FileService disk;
     Clock systemClock;
@@ -101,4 +101,5 @@ struct TestServices
     Clock *clock = &systemClock;
     Connection *connection = &winsock;
     NetworkReachability *reachability = nullptr;
+    PasswordStore *passwords = nullptr;
 };

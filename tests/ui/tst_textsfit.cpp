@@ -21,6 +21,7 @@
 #include "dialogs/frmAbout.h"
 #include "dialogs/frmExist.h"
 #include "dialogs/frmSave.h"
+#include "dialogs/SignInDialog.h"
 #include "platform/gui/DesktopTextSize.h"
 #include "platform/gui/FittedLayout.h"
 #include "platform/gui/Twips.h"
@@ -251,6 +252,22 @@ QStringList TestTextsFit::everyWindowMisfits(const QLocale &locale, QFont *mainF
     about.show();
     QCoreApplication::processEvents();
     wrong << misfits(&about);
+    // The sign-in dialog with every line it may show, the server's texts at their longest.
+    for (const bool proxy : {false, true}) {
+        Transfer::SignInRequest request;
+        request.server = QStringLiteral("files.example.com:8443");
+        request.realm = QString(80, QLatin1Char('W'));
+        request.user = QStringLiteral("ann");
+        request.refused = request.unencrypted = true;
+        request.proxy = proxy;
+        for (const bool canRemember : {false, true}) {
+            request.canRemember = canRemember;
+            SignInDialog signIn(request, &main);
+            signIn.show();
+            QCoreApplication::processEvents();
+            wrong << misfits(&signIn);
+        }
+    }
     return wrong;
 }
 
