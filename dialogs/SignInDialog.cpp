@@ -65,7 +65,8 @@ SignInDialog::SignInDialog(const Transfer::SignInRequest &request, QWidget *pare
                               tr("The connection is not encrypted: the password is sent readable."));
     top += LineGap;
 
-    const auto field = [this, &top](const QString &name, const QString &caption, QLabel **label) {
+    const auto field = [this, &top](const QString &name, const QString &caption, const QString &spoken,
+                                    QLabel **label) {
         *label = new QLabel(caption, this);
         (*label)->setObjectName(QStringLiteral("lbl") + name);
         Twips::place(*label, Margin, top + 45, 1260, LineHeight);
@@ -74,12 +75,14 @@ SignInDialog::SignInDialog(const Transfer::SignInRequest &request, QWidget *pare
         edit->setObjectName(QStringLiteral("txt") + name);
         Twips::place(edit, 1500, top, Width - 1500 - Margin, 285);
         (*label)->setBuddy(edit);
+        // Named as the main window's fields are, without the caption's colon.
+        edit->setAccessibleName(spoken);
         top += 285 + LineGap * 2;
         return edit;
     };
-    txtUser = field(QStringLiteral("User"), tr("&User name:"), &lblUser);
+    txtUser = field(QStringLiteral("User"), tr("&User name:"), tr("User name"), &lblUser);
     txtUser->setText(request.user);
-    txtPassword = field(QStringLiteral("Password"), tr("&Password:"), &lblPassword);
+    txtPassword = field(QStringLiteral("Password"), tr("&Password:"), tr("Password"), &lblPassword);
     txtPassword->setEchoMode(QLineEdit::Password);
     txtPassword->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
 

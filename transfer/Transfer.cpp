@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QFileInfo>
+#include <QPointer>
 
 #include "transfer/KeptConnection.h"
 #include "transfer/NetrcFile.h"
@@ -835,16 +836,19 @@ void Transfer::findCredentials(CredentialSource from)
         [[fallthrough]];
     case CredentialSource::Remembered:
         if (m_passwords && m_passwords->available()) {
+            const auto answered = [this, id = pending.id](const std::optional<Credentials> &found) {
+                if (!m_pendingSignIn || m_pendingSignIn->id != id)
+                    return;
+                if (found)
+                    useCredentials(CredentialSource::Remembered, *found, false);
+                else
+                    findCredentials(CredentialSource::Netrc);
+            };
             m_passwords->find(PasswordStore::KeyFor(pending.origin, pending.challenge.realm),
-                              [this, id = pending.id](const std::optional<Credentials> &found) {
-                                  input([this, id, found] {
-                                      if (!m_pendingSignIn || m_pendingSignIn->id != id)
-                                          return;
-                                      if (found)
-                                          useCredentials(CredentialSource::Remembered, *found, false);
-                                      else
-                                          findCredentials(CredentialSource::Netrc);
-                                  });
+                              [self = QPointer<Transfer>(this), answered](const std::optional<Credentials> &found) {
+                                  // The store may answer after the transfer is gone.
+                                  if (self)
+                                      self->input([answered, found] { answered(found); });
                               });
             return;
         }

@@ -788,6 +788,14 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
         <source>Cancel</source>
         <translation>Annuler</translation>
     </message>
+    <message>
+        <source>User name</source>
+        <translation>Nom d’utilisateur</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Mot de passe</translation>
+    </message>
 </context>
 <context>
     <name>Socks5Handshake</name>

@@ -68,7 +68,8 @@ void DesktopPasswords::find(const QString &key, Found found)
 
 void DesktopPasswords::store(const QString &key, const Credentials &credentials)
 {
-    auto *job = new QKeychain::WritePasswordJob(service(), this);
+    // Not this object's: a write asked for is carried out also when the store goes first.
+    auto *job = new QKeychain::WritePasswordJob(service());
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
     job->setKey(key);

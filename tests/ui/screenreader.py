@@ -14,6 +14,7 @@ session bus of its own (dbus-run-session). A missing peer skips (exit 77) when r
 fails under FETCHMERE_REQUIRE_PEERS=1.
 """
 
+import base64
 import ctypes
 import http.server
 import os
@@ -32,6 +33,9 @@ LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 # Each wait ends on the sign it waits for; this long only on a machine that has stalled.
 TIMEOUT = 60.0
 SIZE = 2048000  # "2.00 MB"; half of it is 1024000 bytes, "1000.00 KB"
+SIGN_IN = "ann:s3cret-word"
+# Markup that must be read as the text it is.
+SIGN_IN_REALM = "<b>Staff</b> files"
 
 
 def missing(why):
@@ -142,6 +146,9 @@ class Downloads(http.server.BaseHTTPRequestHandler):
     lock = threading.Lock()
 
     def do_GET(self):
+        if self.path.startswith("/signin/"):
+            self.sign_in()
+            return
         with Downloads.lock:
             asked = Downloads.ranges.setdefault(self.path, [])
             asked.append(self.headers.get("Range"))
@@ -173,6 +180,20 @@ class Downloads(http.server.BaseHTTPRequestHandler):
                 self.close_connection = True
         except OSError:
             pass
+
+    def sign_in(self):
+        """A file behind a password: 401 until the request carries ann's."""
+        body = b"signed in\n"
+        if self.headers.get("Authorization") != "Basic " + base64.b64encode(SIGN_IN.encode()).decode():
+            self.send_response(401)
+            self.send_header("WWW-Authenticate", 'Basic realm="%s"' % SIGN_IN_REALM)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
     def log_message(self, *args):
         pass
@@ -384,6 +405,61 @@ def run_language(language, url, folder):
             program.wait()
 
 
+def run_sign_in(url, folder):
+    """The sign-in dialog as a reader hears it: a dialog under its title, the server's realm read
+    as the text it is, each field named by its caption, the password never readable as text."""
+    environment = {k: v for k, v in os.environ.items()
+                   if k not in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LC_NUMERIC", "LANG", "QT_QPA_PLATFORM",
+                                "QT_LINUX_ACCESSIBILITY_ALWAYS_ON")}
+    environment.update({"LANGUAGE": "en", "LANG": "en_US.UTF-8", "QT_QPA_PLATFORM": "xcb"})
+    program = subprocess.Popen([PROGRAM, url], cwd=folder, env=environment)
+    app = None
+    try:
+        def registered():
+            check(program.poll() is None, "the program ended at start with %s" % program.returncode)
+            return application(program.pid)
+        app = wait_for("the program on the accessibility bus", registered)
+        press(wait_for("the save dialog's 'Ok' button", lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, name="Ok")))
+        dialog = wait_for("the dialog 'Sign In'",
+                          lambda: find(app, pyatspi.ROLE_DIALOG, name="Sign In"))
+        check(find(dialog, pyatspi.ROLE_LABEL, name="The server %s asks for a password." % url.split("/")[2]),
+              "the dialog does not say who asks")
+        check(find(dialog, pyatspi.ROLE_LABEL, name="Realm: " + SIGN_IN_REALM),
+              "the realm is not read as the text the server gave")
+        check(find(dialog, pyatspi.ROLE_LABEL, name="The connection is not encrypted: the password is sent readable."),
+              "the plain-http warning is not read")
+        user = wait_for("the field 'User name'", lambda: find(dialog, pyatspi.ROLE_TEXT, name="User name"))
+        password = wait_for("the password field 'Password'",
+                            lambda: find(dialog, pyatspi.ROLE_PASSWORD_TEXT, name="Password"))
+        check("User name:" in labelled_by(user), "the user name field is labelled by %r" % labelled_by(user))
+        check("Password:" in labelled_by(password), "the password field is labelled by %r" % labelled_by(password))
+        name, secret = SIGN_IN.split(":")
+        user.queryEditableText().setTextContents(name)
+        password.queryEditableText().setTextContents(secret)
+        wait_for("the user name typed", lambda: text_of(user) == name)
+        shown = text_of(password) or ""
+        check(secret not in shown and len(shown) in (0, len(secret)),
+              "the password field reads %r, not its hidden form" % shown)
+        check(find(dialog, pyatspi.ROLE_CHECK_BOX, name="Remember in the desktop's password store"),
+              "the remember box is not read")
+        press(wait_for("the dialog's 'OK' button", lambda: find(dialog, pyatspi.ROLE_PUSH_BUTTON, name="OK")))
+        path = os.path.join(folder, "report.pdf")
+        wait_for("the saved line", lambda: find(app, pyatspi.ROLE_LABEL, name="Saved to " + path))
+        with open(path, "rb") as saved:
+            check(saved.read() == b"signed in\n", "the saved file is not the protected one")
+    except Failed as failure:
+        if app is not None:
+            raise Failed("%s; the window read:\n%s" % (failure, dump(app)))
+        raise
+    finally:
+        program.terminate()
+        try:
+            program.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            program.wait()
+
+
 def session_bus_has(name):
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
@@ -469,6 +545,15 @@ def main():
             except Failed as failure:
                 failures.append("%s: %s" % (language.tag, failure))
                 print("FAIL: %s: %s" % (language.tag, failure), file=sys.stderr)
+        folder = os.path.join(scratch, "signin")
+        os.mkdir(folder)
+        started = time.monotonic()
+        try:
+            run_sign_in("http://127.0.0.1:%d/signin/report.pdf" % server.server_address[1], folder)
+            print("PASS: sign-in in %.1f s" % (time.monotonic() - started))
+        except Failed as failure:
+            failures.append("sign-in: %s" % failure)
+            print("FAIL: sign-in: %s" % failure, file=sys.stderr)
     finally:
         if failures and xvfb_log is not None:
             xvfb_log.seek(0)
