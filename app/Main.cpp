@@ -552,8 +552,12 @@ void Main::opencontainingfolder_Click()
 
 void Main::showheader_Click()
 {
+    // A window made taller than the header height, or maximised, shows the header already: the
+    // command makes it compact again.
     const bool header = height() - menuBar()->sizeHint().height() - statusBar()->sizeHint().height()
-                        == clientHeightFor(HeaderHeight);
+                        >= clientHeightFor(HeaderHeight);
+    if (isMaximized() || isFullScreen())
+        showNormal();
     setHeightTwips(header ? CompactHeight : HeaderHeight);
 }
 

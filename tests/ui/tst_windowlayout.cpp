@@ -72,6 +72,14 @@ void TestWindowLayout::growsWithTheWindow()
     for (QWidget *w : rightEdge)
         QCOMPARE(w->geometry(), before.at(i++).translated(wider, 0));
     QVERIFY(main.Frame2->geometry().bottom() < main.centralWidget()->height());
+    // The header shows: Show Header makes the window compact, and shows it again at its height.
+    if (taller > 0) {
+        main.showheader->trigger();
+        QCOMPARE(main.heightTwips(), Main::CompactHeight);
+        main.showheader->trigger();
+        QCOMPARE(main.heightTwips(), Main::HeaderHeight);
+        main.resize(fitted + QSize(wider, taller));
+    }
 
     // Back to the least, and never below it.
     main.resize(100, 100);
