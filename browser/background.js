@@ -1,7 +1,8 @@
 // The extension's part in the browser: the context menu entry, the option that hands the
 // browser's own downloads over, and the message to Fetchmere's native messaging host. Chromium
 // and Firefox run the same code; where their download APIs differ, it asks which it has.
-import { ClickedLinks, HostName, baseName, handoverMessage, handsDownload, referrerFor } from './handover.js';
+import { ClickedLinks, HostName, baseName, cookieStoreOf, handoverMessage, handsDownload, referrerFor }
+  from './handover.js';
 
 const MenuId = 'download-with-fetchmere';
 const clickedLinks = new ClickedLinks();
@@ -17,11 +18,13 @@ chrome.runtime.onInstalled.addListener(() => {
   });
 });
 
-chrome.contextMenus.onClicked.addListener((info, tab) => {
+chrome.contextMenus.onClicked.addListener(async (info, tab) => {
   if (info.menuItemId !== MenuId)
     return;
   const page = info.frameUrl ?? info.pageUrl ?? tab?.url;
-  handLink({ url: info.linkUrl, referrer: referrerFor(page, info.linkUrl), storeId: tab?.cookieStoreId });
+  // A private window's link goes with that window's cookies, not the others'.
+  const stores = tab?.cookieStoreId ? [] : await chrome.cookies.getAllCookieStores().catch(() => []);
+  handLink({ url: info.linkUrl, referrer: referrerFor(page, info.linkUrl), storeId: cookieStoreOf(tab, stores) });
 });
 
 chrome.runtime.onMessage.addListener((message, sender) => {

@@ -48,6 +48,14 @@ export function baseName(path) {
   return String(path ?? '').split(/[\\/]/).pop();
 }
 
+// The cookie store of the tab a link was clicked in: Firefox names it (containers, private
+// windows); Chromium lists the tabs of each store, its private windows' apart.
+export function cookieStoreOf(tab, stores) {
+  if (tab?.cookieStoreId)
+    return tab.cookieStoreId;
+  return (stores ?? []).find((store) => store.tabIds?.includes(tab?.id))?.id;
+}
+
 // The message for the host: the link, and what the browser knows of it when it knows it.
 export function handoverMessage({ url, referrer, fileName, cookies }) {
   const message = { url };

@@ -2,8 +2,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { ClickedLinks, baseName, cookieLine, handoverMessage, handsDownload, isHandedUrl, referrerFor }
-  from '../../browser/handover.js';
+import {
+  ClickedLinks, baseName, cookieLine, cookieStoreOf, handoverMessage, handsDownload, isHandedUrl, referrerFor,
+} from '../../browser/handover.js';
 
 test('only http and https links are handed over', () => {
   const rows = [
@@ -99,4 +100,13 @@ test('a click is remembered for its download, once and for a few seconds', () =>
   clicks.add('https://shop.example/g.zip', { page: 'https://shop.example/list' });
   now += 10001;
   assert.equal(clicks.take('https://shop.example/g.zip'), undefined, 'long ago');
+});
+
+test('the cookies of the store the link was clicked in', () => {
+  const stores = [{ id: '0', tabIds: [1, 2] }, { id: '1', tabIds: [7] }];
+  assert.equal(cookieStoreOf({ id: 7, incognito: true }, stores), '1', 'Chromium\'s private window');
+  assert.equal(cookieStoreOf({ id: 2 }, stores), '0');
+  assert.equal(cookieStoreOf({ id: 3, cookieStoreId: 'firefox-container-2' }, stores), 'firefox-container-2');
+  assert.equal(cookieStoreOf({ id: 9 }, stores), undefined, 'a tab of no store: the browser\'s default');
+  assert.equal(cookieStoreOf(undefined, stores), undefined);
 });
