@@ -162,8 +162,11 @@ SignInDialog *Main::signInDialog() const
 
 void Main::askSignIn(const Transfer::SignInRequest &request)
 {
-    if (m_signIn)
+    // A dialog still open belongs to a sign-in no longer asked for: closing it cancels nothing.
+    if (m_signIn) {
+        m_signIn->disconnect(this);
         m_signIn->close();
+    }
     m_signIn = new SignInDialog(request, this);
     connect(m_signIn, &SignInDialog::signedIn, this, [this](const Credentials &credentials, bool remember) {
         m_transfer.signIn(credentials, remember);
