@@ -26,6 +26,11 @@ QString Connection::proxyName() const
     return {};
 }
 
+QByteArray Connection::proxyAuthorization() const
+{
+    return {};
+}
+
 Connection::ErrorKind Connection::errorKind() const
 {
     return ErrorKind::Other;

@@ -65,6 +65,10 @@ public:
     // True when the proxy reads plain http requests itself (and wants the whole URL in them);
     // a tunnel through CONNECT or SOCKS carries the server's own request.
     virtual bool proxyReadsRequests() const;
+    // The Proxy-Authorization value ("Basic ...") of a proxy that forwards plain http requests
+    // over this connection: each request to it carries it. Empty when it went direct, through a
+    // tunnel (whose CONNECT carried it), or to a proxy named without credentials.
+    virtual QByteArray proxyAuthorization() const;
 
 signals:
     void Connected();

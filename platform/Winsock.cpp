@@ -159,6 +159,16 @@ bool Winsock::proxyReadsRequests() const
     return !m_route.direct && m_route.protocol == ProxyRoute::Protocol::Http;
 }
 
+QByteArray Winsock::proxyAuthorization() const
+{
+    return forwardsRequests() ? m_route.authorization : QByteArray();
+}
+
+bool Winsock::forwardsRequests() const
+{
+    return proxyReadsRequests() && !m_tls;
+}
+
 void Winsock::dropSocket()
 {
     ++m_generation;
@@ -173,7 +183,6 @@ void Winsock::dropSocket()
     if (m_nameLookup >= 0)
         QHostInfo::abortHostLookup(std::exchange(m_nameLookup, -1));
     m_sslErrors.clear();
-    m_authorizationDue = false;
     m_proxyStatusDue = false;
     m_tlsClosed = false;
     m_peerGone = false;
@@ -372,12 +381,8 @@ void Winsock::onTcpConnected()
         m_socket->write(request);
         return;
     }
-    if (!m_route.direct) {
-        // Plain http goes to the proxy as it would go to the server, its request line holding
-        // the whole URL (proxyName() tells the request's composer that a proxy reads it).
-        m_authorizationDue = !m_route.authorization.isEmpty();
-        m_proxyStatusDue = true;
-    }
+    // Plain http through a proxy goes to it as it would go to the server, its request line
+    // holding the whole URL (proxyReadsRequests() tells the request's composer so).
     open();
 }
 
@@ -801,16 +806,10 @@ void Winsock::SendData(const QByteArray &data)
 {
     if (!m_socket)
         return;
-    if (std::exchange(m_authorizationDue, false)) {
-        // The credentials are the proxy's: they join the request only on its way to the proxy.
-        const qsizetype lineEnd = data.indexOf("\r\n");
-        if (lineEnd >= 0) {
-            QByteArray withAuthorization = data;
-            withAuthorization.insert(lineEnd + 2, "Proxy-Authorization: " + m_route.authorization + "\r\n");
-            m_socket->write(withAuthorization);
-            return;
-        }
-    }
+    // Every answer to a forwarded request may be the proxy's refusal, the second on a kept
+    // connection as much as the first.
+    if (forwardsRequests())
+        m_proxyStatusDue = true;
     m_socket->write(data);
 }
 

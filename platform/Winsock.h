@@ -60,6 +60,7 @@ public:
     QString proxyName() const override;
     QString proxySource() const override;
     bool proxyReadsRequests() const override;
+    QByteArray proxyAuthorization() const override;
     ErrorKind errorKind() const override { return m_errorKind; }
 
 private:
@@ -70,6 +71,8 @@ private:
     bool connectVia(const QProcessEnvironment &env);
     void onDesktopProxies(const QList<ProxyRoute> &routes);
     void tryNextRoute();
+    // Plain http through a proxy, which reads each request and forwards it.
+    bool forwardsRequests() const;
     void onTcpConnected();
     void onReadyRead();
     void onDisconnected();
@@ -121,8 +124,9 @@ private:
     int m_nameLookup = -1;  // the server's name resolved here for a socks5:// proxy
     std::optional<TlsConfiguration> m_trust;  // what the TLS connection accepts
     QList<ChainError> m_sslErrors;
-    bool m_authorizationDue = false;  // the next request to the proxy gets Proxy-Authorization
-    bool m_proxyStatusDue = false;  // the proxy's status line is looked at before the bytes go on
+    // The answer to a request forwarded by the proxy: its status line is looked at before the
+    // bytes go on, for a 407 that is the proxy's and not the server's.
+    bool m_proxyStatusDue = false;
     bool m_tlsClosed = false;  // the server ended TLS properly
     bool m_peerGone = false;  // a TLS connection closed; what it holds is still being read
     bool m_pullQueued = false;  // a read of the decrypted bytes is on its way

@@ -101,16 +101,15 @@ QByteArray RequestTarget(const ummmmm::DownloadTarget &target, Form form)
 }
 
 QByteArray Compose(const ummmmm::DownloadTarget &target, QByteArrayView ifRange, Form form,
-                   const LinkLines &link, QByteArrayView authorization)
+                   const LinkLines &link, const Credentials &credentials)
 {
     QByteArray r;
     r += "GET " + RequestTarget(target, form) + " HTTP/1.1\r\n";
+    if (isLineValue(credentials.proxyAuthorization))
+        r += "Proxy-Authorization: " + credentials.proxyAuthorization + "\r\n";
     r += "Host: " + HostField(target) + "\r\n";
-    if (isLineValue(authorization)) {
-        r += "Authorization: ";
-        r += authorization;
-        r += "\r\n";
-    }
+    if (isLineValue(credentials.authorization))
+        r += "Authorization: " + credentials.authorization + "\r\n";
     r += "Accept: *.*, */*\r\n";
     if (target.Resuming) {
         r += "Range: bytes=" + QByteArray::number(target.ResumeOffset) + "-\r\n";

@@ -26,12 +26,20 @@ struct LinkLines
     QByteArray cookie;
 };
 
-// The whole HTTP/1.1 request for the target: request line, Host, Accept, Range when resuming
-// (followed by If-Range when a validator of the existing part is given), User-Agent, Referer,
-// Cookie when the link brought one, Connection and the empty line, each ended by CR LF. An
-// authorization (the value of Authorization, for a server that asked for it) follows Host.
+// The fields that belong to one request rather than to the download: credentials, each for
+// whom it goes to. Every request gets them anew, a hop over a kept connection too. Empty: none.
+struct Credentials
+{
+    QByteArray authorization;  // for the server that asked for it: the value of Authorization
+    QByteArray proxyAuthorization;  // for the proxy that forwards the request ("Basic ...")
+};
+
+// The whole HTTP/1.1 request for the target: request line, Proxy-Authorization, Host,
+// Authorization, Accept, Range when resuming (followed by If-Range when a validator of the
+// existing part is given), User-Agent, Referer, Cookie when the link brought one, Connection and
+// the empty line, each ended by CR LF. A credential that would end its line early is not sent.
 QByteArray Compose(const ummmmm::DownloadTarget &target, QByteArrayView ifRange = {},
-                   Form form = Form::Origin, const LinkLines &link = {}, QByteArrayView authorization = {});
+                   Form form = Form::Origin, const LinkLines &link = {}, const Credentials &credentials = {});
 
 // The request target as Compose writes it in the request line.
 QByteArray RequestTarget(const ummmmm::DownloadTarget &target, Form form);

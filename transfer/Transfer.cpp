@@ -535,17 +535,25 @@ void Transfer::onConnected()
     // A plain http proxy forwards the request and learns from the whole URL where to; a server,
     // also one at the end of a proxy's tunnel, is asked for the path alone.
     const bool forwarded = !TypedUrl::IsSecure(m_hop.FullURL) && m_connection.proxyReadsRequests();
-    const Request::Form form = forwarded ? Request::Form::Absolute : Request::Form::Origin;
-    // Only to the origin that asked for it, and from its first challenge on.
-    QByteArray authorization;
-    if (const auto known = m_signIns.find(Origin::Of(m_hop.FullURL).key()); known != m_signIns.end())
-        authorization = known->signIn.nextAnswer("GET", Request::RequestTarget(m_hop, form));
-    m_exchange.sentAuthorization = !authorization.isEmpty();
-    m_connection.SendData(Request::Compose(m_hop, ifRange, form, m_browserLink.linesFor(m_hop.FullURL), authorization));
+    m_connection.SendData(composeRequest(ifRange, forwarded));
     m_counters.StartTime = m_clock.seconds();
     m_exchange.requestSentAt = m_exchange.lastArrivalAt = m_counters.StartTime;
     m_rate.restart(m_counters.StartTime);
     m_stallTimer.start(RetryPolicy::StallSeconds);
+}
+
+QByteArray Transfer::composeRequest(const QByteArray &ifRange, bool forwarded)
+{
+    const Request::Form form = forwarded ? Request::Form::Absolute : Request::Form::Origin;
+    Request::Credentials credentials;
+    // Only to the origin that asked for it, and from its first challenge on.
+    if (const auto known = m_signIns.find(Origin::Of(m_hop.FullURL).key()); known != m_signIns.end())
+        credentials.authorization = known->signIn.nextAnswer("GET", Request::RequestTarget(m_hop, form));
+    m_exchange.sentAuthorization = !credentials.authorization.isEmpty();
+    // The proxy's own, only to a proxy that reads the request: a tunnel's CONNECT carried them.
+    if (forwarded)
+        credentials.proxyAuthorization = m_connection.proxyAuthorization();
+    return Request::Compose(m_hop, ifRange, form, m_browserLink.linesFor(m_hop.FullURL), credentials);
 }
 
 void Transfer::onDataArrival()

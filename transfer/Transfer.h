@@ -26,6 +26,7 @@
 #include "transfer/OutputFile.h"
 #include "transfer/PasswordStore.h"
 #include "transfer/RateMeter.h"
+#include "transfer/Request.h"
 #include "transfer/RetryPolicy.h"
 #include "transfer/SignIn.h"
 #include "transfer/TransferCounters.h"
@@ -270,6 +271,11 @@ private:
     void clearCounters();
     void complete();
     void onConnected();
+    // The hop's request: the download's lines and those scoped to this one request (the
+    // browser's for its URL, credentials for whom it goes to), gathered anew for every request:
+    // each hop, each attempt, over a new connection or a kept one; the exchange notes whether the
+    // server's Authorization went with it. forwarded: a plain http proxy reads the request.
+    QByteArray composeRequest(const QByteArray &ifRange, bool forwarded);
     void onConnectionError(const QString &reason);
     void onDataArrival();
     // cutReason: the end is a cut, not a close that proves the body whole.

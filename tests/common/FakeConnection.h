@@ -32,6 +32,7 @@ public:
     void GetData(QByteArray &data) override { data = std::exchange(m_pending, QByteArray()); }
     qint64 bytesAvailable() const override { return m_pending.size(); }
     QString proxyName() const override { return proxy; }
+    QByteArray proxyAuthorization() const override { return authorization; }
     ErrorKind errorKind() const override { return m_errorKind; }
 
     void deliver(const QByteArray &bytes)
@@ -70,6 +71,7 @@ public:
     quint16 port = 0;
     int connects = 0;
     QString proxy;  // the proxy the connection goes through, "host:port"; empty: direct
+    QByteArray authorization;  // what proxyAuthorization() says
     QList<QByteArray> sent;  // one request per connection
 
 private:

@@ -2,10 +2,29 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
 #include "common/TestFiles.h"
 
-bool SquidProxy::start(const QString &dir, const QString &hosts, QString *why)
+namespace {
+
+const QString signInHelper = QStringLiteral("/usr/lib/squid/basic_ncsa_auth");
+const QString htpasswd = QStringLiteral("/usr/bin/htpasswd");
+
+}
+
+QString SquidProxy::whyNoSignIn()
+{
+    if (!QFileInfo(signInHelper).isExecutable())
+        return QStringLiteral("squid's %1 is not installed (Debian package squid)").arg(signInHelper);
+    if (!QFileInfo(htpasswd).isExecutable())
+        return QStringLiteral("%1 is not installed (Debian package apache2-utils)").arg(htpasswd);
+    return {};
+}
+
+bool SquidProxy::start(const QString &dir, const QString &hosts, QString *why, const QString &user,
+                       const QString &password)
 {
     m_dir = dir;
     QDir().mkpath(dir);
@@ -22,6 +41,22 @@ bool SquidProxy::start(const QString &dir, const QString &hosts, QString *why)
         *why = QStringLiteral("cannot write ") + dir + QStringLiteral("/hosts");
         return false;
     }
+    QString signIn;
+    if (!user.isEmpty()) {
+        QProcess writer;
+        writer.setProcessChannelMode(QProcess::MergedChannels);
+        writer.start(htpasswd, {QStringLiteral("-bc"), dir + QStringLiteral("/passwords"), user, password});
+        if (!writer.waitForFinished(30000) || writer.exitStatus() != QProcess::NormalExit || writer.exitCode() != 0) {
+            *why = QStringLiteral("htpasswd failed: ") + QString::fromLocal8Bit(writer.readAll());
+            return false;
+        }
+        // Read by the helper, which runs as the proxy user.
+        QFile::setPermissions(dir + QStringLiteral("/passwords"), QFileDevice::Permissions(0x6444));
+        signIn = QStringLiteral("auth_param basic program %1 %2/passwords\n"
+                                "auth_param basic realm fetchmere-test\n"
+                                "acl signedIn proxy_auth REQUIRED\n")
+                     .arg(signInHelper, dir);
+    }
     for (int attempt = 0; attempt < 3; ++attempt) {
         m_port = ServerProcess::freePort();
         const QString conf = QStringLiteral(
@@ -31,6 +66,7 @@ bool SquidProxy::start(const QString &dir, const QString &hosts, QString *why)
             "access_log stdio:%1/access.log\n"
             "cache deny all\n"
             "visible_hostname fetchmere-test\n"
+            "%3"
             "coredump_dir none\n"
             "pinger_enable off\n"
             "shutdown_lifetime 0 seconds\n"
@@ -59,8 +95,12 @@ bool SquidProxy::start(const QString &dir, const QString &hosts, QString *why)
             "http_access deny CONNECT !SSL_ports\n"
             "http_access allow localhost manager\n"
             "http_access deny manager\n"
+            "%4"
             "http_access allow localhost\n"
-            "http_access deny all\n").arg(dir).arg(m_port);
+            "http_access deny all\n")
+                                 .arg(dir)
+                                 .arg(m_port)
+                                 .arg(signIn, user.isEmpty() ? QString() : QStringLiteral("http_access deny !signedIn\n"));
         if (!TestFiles::writeFile(dir + QStringLiteral("/squid.conf"), conf.toUtf8())) {
             *why = QStringLiteral("cannot write ") + dir + QStringLiteral("/squid.conf");
             return false;

@@ -241,11 +241,15 @@ void TestTransfer::requestForms_data()
     QTest::addColumn<QByteArray>("host");  // the Host field's value
     QTest::addColumn<QByteArray>("range");  // the lines between Accept and User-Agent
     QTest::addColumn<QByteArray>("referer");
+    QTest::addColumn<QByteArray>("proxyAuthorization");  // the connection's proxy's credentials
+    QTest::addColumn<bool>("credentialsSent");
 
     const auto add = [](const char *name, const QString &url, const QString &proxy, const QByteArray &target,
                         const QByteArray &host, const QByteArray &referer, qint64 offset = -1,
-                        const QByteArray &etag = {}, const QByteArray &range = {}) {
-        QTest::newRow(name) << url << proxy << offset << etag << target << host << range << referer;
+                        const QByteArray &etag = {}, const QByteArray &range = {},
+                        const QByteArray &proxyAuthorization = {}, bool credentialsSent = false) {
+        QTest::newRow(name) << url << proxy << offset << etag << target << host << range << referer
+                            << proxyAuthorization << credentialsSent;
     };
     add("direct", "http://files.example/a/b.zip?v=2&x", {}, "/a/b.zip?v=2&x", "files.example", "files.example");
     add("front page", "http://files.example", {}, "/", "files.example", "files.example");
@@ -264,6 +268,14 @@ void TestTransfer::requestForms_data()
         "http://files.example:8080/a/b.zip?v=2", "files.example:8080", "files.example:8080");
     add("inside a CONNECT tunnel", "https://files.example/a/b.zip", "proxy.example:3128", "/a/b.zip",
         "files.example", "files.example");
+    add("through a plain proxy that wants a password", "http://files.example/f", "proxy.example:3128",
+        "http://files.example/f", "files.example", "files.example", -1, {}, {}, "Basic YWxpY2U6czNjcmV0", true);
+    add("a continuation through a plain proxy that wants a password", "http://files.example/f",
+        "proxy.example:3128", "http://files.example/f", "files.example", "files.example", 512, {},
+        "Range: bytes=512-\r\n", "Basic YWxpY2U6czNjcmV0", true);
+    // The tunnel's CONNECT carried them; the server inside it is not the proxy.
+    add("inside a CONNECT tunnel of a proxy that wants a password", "https://files.example/f",
+        "proxy.example:3128", "/f", "files.example", "files.example", -1, {}, {}, "Basic YWxpY2U6czNjcmV0");
     add("continuation with If-Range", "http://files.example/f", {}, "/f", "files.example", "files.example", 512,
         "\"5f3a-1c\"", "Range: bytes=512-\r\nIf-Range: \"5f3a-1c\"\r\n");
 }
@@ -283,6 +295,9 @@ void TestTransfer::requestForms()
     ManualClock clock;
     FakeConnection connection;
     connection.proxy = proxy;
+    QFETCH(QByteArray, proxyAuthorization);
+    QFETCH(bool, credentialsSent);
+    connection.authorization = proxyAuthorization;
     Transfer transfer(files, clock, connection);
     transfer.start(url, QStringLiteral("out"), offset >= 0 ? Transfer::Mode::Resume : Transfer::Mode::New);
     QCOMPARE(connection.sent.size(), 1);
@@ -290,8 +305,10 @@ void TestTransfer::requestForms()
     QFETCH(QByteArray, host);
     QFETCH(QByteArray, range);
     QFETCH(QByteArray, referer);
+    const QByteArray credentials = credentialsSent ? "Proxy-Authorization: " + proxyAuthorization + "\r\n" : QByteArray();
     QCOMPARE(connection.sent.first(), "GET " + target + " HTTP/1.1\r\n"
-                                      "Host: " + host + "\r\n"
+                                      + credentials
+                                      + "Host: " + host + "\r\n"
                                       "Accept: *.*, */*\r\n"
                                       + range
                                       + "User-Agent: Quorvel Software Downloader\r\n"

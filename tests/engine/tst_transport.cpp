@@ -65,6 +65,7 @@ private:
         QByteArray bytes;
         QString cut;
         QString error;
+        QByteArray proxyAuthorization;  // what the connection gave its request to add
         bool ended() const { return closed || !cut.isEmpty() || !error.isEmpty(); }
     };
     Outcome run(const QProcessEnvironment &env, Winsock::Scheme scheme, const QString &host, quint16 port,
@@ -81,6 +82,9 @@ private:
     QString m_proxiedSkip;
     SquidProxy m_squid;
     QString m_squidMissing;
+    // One that wants alice's password on every request.
+    SquidProxy m_signInSquid;
+    QString m_signInMissing;
     HeldPort m_refusing;  // no one listens there, and no other program can start to
 };
 
@@ -221,6 +225,9 @@ void TestTransport::initTestCase()
     // Past what a connection holds unfetched, so that the held bytes fill and drain over TLS too.
     m_content = TestFiles::pattern(3 * 1024 * 1024 + 4321, 7);
     QVERIFY(writeFile(root + QStringLiteral("/file.bin"), m_content));
+    // nginx redirects "/moved" to "/moved/", whose index is the file.
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/moved")));
+    QVERIFY(writeFile(root + QStringLiteral("/moved/index.html"), m_content));
     if (const QString missing = TlsSite::whyNoNginx(); !missing.isEmpty())
         SKIP_WITHOUT_PEER(missing);
     QString why;
@@ -248,6 +255,12 @@ void TestTransport::initTestCase()
     else if (!m_squid.start(m_dir.filePath(QStringLiteral("squid")), proxiedAddress + QStringLiteral(" fetch.test\n"),
                             &why))
         QFAIL(qPrintable(why));
+    m_signInMissing = !m_squidMissing.isEmpty() ? m_squidMissing : SquidProxy::whyNoSignIn();
+    if (m_signInMissing.isEmpty()
+        && !m_signInSquid.start(m_dir.filePath(QStringLiteral("squid-sign-in")),
+                                proxiedAddress + QStringLiteral(" fetch.test\n"), &why, QStringLiteral("alice"),
+                                QStringLiteral("s3cret")))
+        QFAIL(qPrintable(why));
 }
 
 QProcessEnvironment TestTransport::trusting() const
@@ -263,6 +276,7 @@ TestTransport::Outcome TestTransport::run(const QProcessEnvironment &env, Winsoc
     Outcome o;
     connect(&winsock, &Winsock::Connected, this, [&] {
         o.connected = true;
+        o.proxyAuthorization = winsock.proxyAuthorization();
         winsock.SendData(request);
     });
     auto fetch = [&] {
@@ -454,10 +468,11 @@ void TestTransport::scriptedProxy_data()
     QTest::addColumn<QString>("words");  // of the error; empty: the answer arrives as bytes
 
     const QByteArray basic = "Proxy-Authorization: Basic " + QByteArray("alice:s3cret").toBase64() + "\r\n";
+    // The request goes as composed: its credentials are the composer's to add, from proxyAuthorization().
     const QByteArray ok = "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nhi";
     const QByteArray asks = "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic\r\n\r\n";
     QTest::newRow("http, credentials to the proxy")
-        << false << "alice:s3cret@" << ok << "GET http://fetch.test/f HTTP/1.0\r\n" + basic + "Accept: */*\r\n"
+        << false << "alice:s3cret@" << ok << QByteArray("GET http://fetch.test/f HTTP/1.0\r\nAccept: */*\r\n")
         << "";
     QTest::newRow("http, no credentials, 407") << false << "" << asks << QByteArray("GET http://fetch.test/f ")
                                                << "asks for a user name and password";
@@ -490,6 +505,9 @@ void TestTransport::scriptedProxy()
                           port, getRequest(QStringLiteral("http://fetch.test/f")));
     QCOMPARE(proxy.requests.size(), 1);
     QVERIFY2(proxy.requests.first().startsWith(expectedRequest), proxy.requests.first().constData());
+    // For the requests the proxy forwards alone; a tunnel's CONNECT carried them.
+    QCOMPARE(o.proxyAuthorization, !https && !credentials.isEmpty() && o.connected
+                                       ? "Basic " + QByteArray("alice:s3cret").toBase64() : QByteArray());
     if (words.isEmpty()) {
         QVERIFY2(o.closed, qPrintable(o.error));
         QCOMPARE(o.bytes, answer);
@@ -600,9 +618,13 @@ void TestTransport::downloads_data()
     QTest::addColumn<QString>("url");  // {name}: the port of that server; fetch.test goes through squid
     QTest::addColumn<qint64>("existing");  // bytes of the file already there, continued; -1: no file
     QTest::addColumn<QString>("expected");  // "complete", "refused", or the words of a failed connection
+    // Through the squid that wants a password: "user:password@" in the proxy setting, or "none"
+    // for no credentials; empty: the squid that wants none.
+    QTest::addColumn<QString>("signIn");
 
-    auto row = [](const char *name, const char *url, qint64 existing, const char *expected) {
-        QTest::newRow(name) << QString::fromLatin1(url) << existing << QString::fromLatin1(expected);
+    auto row = [](const char *name, const char *url, qint64 existing, const char *expected, const char *signIn = "") {
+        QTest::newRow(name) << QString::fromLatin1(url) << existing << QString::fromLatin1(expected)
+                            << QString::fromLatin1(signIn);
     };
     row("whole", "https://localhost:{valid}/file.bin", -1, "complete");
     row("continuation", "https://localhost:{valid}/file.bin", 1234567, "complete");
@@ -619,6 +641,17 @@ void TestTransport::downloads_data()
     row("https through squid, continued", "https://fetch.test/file.bin", 3000000, "complete");
     row("squid refuses the tunnel", "https://fetch.test:{proxied-plain}/file.bin", 1000000,
         "The proxy {squid} refused to connect to fetch.test:{proxied-plain} (403");
+    // Every request carries the password: the redirect's next hop goes over the connection kept
+    // from it, and a continuation's too.
+    row("http through squid with a password, redirected", "http://fetch.test:{proxied-plain}/moved", -1, "complete",
+        "alice:s3cret@");
+    row("http through squid with a password, redirected and continued", "http://fetch.test:{proxied-plain}/moved",
+        1500000, "complete", "alice:s3cret@");
+    row("https through squid with a password", "https://fetch.test/file.bin", -1, "complete", "alice:s3cret@");
+    row("squid wants a password none was given", "http://fetch.test:{proxied-plain}/moved", 1000000,
+        "The proxy {squid} asks for a user name and password", "none");
+    row("squid refuses the password given", "http://fetch.test:{proxied-plain}/moved", -1,
+        "The proxy {squid} did not accept the user name and password in http_proxy", "alice:wrong@");
 }
 
 void TestTransport::downloads()
@@ -626,9 +659,13 @@ void TestTransport::downloads()
     QFETCH(QString, url);
     QFETCH(qint64, existing);
     QFETCH(QString, expected);
+    QFETCH(QString, signIn);
     const bool proxied = url.contains(QLatin1String("fetch.test"));
     if (proxied && !m_squidMissing.isEmpty())
         SKIP_WITHOUT_PEER(m_squidMissing);
+    if (!signIn.isEmpty() && !m_signInMissing.isEmpty())
+        SKIP_WITHOUT_PEER(m_signInMissing);
+    const SquidProxy &squid = signIn.isEmpty() ? m_squid : m_signInSquid;
     if (url.startsWith(QLatin1String("https://fetch.test/")) && !m_proxiedSkip.isEmpty())
         QSKIP(qPrintable(m_proxiedSkip));
     const TlsSite &proxiedSite = m_proxiedSkip.isEmpty() ? m_proxiedSite : m_site;
@@ -637,7 +674,7 @@ void TestTransport::downloads()
             text.replace(QLatin1Char('{') + name + QLatin1Char('}'), QString::number(m_site.port(name)));
         text.replace(QStringLiteral("{plain}"), QString::number(m_site.plainPort()));
         text.replace(QStringLiteral("{proxied-plain}"), QString::number(proxiedSite.plainPort()));
-        return text.replace(QStringLiteral("{squid}"), QStringLiteral("127.0.0.1:%1").arg(m_squid.port()));
+        return text.replace(QStringLiteral("{squid}"), QStringLiteral("127.0.0.1:%1").arg(squid.port()));
     };
     url = fill(url);
     expected = fill(expected);
@@ -649,7 +686,8 @@ void TestTransport::downloads()
         QVERIFY(writeFile(path, before));
     QProcessEnvironment env = trusting();
     if (proxied) {
-        const QString proxy = QStringLiteral("http://127.0.0.1:%1").arg(m_squid.port());
+        const QString credentials = signIn == QLatin1String("none") ? QString() : signIn;
+        const QString proxy = QStringLiteral("http://%1%2:%3").arg(credentials, QStringLiteral("127.0.0.1")).arg(squid.port());
         env.insert(QStringLiteral("http_proxy"), proxy);
         env.insert(QStringLiteral("https_proxy"), proxy);
     }
@@ -660,12 +698,18 @@ void TestTransport::downloads()
     Transfer transfer(files, clock, winsock);
     std::optional<Transfer::Failure> failure;
     connect(&transfer, &Transfer::failed, this, [&](const Transfer::Failure &f) { failure = f; });
+    const qsizetype logBefore = proxied ? squid.accessLog().size() : 0;
     transfer.start(url, path, existing < 0 ? Transfer::Mode::New : Transfer::Mode::Resume);
     QTRY_VERIFY_WITH_TIMEOUT(transfer.state() == Transfer::State::Completed || failure, 60000);
 
     if (expected == QLatin1String("complete")) {
         QVERIFY2(!failure, qPrintable(failure ? failure->reason : QString()));
         QVERIFY(TestFiles::readFile(path) == m_content);
+        // No request of this download was refused for want of the password.
+        if (!signIn.isEmpty())
+            QTRY_VERIFY2(squid.accessLog().mid(logBefore).contains(QLatin1String(" alice ")), qPrintable(squid.accessLog()));
+        if (proxied)
+            QVERIFY2(!squid.accessLog().mid(logBefore).contains(QLatin1String("TCP_DENIED")), qPrintable(squid.accessLog()));
         return;
     }
     QVERIFY(failure);
