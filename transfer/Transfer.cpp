@@ -367,6 +367,17 @@ void Transfer::complete()
             m_newVersionComplete = true;
             return;
         }
+        // The version kept is never shorter than its part: an answer that ends before the part
+        // does was cut, however it ended, and the part stays the file.
+        if (stored() < m_startOverPast) {
+            // Nor is its length what this answer said or ended at.
+            m_counters.SizeKnown = false;
+            m_counters.TotalSize = 0;
+            m_kept.completeLength = -1;
+            attemptEnded(RetryPolicy::Reason::Cut,
+                         failure(Failure::Cut, tr("The server's answer ended before the end of the file.")));
+            return;
+        }
         if (!newVersionInPlace())
             return;
     }
@@ -678,11 +689,12 @@ bool Transfer::handleHeader()
         // answer; the user's own continuation is refused as ever.
         const auto status = Response::ParseStatus(header);
         const Response::Verdict whole = Response::Evaluate(header, false, 0, 0);
+        // A length no longer than the part says nothing the part does not have: refused as ever.
+        const qint64 part = m_target.ResumeOffset;
         if (status && status->code == 200 && whole.kind == Response::Verdict::Accept
-            && m_kept.confirmedBy(answered)) {
+            && m_kept.confirmedBy(answered) && whole.totalSize.value_or(part + 1) > part) {
             if (whole.chunked)
                 m_exchange.chunked.emplace();
-            const qint64 part = m_target.ResumeOffset;
             if (!acceptNewVersion(header, whole.totalSize.value_or(0), whole.totalSize.has_value(),
                                   answered, false))
                 return false;
@@ -1064,7 +1076,8 @@ void Transfer::writeBody()
         m_counters.ReceivedPos += body.size();
     }
     // Starting over, the answer becomes the file once it holds more than the part did.
-    if (m_startOverPast >= 0 && (stored() > m_startOverPast || allStored()) && !newVersionInPlace())
+    if (m_startOverPast >= 0 && (stored() > m_startOverPast || (allStored() && stored() == m_startOverPast))
+        && !newVersionInPlace())
         return;
     bodyArrived(body.size());
     updateSpeed();

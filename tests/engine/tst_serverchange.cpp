@@ -475,6 +475,11 @@ void TestServerChange::startedOverByItsOwnAttempt_data()
     QTest::newRow("cut short of the part") << QStringLiteral("cut") << State::Waiting;
     QTest::newRow("paused short of the part") << QStringLiteral("pause") << State::Paused;
     QTest::newRow("stopped short of the part") << QStringLiteral("stop") << State::Idle;
+    // Without a length the close ends the answer; short of the part, it was cut all the same.
+    QTest::newRow("no length, closed past the part") << QStringLiteral("no length, rest") << State::Completed;
+    QTest::newRow("no length, closed short of the part") << QStringLiteral("no length, cut") << State::Waiting;
+    // A length no longer than the part brings nothing it lacks: refused as ever.
+    QTest::newRow("a length short of the part") << QStringLiteral("short length") << State::Failed;
     // Asked for by the user, the continuation is refused as ever.
     QTest::newRow("continued by the user") << QStringLiteral("user") << State::Failed;
 }
@@ -506,8 +511,11 @@ void TestServerChange::startedOverByItsOwnAttempt()
         QVERIFY(clock.advanceToNext());
     }
     QVERIFY(connection.sent.last().contains("\r\nRange: bytes=700-\r\nIf-Range: \"a\"\r\n"));
-    const QByteArray whole = header("200 OK", "ETag: \"a\"\r\nContent-Length: 1000\r\n");
-    if (then == QLatin1String("user")) {
+    const QByteArray whole = header("200 OK", then.startsWith(QLatin1String("no length")) ? QByteArray("ETag: \"a\"\r\n")
+                                              : then == QLatin1String("short length")
+                                                  ? QByteArray("ETag: \"a\"\r\nContent-Length: 400\r\n")
+                                                  : QByteArray("ETag: \"a\"\r\nContent-Length: 1000\r\n"));
+    if (then == QLatin1String("user") || then == QLatin1String("short length")) {
         connection.deliver(whole + file.left(300));
         QTEST(transfer.state(), "state");
         QCOMPARE(failed.size(), 1);
@@ -525,6 +533,13 @@ void TestServerChange::startedOverByItsOwnAttempt()
 
     if (then == QLatin1String("rest")) {
         connection.deliver(file.mid(300));
+    } else if (then == QLatin1String("no length, rest")) {
+        connection.deliver(file.mid(300));
+        connection.closeByPeer();
+    } else if (then == QLatin1String("no length, cut")) {
+        connection.deliver(file.mid(300, 100));
+        connection.closeByPeer();
+
     } else if (then == QLatin1String("past, cut")) {
         connection.deliver(file.mid(300, 500));
         QCOMPARE(files.files.keys(), QStringList{Out});
@@ -541,7 +556,7 @@ void TestServerChange::startedOverByItsOwnAttempt()
     QCOMPARE(changed.size(), 0);
     QCOMPARE(failed.size(), 0);
     QCOMPARE(files.files.keys(), QStringList{Out});
-    const qint64 kept = then == QLatin1String("rest") ? 1000 : then == QLatin1String("past, cut") ? 800 : 700;
+    const qint64 kept = then.endsWith(QLatin1String("rest")) ? 1000 : then == QLatin1String("past, cut") ? 800 : 700;
     QCOMPARE(files.files[Out], file.left(kept));
     QCOMPARE(files.attributes[Out].etag, QByteArray("\"a\""));
     if (state == State::Idle)

@@ -1009,7 +1009,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             dl.total = proof.complete;
         else if (proof.status == 416)
             dl.total = run.resumeOffset;
-        if (run.continuation && run.ownAttempt && proof.status == 200 && confirms(dl.kept, validatorsOf(run.header))) {
+        if (run.continuation && run.ownAttempt && proof.status == 200 && confirms(dl.kept, validatorsOf(run.header))
+            && (!proof.length || *proof.length > run.resumeOffset)) {
             require(file.besideExists && file.data == run.existing, "the file changed as it started over");
             run.startOver = run.newVersion = true;
             run.nextOffset = 0;
