@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include "platform/ExistingFile.h"
+#include "platform/HeaderReader.h"
 #include "platform/TlsConfiguration.h"
 
 namespace {
@@ -65,16 +66,6 @@ QByteArray authority(const QString &host, quint16 port)
     return shown.toLatin1() + ':' + QByteArray::number(port);
 }
 
-// "HTTP/1.1 407 Proxy Authentication Required" -> 407; 0 when the line is no status line.
-int statusOf(const QByteArray &line)
-{
-    if (!line.startsWith("HTTP/") || line.size() < 12 || line.at(8) != ' ')
-        return 0;
-    bool ok = false;
-    const int code = line.mid(9, 3).toInt(&ok);
-    return ok ? code : 0;
-}
-
 // The proxy's words after its status code, as a message may show them: printable and short.
 QString reasonPhrase(const QByteArray &statusLine)
 {
@@ -84,12 +75,6 @@ QString reasonPhrase(const QByteArray &statusLine)
             shown += QLatin1Char(c);
     }
     return shown.trimmed();
-}
-
-QByteArray firstLine(const QByteArray &bytes)
-{
-    const qsizetype end = bytes.indexOf('\n');
-    return (end < 0 ? bytes : bytes.left(end)).trimmed();
 }
 
 }
@@ -484,23 +469,23 @@ void Winsock::onReadyRead()
 
 void Winsock::readTunnelReply()
 {
-    // Byte by byte up to the blank line: what follows it belongs to TLS.
+    // Byte by byte up to the blank line, as an answer's header is read: what follows it belongs
+    // to TLS. Read at each line end, the reply has its end once its last three bytes hold one.
     char c = 0;
-    while (m_socket->bytesAvailable() > 0 && m_socket->getChar(&c)) {
+    bool ended = false;
+    while (!ended && m_socket->bytesAvailable() > 0 && m_socket->getChar(&c)) {
         m_tunnelReply += c;
-        if (m_tunnelReply.endsWith("\r\n\r\n") || m_tunnelReply.endsWith("\n\n"))
-            break;
-        if (m_tunnelReply.size() > MaxTunnelReply) {
+        ended = c == '\n' && HeaderReader::FindHeaderEnd(m_tunnelReply.right(3));
+        if (!ended && m_tunnelReply.size() > MaxTunnelReply) {
             fail(tr("The proxy %1 gave an answer that cannot be read.").arg(m_route.name()));
             return;
         }
     }
-    if (!(m_tunnelReply.endsWith("\r\n\r\n") || m_tunnelReply.endsWith("\n\n")))
+    if (!ended)
         return;
-    const QByteArray status = firstLine(m_tunnelReply);
-    const int code = statusOf(status);
-    if (code < 200 || code > 299) {
-        fail(describeProxyStatus(status));
+    const auto status = HeaderReader::ParseStatus(m_tunnelReply);
+    if (!status || status->code < 200 || status->code > 299) {
+        fail(describeProxyStatus(m_tunnelReply));
         return;
     }
     if (m_socket->bytesAvailable() > 0) {
@@ -511,12 +496,13 @@ void Winsock::readTunnelReply()
     tunnelMade();
 }
 
-QString Winsock::describeProxyStatus(const QByteArray &statusLine) const
+QString Winsock::describeProxyStatus(const QByteArray &reply) const
 {
-    const int code = statusOf(statusLine);
-    if (code == 0)
+    const auto parsed = HeaderReader::ParseStatus(reply);
+    if (!parsed)
         return tr("The proxy %1 gave an answer that cannot be read.").arg(m_route.name());
-    const QString status = reasonPhrase(statusLine);
+    const int code = parsed->code;
+    const QString status = reasonPhrase(parsed->line);
     if (code == 407 && m_route.authorization.isEmpty())
         return tr("The proxy %1 asks for a user name and password (%2); they go into %3 as "
                   "http://user:password@host:port.").arg(m_route.name(), status, m_route.variable);
@@ -610,9 +596,8 @@ void Winsock::pull()
         if (lineEnd < 0 && m_pending.size() < 12)
             return;
         m_proxyStatusDue = false;
-        const QByteArray status = firstLine(m_pending);
-        if (statusOf(status) == 407) {
-            fail(describeProxyStatus(status));
+        if (const auto status = HeaderReader::ParseStatus(m_pending); status && status->code == 407) {
+            fail(describeProxyStatus(m_pending));
             return;
         }
     }

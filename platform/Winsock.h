@@ -104,7 +104,8 @@ private:
     qint64 readAllowance();
     // Leaves the socket unread until the bucket has tokens again: its read notifier stays off.
     void waitForTokens();
-    QString describeProxyStatus(const QByteArray &statusLine) const;
+    // The proxy's refusal in words, from the reply that starts with its status line.
+    QString describeProxyStatus(const QByteArray &reply) const;
 
     QTcpSocket *m_socket = nullptr;
     QTimer *m_connectTimer = nullptr;

@@ -157,45 +157,6 @@ QList<QByteArray> FieldValues(const QByteArray &header, QByteArrayView name)
     return values;
 }
 
-std::optional<HeaderEnd> FindHeaderEnd(const QByteArray &bytes)
-{
-    qsizetype lf = bytes.indexOf('\n');
-    while (lf >= 0 && lf + 1 < bytes.size()) {
-        const qsizetype afterEmptyLine = bytes[lf + 1] == '\n' ? lf + 2
-            : bytes[lf + 1] == '\r' && lf + 2 < bytes.size() && bytes[lf + 2] == '\n' ? lf + 3
-            : -1;
-        if (afterEmptyLine > 0) {
-            const qsizetype headerSize = lf > 0 && bytes[lf - 1] == '\r' ? lf - 1 : lf;
-            return HeaderEnd{headerSize, afterEmptyLine};
-        }
-        lf = bytes.indexOf('\n', lf + 1);
-    }
-    return std::nullopt;
-}
-
-std::optional<Status> ParseStatus(const QByteArray &header)
-{
-    qsizetype end = header.indexOf('\n');
-    QByteArray line = end < 0 ? header : header.left(end);
-    if (line.endsWith('\r'))
-        line.chop(1);
-    // "HTTP/d.d ddd" at least
-    if (line.size() < 12 || !line.startsWith("HTTP/") || line[6] != '.' || line[8] != ' ')
-        return std::nullopt;
-    const char ma = line[5], mi = line[7];
-    if (ma < '0' || ma > '9' || mi < '0' || mi > '9')
-        return std::nullopt;
-    const auto code = parseDigits(QByteArrayView(line).sliced(9, 3));
-    if (!code || (line.size() > 12 && line[12] != ' '))
-        return std::nullopt;
-    Status s;
-    s.major = ma - '0';
-    s.minor = mi - '0';
-    s.code = int(*code);
-    s.line = line;
-    return s;
-}
-
 std::optional<ContentRange> ParseContentRange(const QByteArray &value)
 {
     QByteArrayView v(value);

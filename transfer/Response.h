@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include "platform/HeaderReader.h"
+
 namespace ummmmm {
 
 // The value of a header field, found at the start of a header line by its name (with the
@@ -20,30 +22,15 @@ namespace Response {
 // A header longer than this without its blank line is not a header.
 constexpr qsizetype MaxHeaderSize = 64 * 1024;
 
-// Where the header ends: at the first empty line, its lines ended by CR LF or by a bare LF, or
-// a mix of both (RFC 9112 §2.2).
-struct HeaderEnd
-{
-    qsizetype headerSize = 0;  // the header without the line end of its last line
-    qsizetype bodyStart = 0;   // the first byte after the empty line
-};
-// Absent while the empty line has not arrived.
-std::optional<HeaderEnd> FindHeaderEnd(const QByteArray &bytes);
+// Where the header ends, and its status line: read as a proxy's reply is (HeaderReader).
+using HeaderReader::FindHeaderEnd;
+using HeaderReader::HeaderEnd;
+using HeaderReader::ParseStatus;
+using HeaderReader::Status;
 
 // Every value of the named field (with its colon), in order, blanks around it dropped; lines
 // that start with a blank continue a value and are joined to it by one space.
 QList<QByteArray> FieldValues(const QByteArray &header, QByteArrayView name);
-
-struct Status
-{
-    int major = 0;
-    int minor = 0;
-    int code = 0;
-    QByteArray line;  // the whole status line
-};
-
-// The status line "HTTP/x.y nnn reason"; nothing for anything else.
-std::optional<Status> ParseStatus(const QByteArray &header);
 
 // "bytes first-last/complete"; -1 stands for a "*".
 struct ContentRange

@@ -483,6 +483,13 @@ void TestTransport::scriptedProxy_data()
         << "CONNECT fetch.test:443 HTTP/1.1\r\nHost: fetch.test:443\r\n" + basic << "refused to connect to fetch.test:443";
     QTest::newRow("https, 407") << true << "" << asks << QByteArray("CONNECT fetch.test:443 ")
                                 << "asks for a user name and password";
+    // Its end read as an answer's header is: the empty line a bare LF after CR LF lines, or CR LF after LF.
+    QTest::newRow("https, 403 ended by LF CR LF")
+        << true << "" << QByteArray("HTTP/1.1 403 Forbidden\nVia: 1.1 proxy\n\r\n") << QByteArray("CONNECT ")
+        << "refused to connect to fetch.test:443";
+    QTest::newRow("https, 407 in CR LF lines ended by a bare LF")
+        << true << "" << QByteArray("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic\r\n\n")
+        << QByteArray("CONNECT ") << "asks for a user name and password";
     QTest::newRow("https, not an answer") << true << "" << QByteArray("SSH-2.0-OpenSSH\r\n\r\n")
                                           << QByteArray("CONNECT ") << "answer that cannot be read";
 }
