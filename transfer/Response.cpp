@@ -273,7 +273,9 @@ Verdict Evaluate(const QByteArray &header, bool resuming, qint64 resumeOffset, q
     }
 
     if (resuming) {
-        if (status->code == 416 && rangeValid && range.first < 0 && range.complete == resumeOffset) {
+        // Its framing is read as any answer's is, though no body of it is stored.
+        if (status->code == 416 && rangeValid && range.first < 0 && range.complete == resumeOffset
+            && BodyFraming(header)) {
             v.kind = Verdict::AlreadyComplete;
             v.totalSize = resumeOffset;
             return v;
