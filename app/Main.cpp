@@ -20,10 +20,12 @@
 #include "app/DesktopReport.h"
 #include "app/FileManager.h"
 #include "app/Helpers.h"
+#include "app/SpeedLimitSetting.h"
 #include "app/UrlDrops.h"
 #include "dialogs/SignInDialog.h"
 #include "dialogs/SaveProposal.h"
 #include "dialogs/frmAbout.h"
+#include "dialogs/frmLimitSpeed.h"
 #include "dialogs/frmSave.h"
 #include "platform/gui/CommandButton.h"
 #include "platform/gui/FittedLayout.h"
@@ -80,6 +82,7 @@ Main::Main(const Services &services, QWidget *parent)
     buildControls();
     buildMenus();
     buildSavedLine();
+    limitSpeed(SpeedLimitSetting::read(services.settings));
     AccessibleNames::apply(*this);
     auto *drops = new UrlDrops(this, Text1, services.files);
     // Queued: the drop ends before the download begins.
@@ -304,6 +307,7 @@ void Main::buildMenus()
     showheader = mnuFile->addAction(tr("&Show Header"));
     opencontainingfolder = mnuFile->addAction(tr("Open &Containing Folder"));
     opencontainingfolder->setEnabled(false);
+    limitspeed = mnuFile->addAction(tr("&Limit Speed…"));
     mnuFile->addSeparator();
     exit = mnuFile->addAction(tr("E&xit"));
     mnuAbout = menuBar()->addMenu(tr("&About"));
@@ -311,6 +315,7 @@ void Main::buildMenus()
     QuorvelOnWeb = mnuAbout->addAction(tr("&Quorvel Software Webpage"));
     connect(showheader, &QAction::triggered, this, &Main::showheader_Click);
     connect(opencontainingfolder, &QAction::triggered, this, &Main::opencontainingfolder_Click);
+    connect(limitspeed, &QAction::triggered, this, &Main::limitspeed_Click);
     connect(exit, &QAction::triggered, this, &Main::exit_Click);
     connect(aboutdownloader, &QAction::triggered, this, &Main::aboutdownloader_Click);
     connect(QuorvelOnWeb, &QAction::triggered, this, &Main::QuorvelOnWeb_Click);
@@ -328,6 +333,10 @@ void Main::buildSavedLine()
     lblSavedTo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->setSizeGripEnabled(false);
     statusBar()->addWidget(lblSavedTo, 1);
+    lblSpeedLimit = new QLabel(this);
+    lblSpeedLimit->setTextFormat(Qt::PlainText);
+    lblSpeedLimit->hide();
+    statusBar()->addPermanentWidget(lblSpeedLimit);
 }
 
 void Main::showSavedPlace(const QString &path)
@@ -345,7 +354,8 @@ void Main::showSavedPlace(const QString &path)
 void Main::fitSavedLine()
 {
     const QFontMetrics metrics = lblSavedTo->fontMetrics();
-    const int room = qMax(0, width() - 3 * metrics.averageCharWidth());
+    const int limit = lblSpeedLimit->isHidden() ? 0 : lblSpeedLimit->sizeHint().width() + 2 * metrics.averageCharWidth();
+    const int room = qMax(0, width() - 3 * metrics.averageCharWidth() - limit);
     lblSavedTo->setText(metrics.elidedText(lblSavedTo->toolTip(), Qt::ElideMiddle, room));
 }
 
@@ -731,6 +741,42 @@ bool Main::continuePart(const QString &path)
 void Main::limitSpeed(qint64 bytesPerSecond)
 {
     m_transfer.setSpeedLimit(bytesPerSecond);
+    showSpeedLimit();
+}
+
+// The status line says the limit while one is set, also to a screen reader.
+void Main::showSpeedLimit()
+{
+    const qint64 rate = m_transfer.speedLimit();
+    const QString text = rate > 0 ? tr("Limited to %1").arg(frmLimitSpeed::rateText(rate)) : QString();
+    lblSpeedLimit->setText(text);
+    lblSpeedLimit->setAccessibleName(text);
+    lblSpeedLimit->setVisible(rate > 0);
+    fitSavedLine();
+}
+
+void Main::limitspeed_Click()
+{
+    // One closing is deleted soon: a new one takes its place.
+    if (!m_limitSpeed || !m_limitSpeed->isVisible()) {
+        m_limitSpeed = new frmLimitSpeed(m_transfer.speedLimit(), this);
+        m_limitSpeed->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_limitSpeed, &QDialog::accepted, this, [this, dialog = m_limitSpeed] {
+            limitSpeed(dialog->bytesPerSecond());
+            QString why;
+            if (!SpeedLimitSetting::write(m_services.settings, m_transfer.speedLimit(), &why))
+                m_services.messages.show(this, tr("The speed limit holds in this window, but it could not be kept for the next ones: %1").arg(why),
+                                         tr("Cannot Keep the Speed Limit"), QMessageBox::Warning);
+        });
+    }
+    m_limitSpeed->open();
+    m_limitSpeed->raise();
+    m_limitSpeed->activateWindow();
+}
+
+frmLimitSpeed *Main::limitSpeedDialog() const
+{
+    return m_limitSpeed;
 }
 
 void Main::takeBrowserLink(const BrowserHandover &handover)

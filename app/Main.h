@@ -20,6 +20,7 @@ class QPushButton;
 class QTimer;
 class PictureBox;
 class frmAbout;
+class frmLimitSpeed;
 class frmSave;
 class SignInDialog;
 
@@ -44,6 +45,8 @@ public:
     frmAbout *aboutBox() const;
     // The sign-in dialog while a server or proxy asks for a password.
     SignInDialog *signInDialog() const;
+    // The Limit Speed dialog while it is open.
+    frmLimitSpeed *limitSpeedDialog() const;
 
     // The outer height in twips, and setting it; the window manager draws the title bar.
     int heightTwips() const;
@@ -71,9 +74,11 @@ public:
     QGroupBox *Frame2;
     QPlainTextEdit *txtHead;
     QLabel *lblSavedTo;  // where the completed file is, below the window's controls
+    QLabel *lblSpeedLimit;  // the speed limit in force, beside it
     QMenu *mnuFile;
     QAction *showheader;
     QAction *opencontainingfolder;  // the completed file, shown in its folder
+    QAction *limitspeed;
     QAction *exit;
     QMenu *mnuAbout;
     QAction *aboutdownloader;
@@ -85,6 +90,8 @@ public:
     void cmdRun_Click();
     void showheader_Click();
     void opencontainingfolder_Click();
+    // Asks for the speed limit; the one chosen holds at once and is kept for the next windows.
+    void limitspeed_Click();
     void exit_Click();
     void aboutdownloader_Click();
     void QuorvelOnWeb_Click();
@@ -95,7 +102,7 @@ public:
     // holds that URL.
     void expectDigest(const QString &url, const Digest &digest);
     // The most bytes a second this window's downloads read, 0 for no limit: at once, also for
-    // the download running. Not kept for the next windows (limitSpeed_Click keeps it).
+    // the download running. Not kept for the next windows (limitspeed_Click keeps it).
     void limitSpeed(qint64 bytesPerSecond);
     // Continues the partial file at the path from the address it keeps, as Resume does, without
     // the save dialog; refused with a message (false) when it keeps none or is complete.
@@ -116,6 +123,7 @@ private:
     // The completed file's place on the saved line; an empty path clears it.
     void showSavedPlace(const QString &path);
     void fitSavedLine();
+    void showSpeedLimit();
     void fitTexts();
     void stretchControls();
     int clientHeightFor(int twips) const;
@@ -152,6 +160,7 @@ private:
     QPointer<frmSave> m_save;
     QPointer<frmAbout> m_about;
     QPointer<SignInDialog> m_signIn;
+    QPointer<frmLimitSpeed> m_limitSpeed;
     int m_compactGrowth = 0;  // pixels the buttons moved down to make room for taller texts
     int m_headerGrowth = 0;   // and the header view's bottom
     int m_fittedWidth = 0;    // the client width that shows every text: the least it may have

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -178,6 +182,58 @@ std::optional<SettingsStore::Value> SettingsStore::queryValue(quint32 root, cons
             return Value{Registry::REG_SZ, program->toLocal8Bit() + '\0'};
     }
     return std::nullopt;
+}
+
+namespace {
+
+// A value as the store's files spell it, the way parseValue reads it back.
+QString notation(const SettingsStore::Value &value)
+{
+    if (value.type == Registry::REG_DWORD && value.data.size() == 4)
+        return QStringLiteral("dword:%1").arg(qFromLittleEndian<quint32>(value.data.constData()), 8, 16, QLatin1Char('0'));
+    QStringList bytes;
+    for (const char byte : value.data)
+        bytes += QStringLiteral("%1").arg(quint8(byte), 2, 16, QLatin1Char('0'));
+    return QStringLiteral("hex(%1):%2").arg(value.type, 0, 16).arg(bytes.join(QLatin1Char(',')));
+}
+
+}
+
+bool SettingsStore::setValue(quint32 root, const QString &keyPath, const QString &name, const Value &value,
+                             QString *error)
+{
+    const QStringList parts = keyParts(root, keyPath);
+    const QString file = writableFile();
+    auto refuse = [error, &file] {
+        if (error)
+            *error = QCoreApplication::translate("SettingsStore", "The settings file %1 cannot be written.").arg(file);
+        return false;
+    };
+    if (parts.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || file.isEmpty() || !QFileInfo(file).dir().mkpath(QStringLiteral(".")))
+        return refuse();
+    QSettings settings(file, QSettings::IniFormat);
+    // A file that does not read as one would lose what it holds when written anew.
+    if (settings.status() != QSettings::NoError)
+        return refuse();
+    // The key and the name as the file spells them already, whatever their case.
+    const QStringList groups = matchingGroups(settings, parts);
+    const QString group = groups.isEmpty() ? parts.join(QLatin1Char('/')) : groups.constFirst();
+    QString key = name;
+    for (const QString &existing : childrenOf(settings, group, false)) {
+        if (sameName(existing, name))
+            key = existing;
+    }
+    settings.setValue(group + QLatin1Char('/') + key, notation(value));
+    settings.sync();
+    return settings.status() == QSettings::NoError || refuse();
+}
+
+QString SettingsStore::writableFile() const
+{
+    if (m_files)
+        return m_files->isEmpty() ? QString() : m_files->constFirst();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + StoreFile;
 }
 
 const QStringList &SettingsStore::systemInfoPrograms()

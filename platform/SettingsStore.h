@@ -64,11 +64,19 @@ public:
     virtual std::optional<Value> queryValue(quint32 root, const QString &keyPath,
                                             const QString &name);
 
+    // Sets the value in the user's file (the first of exactly these files), which is made when
+    // missing; the key and the name keep the case the file spells them in. False, with why in
+    // *error, when it cannot be written, or does not read as a settings file and would lose
+    // what it holds.
+    virtual bool setValue(quint32 root, const QString &keyPath, const QString &name, const Value &value,
+                          QString *error = nullptr);
+
     // The names tried, in order, when no file names the system-information program.
     static const QStringList &systemInfoPrograms();
 
 private:
     QStringList files() const;
+    QString writableFile() const;
     std::optional<QString> foundSystemInfoProgram() const;
 
     std::optional<QStringList> m_files;

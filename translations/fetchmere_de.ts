@@ -537,6 +537,22 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
         <source>Cannot Pause</source>
         <translation>Anhalten nicht möglich</translation>
     </message>
+    <message>
+        <source>&amp;Limit Speed…</source>
+        <translation>&amp;Geschwindigkeit begrenzen…</translation>
+    </message>
+    <message>
+        <source>Limited to %1</source>
+        <translation>Begrenzt auf %1</translation>
+    </message>
+    <message>
+        <source>The speed limit holds in this window, but it could not be kept for the next ones: %1</source>
+        <translation>Die Geschwindigkeitsbegrenzung gilt in diesem Fenster, konnte aber nicht für die nächsten gespeichert werden: %1</translation>
+    </message>
+    <message>
+        <source>Cannot Keep the Speed Limit</source>
+        <translation>Geschwindigkeitsbegrenzung kann nicht gespeichert werden</translation>
+    </message>
 </context>
 <context>
     <name>PROBas</name>
@@ -736,6 +752,13 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
     <message>
         <source>Nothing can be saved in the folder &quot;%1&quot;: %2.</source>
         <translation>Im Ordner »%1« kann nichts gespeichert werden: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsStore</name>
+    <message>
+        <source>The settings file %1 cannot be written.</source>
+        <translation>Die Einstellungsdatei %1 kann nicht geschrieben werden.</translation>
     </message>
 </context>
 <context>
@@ -1283,6 +1306,45 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
         <source>%1 Nothing was downloaded.</source>
         <comment>%1: why, a whole sentence</comment>
         <translation>%1 Es wurde nichts heruntergeladen.</translation>
+    </message>
+</context>
+<context>
+    <name>frmLimitSpeed</name>
+    <message>
+        <source>Limit Speed</source>
+        <translation>Geschwindigkeit begrenzen</translation>
+    </message>
+    <message>
+        <source>&amp;No limit</source>
+        <translation>&amp;Keine Begrenzung</translation>
+    </message>
+    <message>
+        <source>&amp;Limit to:</source>
+        <translation>&amp;Begrenzen auf:</translation>
+    </message>
+    <message>
+        <source>Speed limit</source>
+        <translation>Geschwindigkeitsbegrenzung</translation>
+    </message>
+    <message>
+        <source>kB/s</source>
+        <translation>kB/s</translation>
+    </message>
+    <message>
+        <source>MB/s</source>
+        <translation>MB/s</translation>
+    </message>
+    <message>
+        <source>Unit</source>
+        <translation>Einheit</translation>
+    </message>
+    <message>
+        <source>%1 MB/s</source>
+        <translation>%1 MB/s</translation>
+    </message>
+    <message>
+        <source>%1 kB/s</source>
+        <translation>%1 kB/s</translation>
     </message>
 </context>
 <context>

@@ -537,6 +537,22 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
         <source>Cannot Pause</source>
         <translation>Impossible de mettre en pause</translation>
     </message>
+    <message>
+        <source>&amp;Limit Speed…</source>
+        <translation>&amp;Limiter la vitesse…</translation>
+    </message>
+    <message>
+        <source>Limited to %1</source>
+        <translation>Limité à %1</translation>
+    </message>
+    <message>
+        <source>The speed limit holds in this window, but it could not be kept for the next ones: %1</source>
+        <translation>La limite de vitesse s’applique à cette fenêtre, mais n’a pas pu être conservée pour les suivantes&#xa0;: %1</translation>
+    </message>
+    <message>
+        <source>Cannot Keep the Speed Limit</source>
+        <translation>Impossible de conserver la limite de vitesse</translation>
+    </message>
 </context>
 <context>
     <name>PROBas</name>
@@ -736,6 +752,13 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     <message>
         <source>Nothing can be saved in the folder &quot;%1&quot;: %2.</source>
         <translation>Rien ne peut être enregistré dans le dossier «&#xa0;%1&#xa0;»&#xa0;: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsStore</name>
+    <message>
+        <source>The settings file %1 cannot be written.</source>
+        <translation>Le fichier de réglages %1 ne peut pas être écrit.</translation>
     </message>
 </context>
 <context>
@@ -1283,6 +1306,45 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
         <source>%1 Nothing was downloaded.</source>
         <comment>%1: why, a whole sentence</comment>
         <translation>%1 Rien n’a été téléchargé.</translation>
+    </message>
+</context>
+<context>
+    <name>frmLimitSpeed</name>
+    <message>
+        <source>Limit Speed</source>
+        <translation>Limiter la vitesse</translation>
+    </message>
+    <message>
+        <source>&amp;No limit</source>
+        <translation>&amp;Sans limite</translation>
+    </message>
+    <message>
+        <source>&amp;Limit to:</source>
+        <translation>&amp;Limiter à&#xa0;:</translation>
+    </message>
+    <message>
+        <source>Speed limit</source>
+        <translation>Limite de vitesse</translation>
+    </message>
+    <message>
+        <source>kB/s</source>
+        <translation>ko/s</translation>
+    </message>
+    <message>
+        <source>MB/s</source>
+        <translation>Mo/s</translation>
+    </message>
+    <message>
+        <source>Unit</source>
+        <translation>Unité</translation>
+    </message>
+    <message>
+        <source>%1 MB/s</source>
+        <translation>%1 Mo/s</translation>
+    </message>
+    <message>
+        <source>%1 kB/s</source>
+        <translation>%1 ko/s</translation>
     </message>
 </context>
 <context>

@@ -36,6 +36,9 @@ private slots:
     void values();
     void keys_data();
     void keys();
+    void valuesWritten_data();
+    void valuesWritten();
+    void unwritableFileIsRefused();
     void userFileBeforeSystemFile();
     void systemInfoProgramFromPath_data();
     void systemInfoProgramFromPath();
@@ -120,6 +123,64 @@ void TestSettingsStore::keys()
              exists && key == ProgramKey);
 }
 
+void TestSettingsStore::valuesWritten_data()
+{
+    QTest::addColumn<QByteArray>("existing");  // the file before; none when empty
+    QTest::addColumn<quint32>("type");
+    QTest::addColumn<QByteArray>("data");
+    const QByteArray others = "[hkey_current_user\\software\\test]\nspeedlimit=dword:1\nOther=\"a, b\"\n"
+                              "Bytes=hex(2):41,42,00\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test]\nA=x\n";
+    QTest::newRow("a number, into a new file") << QByteArray() << Registry::REG_DWORD << QByteArray("\x20\xa1\x07\0", 4);
+    QTest::newRow("a number, over one in another case") << others << Registry::REG_DWORD << QByteArray("\0\0\0\x80", 4);
+    QTest::newRow("text") << others << Registry::REG_SZ << text("x, y");
+    QTest::newRow("bytes") << others << Registry::REG_BINARY << QByteArray("\xff\0", 2);
+}
+
+// A value written reads back as it was, once, and leaves the file's other values as they were.
+void TestSettingsStore::valuesWritten()
+{
+    QFETCH(QByteArray, existing);
+    QFETCH(quint32, type);
+    QFETCH(QByteArray, data);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("fetchmere/registry.ini"));
+    if (!existing.isEmpty())
+        writeFile(ini, existing);
+    SettingsStore store({ini}, {});
+    const QString key = QStringLiteral("Software\\Test");
+    QString error;
+    QVERIFY2(store.setValue(Registry::HKEY_CURRENT_USER, key, QStringLiteral("SpeedLimit"), {type, data}, &error),
+             qPrintable(error));
+    const std::optional<SettingsStore::Value> value =
+        SettingsStore({ini}, {}).queryValue(Registry::HKEY_CURRENT_USER, key, QStringLiteral("SpeedLimit"));
+    QVERIFY(value);
+    QCOMPARE(value->type, type);
+    QCOMPARE(value->data, data);
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().toLower().count("speedlimit="), 1);
+    if (!existing.isEmpty()) {
+        QCOMPARE(store.queryValue(Registry::HKEY_CURRENT_USER, key, QStringLiteral("Other"))->data, text("a, b"));
+        QCOMPARE(store.queryValue(Registry::HKEY_CURRENT_USER, key, QStringLiteral("Bytes"))->data, text("AB"));
+        QCOMPARE(store.queryValue(Registry::HKEY_LOCAL_MACHINE, QStringLiteral("SOFTWARE\\Test"), QStringLiteral("A"))->data,
+                 text("x"));
+    }
+}
+
+void TestSettingsStore::unwritableFileIsRefused()
+{
+    QTemporaryDir dir;
+    const QString blocked = dir.filePath(QStringLiteral("blocked"));
+    writeFile(blocked, "a file where a folder should be");
+    const SettingsStore::Value value{Registry::REG_DWORD, QByteArray(4, '\0')};
+    QString error;
+    SettingsStore store({blocked + QStringLiteral("/registry.ini")}, {});
+    QVERIFY(!store.setValue(Registry::HKEY_CURRENT_USER, QStringLiteral("Software\\Test"), QStringLiteral("V"), value, &error));
+    QVERIFY2(error.contains(blocked), qPrintable(error));
+    QVERIFY(!store.setValue(quint32(0x12345), QStringLiteral("Software"), QStringLiteral("V"), value));
+    QVERIFY(!SettingsStore({}, {}).setValue(Registry::HKEY_CURRENT_USER, QStringLiteral("Software"), QStringLiteral("V"), value));
+}
+
 void TestSettingsStore::userFileBeforeSystemFile()
 {
     QTemporaryDir dir;
@@ -137,6 +198,12 @@ void TestSettingsStore::userFileBeforeSystemFile()
              text("user"));
     QCOMPARE(store.queryValue(Registry::HKEY_LOCAL_MACHINE, key, QStringLiteral("B"))->data,
              text("system"));
+    // Written into the user's file, where it is read first; the system's stays as it is.
+    QVERIFY(store.setValue(Registry::HKEY_LOCAL_MACHINE, key, QStringLiteral("B"), {Registry::REG_SZ, text("mine")}));
+    QCOMPARE(store.queryValue(Registry::HKEY_LOCAL_MACHINE, key, QStringLiteral("B"))->data, text("mine"));
+    QFile system(dir.filePath(QStringLiteral("system/fetchmere/registry.ini")));
+    QVERIFY(system.open(QIODevice::ReadOnly));
+    QCOMPARE(system.readAll(), QByteArray("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Test]\nA=system\nB=system\n"));
 }
 
 void TestSettingsStore::systemInfoProgramFromPath_data()

@@ -86,6 +86,7 @@ class Language:
     waiting: str  # a pattern for the status line while the busy server's wait runs
     paused: str
     saved: str  # the saved line, {} the file's path
+    limited: str  # the status line's speed limit, at --limit-rate 100000000
 
 
 LANGUAGES = [
@@ -99,7 +100,7 @@ LANGUAGES = [
              "2.00 MB", "1000.00 KB",
              "Connecting to 127\\.0\\.0\\.1\u2026 \\(attempt 2\\)",
              r"Server busy \(503\): trying again in \d+ s \(attempt 3\)", "Download Paused",
-             "Saved to {}"),
+             "Saved to {}", "Limited to 100 MB/s"),
     Language("de", {"LANGUAGE": "de", "LANG": "de_DE.UTF-8"},
              "Datei speichern unter …", "OK", "Pause",
              {"url": "URL", "total": "Gesamtgröße", "received": "Empfangene Größe", "speed": "Geschwindigkeit",
@@ -110,7 +111,7 @@ LANGUAGES = [
              "2,00 MB", "1000,00 KB",
              "Verbindung zu 127\\.0\\.0\\.1 wird hergestellt\u2026 \\(Versuch 2\\)",
              r"Server ausgelastet \(503\): neuer Versuch in \d+ s \(Versuch 3\)", "Download angehalten",
-             "Gespeichert unter {}"),
+             "Gespeichert unter {}", "Begrenzt auf 100 MB/s"),
     # French sets a no-break space before a colon.
     Language("fr", {"LANGUAGE": "fr", "LANG": "fr_FR.UTF-8"},
              "Enregistrer le fichier sous…", "OK", "Pause",
@@ -122,7 +123,7 @@ LANGUAGES = [
              "2,00 Mo", "1000,00 Ko",
              "Connexion à 127\\.0\\.0\\.1\u2026 \\(tentative 2\\)",
              "Serveur occupé \\(503\\)\u00a0: nouvel essai dans \\d+\u00a0s \\(tentative 3\\)",
-             "Téléchargement en pause", "Enregistré dans {}"),
+             "Téléchargement en pause", "Enregistré dans {}", "Limité à 100 Mo/s"),
 ]
 
 
@@ -316,7 +317,8 @@ def run_language(language, url, folder):
         except GLib.Error:
             pass  # gone before it was read
     pyatspi.Registry.registerEventListener(heard, "object:property-change:accessible-value")
-    program = subprocess.Popen([PROGRAM, url], cwd=folder, env=environment)
+    # A limit far above what the test's server sends, which the status line says.
+    program = subprocess.Popen([PROGRAM, "--limit-rate", "100000000", url], cwd=folder, env=environment)
     app = None
     try:
         def registered():
@@ -384,6 +386,9 @@ def run_language(language, url, folder):
         press(pause)
         wait_for("the status %r" % language.paused, lambda: find(app, pyatspi.ROLE_LABEL, name=language.paused))
         press(pause)
+
+        wait_for("the status line's %r" % language.limited,
+                 lambda: find(app, pyatspi.ROLE_LABEL, name=language.limited))
 
         # Complete: the saved line names the whole path.
         saved = language.saved.format(path)

@@ -85,11 +85,12 @@ QStringList misfits(QWidget *window, const QHash<QLabel *, QStringList> &figures
                              .arg(room.width()).arg(room.height());
         }
     }
-    // No caption runs into the figure beside it.
+    // No caption runs into the figure beside it; a label hidden meanwhile has no place to run into.
     const QList<QLabel *> labels = window->findChildren<QLabel *>();
     for (QLabel *a : labels) {
         for (QLabel *b : labels) {
             if (a < b && a->parentWidget() == b->parentWidget() && a->window() == window
+                && !a->isHidden() && !b->isHidden()
                 && a->geometry() != b->geometry() && a->geometry().intersects(b->geometry()))
                 found << QStringLiteral("%1: \"%2\" overlaps \"%3\"").arg(where, a->text(), b->text());
         }
