@@ -25,7 +25,7 @@ qint64 TokenBucket::burst() const
 
 qint64 TokenBucket::wakeAmount() const
 {
-    return std::clamp<qint64>(burst() / 2, 1, MaxWakeAmount);
+    return std::clamp<qint64>(burst() * 3 / 4, 1, MaxWakeAmount);
 }
 
 void TokenBucket::setRate(qint64 bytesPerSecond)

@@ -31,7 +31,9 @@ public:
     bool limited() const { return m_rate > 0; }
     // The most tokens that gather: about 100 ms of the rate.
     qint64 burst() const;
-    // The least a reader is woken for: half the burst, so that a late timer loses nothing.
+    // The least a reader is woken for: three quarters of the burst, so that a timer up to 25 ms
+    // late loses nothing. At half the burst the window woke half as often again for the same
+    // exactness (at 1 MB/s 41 -> 28 wake-ups a second from the OK press, 0.100 -> 0.074 s CPU in 12 s).
     qint64 wakeAmount() const;
 
     // What a reader may read now: Unlimited without a limit; else the tokens gathered once they

@@ -24,6 +24,9 @@ namespace {
 // depend on how much the server sends or how fast.
 constexpr qint64 ReadBufferBytes = 1024 * 1024;
 
+// The least the TLS layer buffers under a limit: a few of its records.
+constexpr qint64 LimitedTlsBufferBytes = 64 * 1024;
+
 // A proxy's answer to CONNECT is a status line and a few fields; more is not an answer.
 constexpr qsizetype MaxTunnelReply = 16 * 1024;
 
@@ -529,6 +532,8 @@ void Winsock::pull()
         emit DataArrival(m_pending.size());
         return;
     }
+    if (m_tls)
+        fitTlsBuffer();
     const qint64 allowed = readAllowance();
     if (allowed <= 0) {
         waitForTokens();
@@ -675,6 +680,18 @@ void Winsock::setTokenBucket(TokenBucket *bucket)
             if (generation == m_generation)
                 pull();
         }, Qt::QueuedConnection);
+}
+
+// The TLS layer reads ahead into its buffers of its own; under a limit they hold no more than a
+// burst or a few records, so that what waits for the bucket waits in the kernel, where it slows
+// the server.
+void Winsock::fitTlsBuffer()
+{
+    const qint64 wanted = m_bucket && m_bucket->limited()
+                              ? qBound(LimitedTlsBufferBytes, m_bucket->burst(), ReadBufferBytes)
+                              : ReadBufferBytes;
+    if (m_socket->readBufferSize() != wanted)
+        m_socket->setReadBufferSize(wanted);
 }
 
 qint64 Winsock::readAllowance()

@@ -100,6 +100,7 @@ private:
     // Reads what has arrived into the held bytes and raises DataArrival.
     void pull();
     void moveToFile();
+    void fitTlsBuffer();
     // What the bucket lets the next read take; Unlimited without one.
     qint64 readAllowance();
     // Leaves the socket unread until the bucket has tokens again: its read notifier stays off.

@@ -30,6 +30,8 @@ private slots:
     void resumeAfterTheSourceWasReplaced_data();
     void resumeAfterTheSourceWasReplaced();
     void redirectChainOverOneTlsConnection();
+    void limitHoldsAgainstAFastServer_data();
+    void limitHoldsAgainstAFastServer();
 
 private:
     struct Result
@@ -316,6 +318,68 @@ void TestNginx::redirectChainOverOneTlsConnection()
     const QString connection = asked.first().section(QLatin1Char(' '), 0, 0);
     QCOMPARE(asked, (QStringList{connection + QStringLiteral(" /one"), connection + QStringLiteral(" /two"),
                                  connection + QStringLiteral(" /three"), connection + QStringLiteral(" /small.bin")}));
+}
+
+void TestNginx::limitHoldsAgainstAFastServer_data()
+{
+    QTest::addColumn<bool>("secure");
+    QTest::newRow("plain, spliced into the file") << false;
+    QTest::newRow("TLS") << true;
+}
+
+// nginx sends as fast as loopback carries; limited to 1 MB/s, every second of the download brings
+// at most a second's worth and a burst, and not much less.
+void TestNginx::limitHoldsAgainstAFastServer()
+{
+    QFETCH(bool, secure);
+    const QString out = m_dir.filePath(QStringLiteral("limited.bin"));
+    QFile::remove(out);
+    FileService files;
+    Clock clock;
+    Winsock winsock;
+    winsock.setEnvironment(TlsSite::trusting(m_dir.filePath(QStringLiteral("certs"))));
+    Transfer transfer(files, clock, winsock);
+    const qint64 rate = 1'000'000;
+    transfer.setSpeedLimit(rate);
+    QSignalSpy failed(&transfer, &Transfer::failed);
+    QVERIFY(transfer.start(QStringLiteral("%1://127.0.0.1:%2/big.bin").arg(secure ? "https" : "http").arg(secure ? m_tlsPort : m_nginxPort),
+                           out, Transfer::Mode::New));
+    QTRY_VERIFY_WITH_TIMEOUT(transfer.stored() > 0 || !failed.isEmpty(), 10000);
+    QVERIFY(failed.isEmpty());
+    struct Sample
+    {
+        double at;
+        qint64 stored;
+    };
+    QList<Sample> samples;
+    const double begin = clock.seconds();
+    while (clock.seconds() - begin < 3.0) {
+        samples.append({clock.seconds(), transfer.stored()});
+        QTest::qWait(20);
+    }
+    QCOMPARE(transfer.state(), Transfer::State::Receiving);
+    const qint64 burst = rate / 10;
+    int windows = 0;
+    for (const Sample &from : samples) {
+        for (const Sample &to : samples) {
+            const double span = to.at - from.at;
+            if (span < 1.0 || span > 1.05)
+                continue;
+            ++windows;
+            const qint64 bytes = to.stored - from.stored;
+            QVERIFY2(bytes <= qint64(double(rate) * span) + burst,
+                     qPrintable(QStringLiteral("%1 bytes in %2 s from %3 s").arg(bytes).arg(span).arg(from.at - begin)));
+            QVERIFY2(bytes >= qint64(0.8 * double(rate) * span) - burst,
+                     qPrintable(QStringLiteral("%1 bytes in %2 s from %3 s").arg(bytes).arg(span).arg(from.at - begin)));
+        }
+    }
+    QVERIFY(windows > 20);
+    transfer.stop();
+    QFile source(m_source);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray got = TestFiles::readFile(out);
+    QVERIFY(got.size() >= 2 * rate);
+    QVERIFY(got == source.read(got.size()));
 }
 
 QTEST_GUILESS_MAIN(TestNginx)

@@ -279,12 +279,12 @@ void TestSpeedLimit::nothingIsReadWhileEmpty()
     for (int round = 0; round < 3; ++round) {
         QTest::qWait(100);
         const qint64 stored = transfer.stored();
-        QVERIFY(stored <= rate / 10 + qint64(round) * rate / 20);
+        QVERIFY(stored <= rate / 10 + qint64(round) * rate / 10);
         QCOMPARE(readNotifiersOn(winsock), 0);
         QCOMPARE(winsock.bytesAvailable(), qint64(0));
         QTest::qWait(100);
         QCOMPARE(transfer.stored(), stored);
-        clock.advance(0.05);
+        clock.advance(0.1);
         QVERIFY(transfer.stored() > stored);
     }
     // What the kernel would not take is still the server's to send.
