@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Helpers for bench/run: a free port, timing one command, sampling an idle process, a flaky
-relay, the report."""
+"""Helpers for bench/run: a free port, timing one command, timing a limited download, sampling an
+idle process, a flaky relay, the report."""
 
 import hashlib
 import json
@@ -105,6 +105,74 @@ def measure(results, section, client, out, cmd):
         extra += f"  digest {record['digest_after_s']:6.3f} s after the last byte"
     print(f"  {section:9} {client:19} wall {wall:7.3f} s  cpu {ru.ru_utime + ru.ru_stime:7.3f} s  "
           f"rss {figures['rss_kib'] / 1024:6.1f} MiB  load {load:5.2f}{extra}", flush=True)
+
+
+def limited(results, section, client, out, copy, limit, cmd):
+    """Runs cmd (a download limited to limit bytes a second, ending by itself after a fixed time)
+    under /usr/bin/time -v while sampling the size of its copy every 20 ms. From the first byte
+    on, the rate over every 5-s window that begins 2 s or later (in steps of half a second) is
+    set against the limit; the worst error and the rate over all of them are recorded with the
+    run's CPU time, wake-ups and peak RSS. curl and wget end by their time-outs (28, 124)."""
+    limit = float(limit)
+    env = dict(os.environ)
+    while cmd and "=" in cmd[0] and not cmd[0].startswith("/"):
+        key, _, value = cmd.pop(0).partition("=")
+        env[key] = value
+    timed = out + ".time"
+    load = os.getloadavg()[0]
+    samples = []
+    start = time.monotonic()
+    with open(out, "wb") as f, open(out + ".err", "wb") as err:
+        p = subprocess.Popen(["/usr/bin/time", "-v", "-o", timed, *cmd], stdout=f, stderr=err, env=env)
+        while p.poll() is None:
+            try:
+                size = os.stat(copy).st_size
+            except FileNotFoundError:
+                size = 0
+            samples.append((time.monotonic(), size))
+            time.sleep(0.02)
+    wall = time.monotonic() - start
+    rc = p.returncode
+    with open(out, errors="replace") as f:
+        printed = f.read()
+    if rc not in (0, 28, 124):
+        sys.stderr.write(printed)
+        with open(out + ".err", errors="replace") as f:
+            sys.stderr.write(f.read())
+        sys.exit(f"bench: {client} exited with {rc}: {' '.join(cmd)}")
+    with open(timed) as f:
+        text = f.read()
+    figures = parse_time_v(text)
+    cpu = 0.0
+    for line in text.splitlines():
+        name, sep, value = line.strip().rpartition(": ")
+        if sep and name in ("User time (seconds)", "System time (seconds)"):
+            cpu += float(value)
+    first = next((t for t, s in samples if s > 0), None)
+    if first is None:
+        sys.exit(f"bench: {client} stored nothing")
+    errors = []
+    for begin in [2 + 0.5 * i for i in range(100)]:
+        a = next(((t, s) for t, s in samples if t - first >= begin), None)
+        b = next(((t, s) for t, s in samples if t - first >= begin + 5), None)
+        if a is None or b is None:
+            break
+        errors.append((b[1] - a[1]) / (b[0] - a[0]) / limit - 1)
+    if not errors:
+        sys.exit(f"bench: {client}'s download was too short for a window")
+    a = next((t, s) for t, s in samples if t - first >= 2)
+    b = samples[-1]
+    record = {"section": section, "client": client, "limit": limit, "wall": wall, "cpu": cpu,
+              "load": load, "worst_error": max(errors, key=abs), "windows": len(errors),
+              "rate": (b[1] - a[1]) / (b[0] - a[0]), **figures}
+    record.update(parse_keys(printed))
+    append(results, record)
+    ok = ""
+    if "ok_cpu_s" in record:
+        ok = f"  from OK: cpu {record['ok_cpu_s']:6.3f} s  wakes {record['ok_wakes'] / record['ok_s']:6.1f}/s"
+    print(f"  {section:9} {client:19} limit {limit / 1e3:8.0f} kB/s  rate {record['rate'] / 1e3:9.1f} kB/s  "
+          f"worst 5-s window {100 * record['worst_error']:+6.2f} %  cpu {cpu:6.3f} s  "
+          f"wakes {figures.get('vcs', 0) / wall:6.1f}/s  rss {figures['rss_kib'] / 1024:6.1f} MiB{ok}", flush=True)
 
 
 def flaky_relay(upstream_port, cut_mib, stall_at_mib, stall_s, stats_path):
@@ -344,6 +412,28 @@ def report(results):
                   f"{fmt(wakes(section, c), '7.1f')} {fmt(ok_wakes(section, c), '10.1f')}")
         print()
 
+    limits = sorted({r["limit"] for r in rows if r["section"] == "limit"})
+    if limits:
+        print("Limited to a rate (--limit-rate, the same number of bytes a second for every client), "
+              "from the first byte on: the worst error of the rate over 5-s windows after the first 2 s, "
+              "in half-second steps; medians of the runs, worst error the worst of them")
+        print(f"  {'limit kB/s':>10} {'client':19} {'rate kB/s':>10} {'worst':>8} {'CPU s':>7} {'OK CPU':>7} "
+              f"{'wakes/s':>7} {'OK wakes/s':>10} {'RSS MiB':>8}")
+        for limit in limits:
+            for c in clients:
+                r = [x for x in rows if x["section"] == "limit" and x["client"] == c and x["limit"] == limit]
+                if not r:
+                    continue
+                worst = max((x["worst_error"] for x in r), key=abs)
+                okw = [x["ok_wakes"] / x["ok_s"] for x in r if "ok_wakes" in x and x["ok_s"] > 0]
+                okc = [x["ok_cpu_s"] for x in r if "ok_cpu_s" in x]
+                print(f"  {limit / 1e3:10.0f} {c:19} {statistics.median(x['rate'] for x in r) / 1e3:10.1f} "
+                      f"{100 * worst:+7.2f}% {statistics.median(x['cpu'] for x in r):7.3f} "
+                      f"{fmt(statistics.median(okc) if okc else None, '7.3f')} "
+                      f"{statistics.median(x['vcs'] / x['wall'] for x in r):7.1f} "
+                      f"{fmt(statistics.median(okw) if okw else None, '10.1f')} "
+                      f"{max(x['rss_kib'] for x in r) / 1024:8.1f}")
+        print()
     checks = []
 
     def check(name, platform, value, target, ok):
@@ -405,6 +495,39 @@ def report(results):
              lambda c: max((r.get("stall_s", float("inf")) for r in pick("flaky-link", c)), default=None),
              lambda v: v <= 31, ".1f", " s")
     both("peak RSS, 1 GiB", "< 40 MiB", lambda c: peak("full-1g", c), lambda v: v < 40, ".1f", " MiB")
+    limit_rows = [r for r in rows if r["section"] == "limit"]
+    if limit_rows:
+        def limit_pick(client, limit=None):
+            return [r for r in limit_rows if r["client"] == client and (limit is None or r["limit"] == limit)]
+        for client, platform in ((x11, "X server"),):
+            mine = limit_pick(client)
+            if mine:
+                worst = max((r["worst_error"] for r in mine), key=abs)
+                check("rate within the limit over 5-s windows, 50 kB/s-50 MB/s", platform,
+                      f"{100 * worst:+.2f} % worst", "within 5 %", abs(worst) <= 0.05)
+        for peer in ("curl", "wget"):
+            theirs = limit_pick(peer)
+            if theirs:
+                worst = max((r["worst_error"] for r in theirs), key=abs)
+                checks.append((f"the same for {peer} --limit-rate", peer, f"{100 * worst:+.2f} % worst",
+                               "(no target)", ""))
+        at_1m = limit_pick(x11, 1e6)
+        curl_1m = limit_pick("curl", 1e6)
+        if at_1m and curl_1m:
+            mine = statistics.median(r["ok_cpu_s"] for r in at_1m)
+            theirs = statistics.median(r["cpu"] for r in curl_1m)
+            check("CPU from OK / curl at 1 MB/s", "X server", f"{mine / theirs:.2f} ({mine:.3f} s / {theirs:.3f} s)",
+                  "<= 1.0", mine <= theirs)
+            mine_w = statistics.median(r["ok_wakes"] / r["ok_s"] for r in at_1m)
+            theirs_w = statistics.median(r["vcs"] / r["wall"] for r in curl_1m)
+            checks.append(("wake-ups/s from OK at 1 MB/s, curl's beside", "X server",
+                           f"{mine_w:.1f} (curl {theirs_w:.1f})", "(no target)", ""))
+        lim_rss = [r["rss_kib"] for r in pick("limit-rss", x11)]
+        full_rss = [r["rss_kib"] for r in pick("full-1g", x11)] or [r["rss_kib"] for r in pick("unlimited-rss", x11)]
+        if lim_rss and full_rss:
+            check("peak RSS limited (50 MB/s) - unlimited, 1 GiB", "X server",
+                  f"{(max(lim_rss) - max(full_rss)) / 1024:+.1f} MiB ({max(lim_rss) / 1024:.1f} / {max(full_rss) / 1024:.1f})",
+                  "<= 0", max(lim_rss) <= max(full_rss))
 
     def growth(c):
         big, small = peak("full-1g", c), peak("full-100m", c)
@@ -462,6 +585,9 @@ def main():
         flaky_relay(int(args[0]), float(args[1]), float(args[2]), float(args[3]), args[4])
     elif cmd == "flaky-record":
         flaky_record(*args)
+    elif cmd == "limited":
+        sep = args.index("--")
+        limited(*args[:sep], args[sep + 1:])
     elif cmd == "sha256":
         print(sha256(args[0]))
     elif cmd == "report":

@@ -13,6 +13,10 @@
 // woke meanwhile), and digest_after_s (from the completion to
 // the file's SHA-256 being shown; the driver exits then).
 //
+// --limit-rate RATE sets the window's speed limit (curl's RATE, as the program's own option takes
+// it) before the download; --for SECONDS ends the run that long after the OK press, the download
+// still going, with the same figures printed (and download_bytes, what had arrived).
+//
 // --probe fires a 10 ms single-shot timer on the GUI thread again and again while the download
 // runs (from the OK press on) and prints how late it fired. On a message box the driver prints it
 // and exits with 3; on giving up after --timeout seconds (default 600) with 2; when PATH exists
@@ -42,6 +46,7 @@
 #include "platform/gui/CommandButton.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/SocketImages.h"
+#include "transfer/RateText.h"
 
 namespace {
 
@@ -49,7 +54,7 @@ constexpr int ProbeMs = 10;
 
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr, "usage: bench_driver download URL PATH [--probe] [--timeout S]\n"
+    std::fprintf(stderr, "usage: bench_driver download URL PATH [--probe] [--timeout S] [--limit-rate RATE] [--for S]\n"
                          "       bench_driver idle SECONDS [URL PATH] [--timeout S]\n");
     std::exit(64);
 }
@@ -202,6 +207,21 @@ int main(int argc, char *argv[])
         timeoutS = args.at(i + 1).toInt();
         args.remove(i, 2);
     }
+    qint64 limitRate = -1;
+    if (const qsizetype i = args.indexOf(QStringLiteral("--limit-rate")); i >= 0) {
+        const RateText::Parsed rate = RateText::parse(args.value(i + 1));
+        if (!rate.bytesPerSecond)
+            usage();
+        limitRate = *rate.bytesPerSecond;
+        args.remove(i, 2);
+    }
+    double forS = 0;
+    if (const qsizetype i = args.indexOf(QStringLiteral("--for")); i >= 0) {
+        forS = args.value(i + 1).toDouble();
+        if (forS <= 0)
+            usage();
+        args.remove(i, 2);
+    }
     if (args.isEmpty())
         usage();
     const QString mode = args.takeFirst();
@@ -230,6 +250,9 @@ int main(int argc, char *argv[])
     const Services services = system.services();
     Main w(Services{services.files, services.clock, services.connection, messages, services.desktop,
                     services.settings, services.programs, services.reachability});
+
+    if (limitRate >= 0)
+        w.limitSpeed(limitRate);
 
     LatenessProbe lateness;
     QElapsedTimer transferClock;
@@ -306,6 +329,14 @@ int main(int argc, char *argv[])
             // driver's own typing and clicks and the save dialog being made, and measured those.
             if (probe)
                 lateness.start();
+            if (forS > 0)
+                QTimer::singleShot(int(forS * 1000), qApp, [&] {
+                    std::printf("ok_s=%.3f ok_cpu_s=%.3f ok_wakes=%ld download_bytes=%lld\n",
+                                double(okClock.nsecsElapsed()) / 1e9, cpuSeconds() - okCpu,
+                                wakeUps() - okWakes, w.transfer().stored());
+                    std::fflush(stdout);
+                    std::_Exit(0);
+                });
         });
     }
     w.show();
