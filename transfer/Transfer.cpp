@@ -130,8 +130,21 @@ void Transfer::later(std::function<void()> step)
     });
 }
 
+bool Transfer::runAtOnce(const std::function<void()> &step)
+{
+    // Nothing runs and nothing waits to be said: nothing can come before the input, which is a
+    // step at once rather than a wrapper in the queue (one allocation fewer with every read).
+    if (m_inStep || m_delivering || !m_heldBack.empty())
+        return false;
+    Step running(*this);
+    step();
+    return true;
+}
+
 void Transfer::input(std::function<void()> step)
 {
+    if (runAtOnce(step))
+        return;
     m_heldBack.push_back([this, step = std::move(step)] {
         Step running(*this);
         step();
@@ -142,6 +155,8 @@ void Transfer::input(std::function<void()> step)
 
 void Transfer::hopInput(std::function<void()> step)
 {
+    if (runAtOnce(step))
+        return;
     later(std::move(step));
     if (!m_inStep)
         deliverHeldBack();

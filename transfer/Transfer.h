@@ -226,11 +226,21 @@ private:
     {
         m_heldBack.push_back([this, signal, ... values = std::forward<Args>(args)] { (this->*signal)(values...); });
     }
+    // The signal of every read: held as a call that std::function keeps without allocating.
+    void say(void (Transfer::*signal)())
+    {
+        if (signal == &Transfer::progressed)
+            m_heldBack.push_back([this] { emit progressed(); });
+        else
+            m_heldBack.push_back([this, signal] { (this->*signal)(); });
+    }
     // Holds a step of this hop back behind the signals said before it; it is dropped when a verb
     // ends the attempt or another hop begins meanwhile.
     void later(std::function<void()> step);
     // An input, handled as a step of its own at once, or after what is held back before it.
     void input(std::function<void()> step);
+    // Runs the input as a step now when nothing runs or is held back; false when it must queue.
+    bool runAtOnce(const std::function<void()> &step);
     // An input from the connection: a later hop's connection has nothing to do with it.
     void hopInput(std::function<void()> step);
     void deliverHeldBack();
