@@ -33,6 +33,7 @@ public:
         });
     }
     QByteArray redirectBody;  // none: no redirect
+    qint64 cutAfter = -1;  // the first answer breaks off after this many bytes of its body
     QList<QTcpSocket *> peers;
     QList<QByteArray> requests;
 
@@ -59,6 +60,10 @@ private:
                             + "\r\nContent-Range: bytes " + QByteArray::number(first) + '-'
                             + QByteArray::number(m_body.size() - 1) + '/' + QByteArray::number(m_body.size())
                             + "\r\n\r\n" + m_body.mid(first));
+            } else if (cutAfter >= 0) {
+                peer->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(m_body.size()) + "\r\n\r\n"
+                            + m_body.left(cutAfter));
+                peer->disconnectFromHost();
             } else {
                 peer->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(m_body.size()) + "\r\n\r\n"
                             + m_body);
@@ -93,6 +98,7 @@ private slots:
     void downloadHoldsTheLimit();
     void nothingIsReadWhileEmpty_data();
     void nothingIsReadWhileEmpty();
+    void pauseAndContinueKeepTheLimit_data();
     void pauseAndContinueKeepTheLimit();
     void redirectBodyIsNotLimited();
 };
@@ -296,11 +302,23 @@ void TestSpeedLimit::nothingIsReadWhileEmpty()
     QTRY_COMPARE_WITH_TIMEOUT(transfer.state(), Transfer::State::Completed, 20000);
 }
 
-// The limit holds across a pause and the continuation's new connection.
+void TestSpeedLimit::pauseAndContinueKeepTheLimit_data()
+{
+    QTest::addColumn<bool>("cut");
+    QTest::newRow("paused and continued") << false;
+    QTest::newRow("cut off, and continued after the wait") << true;
+}
+
+// The limit holds across a pause, or the wait after a connection broke off, and the
+// continuation's new connection.
 void TestSpeedLimit::pauseAndContinueKeepTheLimit()
 {
+    QFETCH(bool, cut);
     const QByteArray body = TestFiles::pattern(8 * 1024 * 1024);
     BodyServer server(body);
+    const qint64 cutAt = 40'000;
+    if (cut)
+        server.cutAfter = cutAt;
     QVERIFY(server.listen(QHostAddress::LocalHost));
     MemoryFiles files;
     ManualClock clock;
@@ -315,11 +333,19 @@ void TestSpeedLimit::pauseAndContinueKeepTheLimit()
         QTest::qWait(2);
         clock.advance(0.05);
     }
-    QVERIFY(transfer.pause());
+    if (cut) {
+        QTRY_COMPARE_WITH_TIMEOUT(transfer.state(), Transfer::State::Waiting, 5000);
+        QCOMPARE(transfer.stored(), cutAt);
+        server.cutAfter = -1;
+    } else {
+        QVERIFY(transfer.pause());
+    }
     const qint64 beforePause = transfer.stored();
     QVERIFY(beforePause <= rate / 2 + rate / 10 + 1024);
-    clock.advance(5);  // a long pause saves up no more than a burst
-    QVERIFY(transfer.continueDownload());
+    // A long pause or wait saves up no more than a burst; the wait's own attempt comes on its timer.
+    clock.advance(5);
+    if (!cut)
+        QVERIFY(transfer.continueDownload());
     QTRY_COMPARE_WITH_TIMEOUT(transfer.state(), Transfer::State::Receiving, 5000);
     QCOMPARE(transfer.speedLimit(), rate);
     for (int i = 0; i < 10; ++i) {
