@@ -457,9 +457,10 @@ void Transfer::dropNewVersion()
     m_output.discard(m_newVersionPath);
     m_newVersionPath.clear();
     m_newVersionComplete = false;
-    // Starting over stopped short of the part: the part is the file again, as long as it was.
-    if (m_startOverPast >= 0)
-        m_counters.ReceivedPos = std::exchange(m_startOverPast, -1) + 1;
+    m_startOverPast = -1;
+    // The part is the file again, as long as it was, and a continuation asks for its version.
+    m_counters.ReceivedPos = m_partLength + 1;
+    m_kept = m_partKept;
 }
 
 QString Transfer::writePath() const
@@ -1145,6 +1146,8 @@ bool Transfer::acceptNewVersion(const QByteArray &header, qint64 totalSize, bool
     m_newVersionPath = beside;
     m_newVersionComplete = false;
     m_digests.begin(beside, 0);
+    m_partLength = m_target.ResumeOffset;
+    m_partKept = m_kept;
     m_kept = kept;
     m_target.Resuming = false;
     m_target.ResumeOffset = 0;
@@ -1231,9 +1234,10 @@ double Transfer::currentSpeed() const
 void Transfer::attemptEnded(RetryPolicy::Reason reason, const Failure &what, int status,
                             std::optional<double> retryAfter)
 {
-    // Starting over stopped short of the part: the next attempt continues the part.
-    if (m_startOverPast >= 0)
-        dropNewVersion();
+    // A version that gathered beside the part is not whole: the part stays the file, and the next
+    // attempt continues it (and a new version is asked about again). Kept, it would be continued
+    // from the part's length with the new version's validator.
+    dropNewVersion();
     // A download that never had a header accepted is reported at once: a mistyped host, a
     // wrong path, a server that is not there. A busy server that says when to come back is
     // there, and is waited for as after a header.

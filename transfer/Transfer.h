@@ -395,6 +395,10 @@ private:
     // Starting the file over by the transfer's own attempt: the answer gathers beside the part
     // and takes its place once it holds more than this many bytes. -1: not starting over.
     qint64 m_startOverPast = -1;
+    // While a version gathers beside it, the part's length and validators: the file is the part
+    // again when that version is dropped.
+    qint64 m_partLength = 0;
+    FileValidators m_partKept;
     RetryPolicy m_retryPolicy;
     NetworkReachability *m_reachability = nullptr;
     Retry m_retry;

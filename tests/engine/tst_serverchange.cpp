@@ -429,6 +429,9 @@ void TestServerChange::newVersionDropped_data()
     QTest::newRow("the disk fills up") << QStringLiteral("full") << State::Failed;
     QTest::newRow("another download") << QStringLiteral("start") << State::Connecting;
     QTest::newRow("complete before the answer, then stop") << QStringLiteral("complete") << State::Idle;
+    // Its attempt ends before the answer: the part is continued, from its length and for its version.
+    QTest::newRow("chunks cut before the answer") << QStringLiteral("cut") << State::Waiting;
+    QTest::newRow("silent 30 s before the answer") << QStringLiteral("silent") << State::Waiting;
 }
 
 void TestServerChange::newVersionDropped()
@@ -442,9 +445,17 @@ void TestServerChange::newVersionDropped()
     FakeConnection connection;
     Transfer transfer(files, clock, connection);
     QVERIFY(transfer.start(Url, Out, Transfer::Mode::Resume));
-    connection.deliver(header("200 OK", "ETag: \"b\"\r\nContent-Length: 1000\r\n") + newVersion.left(300));
+    if (how == QLatin1String("cut"))
+        connection.deliver(header("200 OK", "ETag: \"b\"\r\nTransfer-Encoding: chunked\r\n") + "12c\r\n"
+                           + newVersion.left(300) + "\r\n");
+    else
+        connection.deliver(header("200 OK", "ETag: \"b\"\r\nContent-Length: 1000\r\n") + newVersion.left(300));
     QVERIFY(transfer.newVersionWaiting());
-    if (how == QLatin1String("stop")) {
+    if (how == QLatin1String("cut")) {
+        connection.closeByPeer();
+    } else if (how == QLatin1String("silent")) {
+        clock.advance(30);
+    } else if (how == QLatin1String("stop")) {
         transfer.stop();
     } else if (how == QLatin1String("full")) {
         files.capacity = 500;
@@ -464,6 +475,11 @@ void TestServerChange::newVersionDropped()
     QCOMPARE(files.files.keys(), QStringList{Out});
     QCOMPARE(files.files[Out], oldPart);
     QCOMPARE(files.attributes[Out].etag, QByteArray("\"a\""));
+    if (transfer.state() != State::Waiting)
+        return;
+    QCOMPARE(transfer.stored(), qint64(oldPart.size()));
+    QVERIFY(clock.advanceToNext());
+    QVERIFY(connection.sent.last().contains("\r\nRange: bytes=600-\r\nIf-Range: \"a\"\r\n"));
 }
 
 void TestServerChange::startedOverByItsOwnAttempt_data()
