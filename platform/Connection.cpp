@@ -31,6 +31,15 @@ QByteArray Connection::proxyAuthorization() const
     return {};
 }
 
+void Connection::setProxyAnswerer(ProxyAnswerer)
+{
+}
+
+QList<QByteArray> Connection::proxyChallenge() const
+{
+    return {};
+}
+
 Connection::ErrorKind Connection::errorKind() const
 {
     return ErrorKind::Other;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -32,6 +35,7 @@ public:
         Unresolved,  // the name did not resolve
         TimedOut,    // no connection in time
         Broken,      // the connection broke
+        ProxySignIn, // the proxy asks for a password (407) that an answerer may give: proxyChallenge()
     };
 
     using QObject::QObject;
@@ -69,6 +73,16 @@ public:
     // over this connection: each request to it carries it. Empty when it went direct, through a
     // tunnel (whose CONNECT carried it), or to a proxy named without credentials.
     virtual QByteArray proxyAuthorization() const;
+    // Who answers a proxy's request for a password (407) itself. Once set, a forwarded request's
+    // 407 reaches the caller as the answer it is, and a tunnel's ends the connection with
+    // ErrorKind::ProxySignIn, its Proxy-Authenticate values in proxyChallenge(). A CONNECT carries
+    // what the answerer gives for it (the proxy's name, "CONNECT" and the authority), else the
+    // proxy variable's credentials.
+    using ProxyAnswerer = std::function<QByteArray(const QString &proxy, const QByteArray &method,
+                                                   const QByteArray &uri)>;
+    virtual void setProxyAnswerer(ProxyAnswerer answerer);
+    // The Proxy-Authenticate values of the tunnel's 407 that ended the last connection.
+    virtual QList<QByteArray> proxyChallenge() const;
 
 signals:
     void Connected();

@@ -69,6 +69,18 @@ QByteArray authority(const QString &host, quint16 port)
     return shown.toLatin1() + ':' + QByteArray::number(port);
 }
 
+// Every Proxy-Authenticate value of a proxy's answer, blanks around it dropped.
+QList<QByteArray> proxyAuthenticateValues(const QByteArray &reply)
+{
+    QList<QByteArray> values;
+    for (const QByteArray &line : reply.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).compare("Proxy-Authenticate", Qt::CaseInsensitive) == 0)
+            values.append(line.mid(colon + 1).trimmed());
+    }
+    return values;
+}
+
 // The proxy's words after its status code, as a message may show them: printable and short.
 QString reasonPhrase(const QByteArray &statusLine)
 {
@@ -219,6 +231,7 @@ void Winsock::failSoon(const QString &reason)
 void Winsock::Connect(Scheme scheme, const QString &host, quint16 port)
 {
     dropSocket();
+    m_proxyChallenge.clear();
     m_host = host;
     m_port = port;
     m_tls = scheme == Scheme::Https;
@@ -363,8 +376,12 @@ void Winsock::onTcpConnected()
         m_phase = Phase::Tunnelling;
         const QByteArray target = authority(m_host, m_port);
         QByteArray request = "CONNECT " + target + " HTTP/1.1\r\nHost: " + target + "\r\n";
-        if (!m_route.authorization.isEmpty())
-            request += "Proxy-Authorization: " + m_route.authorization + "\r\n";
+        // A sign-in the proxy asked for before goes in place of the variable's credentials.
+        QByteArray authorization = m_proxyAnswerer ? m_proxyAnswerer(m_route.name(), "CONNECT", target) : QByteArray();
+        if (authorization.isEmpty())
+            authorization = m_route.authorization;
+        if (!authorization.isEmpty())
+            request += "Proxy-Authorization: " + authorization + "\r\n";
         request += "\r\n";
         m_socket->write(request);
         return;
@@ -487,6 +504,13 @@ void Winsock::readTunnelReply()
     if (!ended)
         return;
     const auto status = HeaderReader::ParseStatus(m_tunnelReply);
+    if (status && status->code == 407 && m_proxyAnswerer) {
+        m_proxyChallenge = proxyAuthenticateValues(m_tunnelReply);
+        if (!m_proxyChallenge.isEmpty()) {
+            fail(ErrorKind::ProxySignIn, describeProxyStatus(m_tunnelReply));
+            return;
+        }
+    }
     if (!status || status->code < 200 || status->code > 299) {
         fail(describeProxyStatus(m_tunnelReply));
         return;

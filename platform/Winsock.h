@@ -58,6 +58,8 @@ public:
 
     void setTokenBucket(TokenBucket *bucket) override;
     QString proxyName() const override;
+    void setProxyAnswerer(ProxyAnswerer answerer) override { m_proxyAnswerer = std::move(answerer); }
+    QList<QByteArray> proxyChallenge() const override { return m_proxyChallenge; }
     QString proxySource() const override;
     bool proxyReadsRequests() const override;
     QByteArray proxyAuthorization() const override;
@@ -122,6 +124,8 @@ private:
     QHash<QString, QList<ProxyRoute>> m_desktopChoices;
     Phase m_phase = Phase::Connecting;
     QByteArray m_tunnelReply;  // the proxy's answer to CONNECT, until its blank line
+    ProxyAnswerer m_proxyAnswerer;
+    QList<QByteArray> m_proxyChallenge;  // of the last tunnel's 407
     std::optional<Socks5Handshake> m_socks;  // a SOCKS5 proxy's opening, while it lasts
     int m_nameLookup = -1;  // the server's name resolved here for a socks5:// proxy
     std::optional<TlsConfiguration> m_trust;  // what the TLS connection accepts

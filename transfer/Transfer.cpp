@@ -85,6 +85,10 @@ Transfer::Transfer(FileService &files, Clock &clock, Connection &connection, QOb
     connect(&m_connection, &Connection::ConnectionCut, this, [this](const QString &reason) {
         hopInput([this, reason] { onConnectionEnd(reason); });
     });
+    // A tunnel's CONNECT asks here for the proxy's sign-in.
+    m_connection.setProxyAnswerer([this](const QString &proxy, const QByteArray &method, const QByteArray &uri) {
+        return proxyAnswer(proxy, method, uri);
+    });
     connect(&m_connection, &Connection::Error, this, [this](const QString &reason) {
         hopInput([this, reason] { onConnectionError(reason); });
     });
@@ -94,6 +98,11 @@ void Transfer::onConnectionError(const QString &reason)
 {
     if (!m_exchange.live)
         return;
+    if (m_connection.errorKind() == Connection::ErrorKind::ProxySignIn) {
+        endExchange();
+        answerChallenge(true, m_connection.proxyChallenge());
+        return;
+    }
     RetryPolicy::Reason why = RetryPolicy::Reason::Final;
     switch (m_connection.errorKind()) {
     case Connection::ErrorKind::Refused: why = RetryPolicy::Reason::Refused; break;
@@ -101,12 +110,14 @@ void Transfer::onConnectionError(const QString &reason)
     case Connection::ErrorKind::TimedOut: why = RetryPolicy::Reason::TimedOut; break;
     case Connection::ErrorKind::Broken: why = RetryPolicy::Reason::Cut; break;
     case Connection::ErrorKind::Other: break;
+    case Connection::ErrorKind::ProxySignIn: break;
     }
     attemptEnded(why, failure(Failure::Connection, reason));
 }
 
 Transfer::~Transfer()
 {
+    m_connection.setProxyAnswerer({});
     // Deleted from a slot, too: what was still to be said is said by nobody.
     m_heldBack.clear();
     if (m_delivering)
@@ -816,48 +827,76 @@ bool Transfer::handleChallenge(const QByteArray &header)
     // The body of the challenge is never written, and the connection not kept for the next try.
     m_counters.ChunkData.clear();
     closeConnection();
-    const QString server = m_hop.HostName;
+    answerChallenge(false, fields);
+    return true;
+}
+
+Origin Transfer::proxyOrigin() const
+{
+    return Origin::Of(QStringLiteral("http://") + m_connection.proxyName() + QLatin1Char('/'));
+}
+
+void Transfer::answerChallenge(bool proxy, const QList<QByteArray> &fields)
+{
+    const QString server = proxy ? m_connection.proxyName() : m_hop.HostName;
     const AuthChallenge::Choice choice = AuthChallenge::Strongest(fields);
     if (!choice.challenge) {
         if (!choice.unsupported.isEmpty())
-            fail(Failure::ServerError, tr("The server at %1 asks for a sign-in by \"%2\", which is not supported.")
-                                           .arg(server, QString::fromLatin1(choice.unsupported)));
+            fail(Failure::ServerError,
+                 (proxy ? tr("The proxy %1 asks for a sign-in by \"%2\", which is not supported.")
+                        : tr("The server at %1 asks for a sign-in by \"%2\", which is not supported."))
+                     .arg(server, QString::fromLatin1(choice.unsupported)));
         else
-            fail(Failure::ServerError, tr("The server at %1 asks for a sign-in, but its challenge cannot be read.")
+            fail(Failure::ServerError, (proxy ? tr("The proxy %1 asks for a sign-in, but its challenge cannot be read.")
+                                              : tr("The server at %1 asks for a sign-in, but its challenge cannot be read."))
                                            .arg(server));
-        return true;
+        return;
     }
-    const Origin origin = Origin::Of(m_hop.FullURL);
+    const Origin origin = proxy ? proxyOrigin() : Origin::Of(m_hop.FullURL);
+    QHash<QString, KnownSignIn> &signIns = proxy ? m_proxySignIns : m_signIns;
     PendingSignIn pending;
     pending.id = ++m_signInsAsked;
+    pending.proxy = proxy;
+    pending.server = server;
     pending.origin = origin;
     pending.challenge = *choice.challenge;
     pending.url = m_hop.FullURL;
-    pending.user = origin == m_urlOrigin ? m_urlUser : QString();
-    CredentialSource from = CredentialSource::Url;
-    if (const auto known = m_signIns.find(origin.key()); known != m_signIns.end()) {
+    pending.user = !proxy && origin == m_urlOrigin ? m_urlUser : QString();
+    // The proxy variable's credentials went first, as they always have; then the store, the user.
+    CredentialSource from = proxy ? CredentialSource::Remembered : CredentialSource::Url;
+    const bool sent = proxy ? m_exchange.sentProxyAuthorization : m_exchange.sentAuthorization;
+    if (const auto known = signIns.find(origin.key()); known != signIns.end()) {
         // The password was right and the nonce old: the same credentials with the new nonce,
         // unasked, a few times in a row at most.
         constexpr int MostRenewals = 3;
-        if (m_exchange.sentAuthorization && choice.challenge->stale
+        if (sent && choice.challenge->stale
             && choice.challenge->scheme == AuthChallenge::Scheme::Digest
             && known->signIn.challenge().scheme == AuthChallenge::Scheme::Digest
             && known->staleRenewals < MostRenewals) {
             known->signIn.renew(*choice.challenge);
             ++known->staleRenewals;
             askAgain(m_hop.FullURL);
-            return true;
+            return;
         }
         // Refused: the next source, or the user again, told so.
         from = known->source == CredentialSource::Dialog ? CredentialSource::Dialog
                                                          : CredentialSource(int(known->source) + 1);
         pending.refused = known->source == CredentialSource::Dialog;
         pending.user = known->signIn.credentials().user;
-        m_signIns.erase(known);
+        signIns.erase(known);
     }
     m_pendingSignIn = pending;
     findCredentials(from);
-    return true;
+}
+
+QByteArray Transfer::proxyAnswer(const QString &proxy, const QByteArray &method, const QByteArray &uri)
+{
+    const auto known = m_proxySignIns.find(Origin::Of(QStringLiteral("http://") + proxy + QLatin1Char('/')).key());
+    if (known == m_proxySignIns.end())
+        return {};
+    const QByteArray answer = known->signIn.nextAnswer(method, uri);
+    m_exchange.sentProxyAuthorization = !answer.isEmpty();
+    return answer;
 }
 
 void Transfer::findCredentials(CredentialSource from)
@@ -865,7 +904,7 @@ void Transfer::findCredentials(CredentialSource from)
     PendingSignIn &pending = *m_pendingSignIn;
     switch (from) {
     case CredentialSource::Url:
-        if (m_urlCredentials && pending.origin == m_urlOrigin) {
+        if (!pending.proxy && m_urlCredentials && pending.origin == m_urlOrigin) {
             useCredentials(CredentialSource::Url, *m_urlCredentials, false);
             return;
         }
@@ -890,7 +929,8 @@ void Transfer::findCredentials(CredentialSource from)
         }
         [[fallthrough]];
     case CredentialSource::Netrc:
-        if (const auto found = NetrcFile::ReadFromHome().find(pending.origin.host, pending.user)) {
+        if (const auto found = pending.proxy ? std::nullopt
+                                             : NetrcFile::ReadFromHome().find(pending.origin.host, pending.user)) {
             useCredentials(CredentialSource::Netrc, *found, false);
             return;
         }
@@ -900,11 +940,12 @@ void Transfer::findCredentials(CredentialSource from)
     }
     pending.askedUser = true;
     SignInRequest request;
-    request.server = m_hop.HostName;
+    request.server = pending.server;
+    request.proxy = pending.proxy;
     request.realm = QString::fromUtf8(pending.challenge.realm);
     request.user = pending.user;
     request.refused = pending.refused;
-    request.unencrypted = pending.origin.scheme == QLatin1String("http")
+    request.unencrypted = (pending.proxy || pending.origin.scheme == QLatin1String("http"))
                           && pending.challenge.scheme == AuthChallenge::Scheme::Basic;
     request.canRemember = m_passwords && m_passwords->available();
     say(&Transfer::signInNeeded, request);
@@ -913,8 +954,8 @@ void Transfer::findCredentials(CredentialSource from)
 void Transfer::useCredentials(CredentialSource source, const Credentials &credentials, bool remember)
 {
     const PendingSignIn pending = *std::exchange(m_pendingSignIn, std::nullopt);
-    m_signIns.insert(pending.origin.key(),
-                     KnownSignIn{SignIn(pending.origin, pending.challenge, credentials), source, remember, 0});
+    (pending.proxy ? m_proxySignIns : m_signIns)
+        .insert(pending.origin.key(), KnownSignIn{SignIn(pending.origin, pending.challenge, credentials), source, remember, 0});
     askAgain(pending.url);
 }
 
@@ -957,6 +998,17 @@ QString Transfer::signInShown() const
 
 void Transfer::signInAccepted(const QByteArray &header)
 {
+    if (m_exchange.sentProxyAuthorization) {
+        const auto status = Response::ParseStatus(header);
+        const Origin proxy = proxyOrigin();
+        if (const auto known = m_proxySignIns.find(proxy.key()); known != m_proxySignIns.end() && status
+            && status->code != 407) {
+            known->staleRenewals = 0;
+            if (std::exchange(known->remember, false) && m_passwords && m_passwords->available())
+                m_passwords->store(PasswordStore::KeyFor(proxy, known->signIn.challenge().realm),
+                                   known->signIn.credentials());
+        }
+    }
     if (!m_exchange.sentAuthorization)
         return;
     const Origin origin = Origin::Of(m_hop.FullURL);

@@ -265,6 +265,12 @@ private:
     bool retryStatus(const QByteArray &header);
     // True when the header was a 401 with a challenge: asked again, asked of the user, or failed.
     bool handleChallenge(const QByteArray &header);
+    // A challenge of the server's (401) or of the proxy's (407, or a tunnel's refusal).
+    void answerChallenge(bool proxy, const QList<QByteArray> &fields);
+    // Where the proxy's sign-ins are kept: the proxy the connection goes through.
+    Origin proxyOrigin() const;
+    // The proxy's sign-in for the next request to it; empty where none was asked for.
+    QByteArray proxyAnswer(const QString &proxy, const QByteArray &method, const QByteArray &uri);
     enum class CredentialSource { Url, Remembered, Netrc, Dialog };
     // The credentials for the pending sign-in from the first source from `from` on that has any.
     void findCredentials(CredentialSource from);
@@ -373,6 +379,7 @@ private:
         bool reused = false;  // the request went over the connection of the hop before
         bool sentIfRange = false;  // the request carried If-Range
         bool sentAuthorization = false;  // the request carried the origin's sign-in
+        bool sentProxyAuthorization = false;  // the request (or its tunnel) carried the proxy's sign-in
         double requestSentAt = 0;
         double lastArrivalAt = 0;  // the clock's time of the last body byte
         QByteArray headerBuffer;  // the bytes of a header still without its end
@@ -423,10 +430,14 @@ private:
         int staleRenewals = 0;  // nonces renewed in a row without an answer that was no challenge
     };
     QHash<QString, KnownSignIn> m_signIns;
+    // The proxy's, by the proxy's origin: to the proxy alone, never to a server.
+    QHash<QString, KnownSignIn> m_proxySignIns;
     // A challenge being answered, from the sources one after the other.
     struct PendingSignIn
     {
         unsigned id = 0;
+        bool proxy = false;
+        QString server;  // as the dialog names who asks
         Origin origin;
         AuthChallenge::Challenge challenge;
         QString url;  // the hop to ask again

@@ -1042,6 +1042,14 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
         <source>Sign-in was cancelled.</source>
         <translation>Die Anmeldung wurde abgebrochen.</translation>
     </message>
+    <message>
+        <source>The proxy %1 asks for a sign-in by &quot;%2&quot;, which is not supported.</source>
+        <translation>Der Proxy %1 verlangt eine Anmeldung per »%2«, die nicht unterstützt wird.</translation>
+    </message>
+    <message>
+        <source>The proxy %1 asks for a sign-in, but its challenge cannot be read.</source>
+        <translation>Der Proxy %1 verlangt eine Anmeldung, doch seine Anfrage ist nicht lesbar.</translation>
+    </message>
 </context>
 <context>
     <name>TypedUrl</name>

@@ -1042,6 +1042,14 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
         <source>Sign-in was cancelled.</source>
         <translation>La connexion a été annulée.</translation>
     </message>
+    <message>
+        <source>The proxy %1 asks for a sign-in by &quot;%2&quot;, which is not supported.</source>
+        <translation>Le proxy %1 demande une connexion par «&#xa0;%2&#xa0;», qui n’est pas prise en charge.</translation>
+    </message>
+    <message>
+        <source>The proxy %1 asks for a sign-in, but its challenge cannot be read.</source>
+        <translation>Le proxy %1 demande une connexion, mais sa demande est illisible.</translation>
+    </message>
 </context>
 <context>
     <name>TypedUrl</name>
