@@ -625,7 +625,8 @@ void Winsock::pull()
         if (lineEnd < 0 && m_pending.size() < 12)
             return;
         m_proxyStatusDue = false;
-        if (const auto status = HeaderReader::ParseStatus(m_pending); status && status->code == 407) {
+        // Where the caller answers the proxy's sign-in, the 407 is its to read.
+        if (const auto status = HeaderReader::ParseStatus(m_pending); status && status->code == 407 && !m_proxyAnswerer) {
             fail(describeProxyStatus(m_pending));
             return;
         }

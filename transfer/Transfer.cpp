@@ -589,8 +589,13 @@ QByteArray Transfer::composeRequest(const QByteArray &ifRange, bool forwarded)
         credentials.authorization = known->signIn.nextAnswer("GET", Request::RequestTarget(m_hop, form));
     m_exchange.sentAuthorization = !credentials.authorization.isEmpty();
     // The proxy's own, only to a proxy that reads the request: a tunnel's CONNECT carried them.
-    if (forwarded)
-        credentials.proxyAuthorization = m_connection.proxyAuthorization();
+    // A sign-in the proxy asked for goes in place of the variable's credentials.
+    if (forwarded) {
+        credentials.proxyAuthorization = proxyAnswer(m_connection.proxyName(), "GET",
+                                                     Request::RequestTarget(m_hop, Request::Form::Absolute));
+        if (credentials.proxyAuthorization.isEmpty())
+            credentials.proxyAuthorization = m_connection.proxyAuthorization();
+    }
     return Request::Compose(m_hop, ifRange, form, m_browserLink.linesFor(m_hop.FullURL), credentials);
 }
 
@@ -818,16 +823,20 @@ bool Transfer::retryStatus(const QByteArray &header)
 bool Transfer::handleChallenge(const QByteArray &header)
 {
     const auto status = Response::ParseStatus(header);
-    if (!status || status->major != 1 || status->code != 401)
+    // A 407 is the proxy's own where the proxy read the request; through a tunnel it would be
+    // the server's, and no sign-in of the proxy's.
+    const bool proxy = status && status->code == 407 && !TypedUrl::IsSecure(m_hop.FullURL)
+                       && m_connection.proxyReadsRequests();
+    if (!status || status->major != 1 || (status->code != 401 && !proxy))
         return false;
-    const QList<QByteArray> fields = Response::FieldValues(header, "WWW-Authenticate:");
+    const QList<QByteArray> fields = Response::FieldValues(header, proxy ? "Proxy-Authenticate:" : "WWW-Authenticate:");
     // Without a challenge a 401 is an error answer like any other.
-    if (fields.isEmpty())
+    if (fields.isEmpty() && !proxy)
         return false;
     // The body of the challenge is never written, and the connection not kept for the next try.
     m_counters.ChunkData.clear();
     closeConnection();
-    answerChallenge(false, fields);
+    answerChallenge(proxy, fields);
     return true;
 }
 

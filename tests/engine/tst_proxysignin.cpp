@@ -1,12 +1,17 @@
-// A proxy that asks for a password (407) for a tunnel's CONNECT: the proxy variable's credentials
-// first, then the password store under the proxy's origin, then the user, for the proxy; the
-// next CONNECT carries the answer, to the proxy alone.
+// A proxy that asks for a password (407): the proxy variable's credentials first, then the
+// password store under the proxy's origin, then the user, for the proxy; the next request (or
+// CONNECT) carries the answer, to the proxy alone. Against squid with basic_ncsa_auth for plain
+// http, and a scripted proxy for a tunnel's CONNECT (squid tunnels to port 443 alone).
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "common/MissingPeer.h"
 #include "common/ScriptedServer.h"
+#include "common/SquidProxy.h"
+#include "common/TestFiles.h"
 #include "platform/Clock.h"
 #include "platform/FileService.h"
 #include "platform/Winsock.h"
@@ -37,9 +42,116 @@ class TestProxySignIn : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void squid_data();
+    void squid();
     void tunnel_data();
     void tunnel();
+
+private:
+    QTemporaryDir m_dir;
+    SquidProxy m_squid;
+    QString m_squidMissing;
+    ScriptedServer m_origin;
+    QList<QByteArray> m_originRequests;
+    QByteArray m_content;
 };
+
+void TestProxySignIn::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    qputenv("HOME", m_dir.path().toLocal8Bit());
+    m_content = TestFiles::pattern(50000, 5);
+    QVERIFY(m_origin.start());
+    m_origin.setResponder([this](const QByteArray &request) {
+        m_originRequests.append(request);
+        return ScriptedServer::whole(ScriptedServer::response200(m_content));
+    });
+    if (!QFileInfo(SquidProxy::program()).isExecutable())
+        m_squidMissing = QStringLiteral("squid is not installed (Debian package squid)");
+    else
+        m_squidMissing = SquidProxy::whyNoSignIn();
+    if (!m_squidMissing.isEmpty())
+        return;
+    QString why;
+    QVERIFY2(m_squid.start(m_dir.filePath(QStringLiteral("squid")), QStringLiteral("127.0.0.1 fetch.test\n"), &why,
+                           QStringLiteral("alice"), QStringLiteral("s3cret")),
+             qPrintable(why));
+}
+
+void TestProxySignIn::squid_data()
+{
+    QTest::addColumn<QString>("variable");  // the proxy variable's user information
+    QTest::addColumn<bool>("typed");        // the user signs in; else cancels
+    QTest::addColumn<bool>("remember");
+    QTest::newRow("none in the variable: asked, remembered for the next download") << "" << true << true;
+    QTest::newRow("a wrong one in the variable: asked") << "alice:wrong@" << true << false;
+    QTest::newRow("the variable's right: not asked") << "alice:s3cret@" << false << false;
+    QTest::newRow("cancelled") << "" << false << false;
+}
+
+void TestProxySignIn::squid()
+{
+    if (!m_squidMissing.isEmpty())
+        SKIP_WITHOUT_PEER(m_squidMissing);
+    QFETCH(QString, variable);
+    QFETCH(bool, typed);
+    QFETCH(bool, remember);
+    const bool asks = variable != QLatin1String("alice:s3cret@");
+    const bool completes = typed || !asks;
+    MemoryPasswords passwords;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("http_proxy"), QStringLiteral("http://") + variable + QStringLiteral("127.0.0.1:%1").arg(m_squid.port()));
+    const QString proxyName = QStringLiteral("127.0.0.1:%1").arg(m_squid.port());
+    const QString url = QStringLiteral("http://fetch.test:%1/f.bin").arg(m_origin.serverPort());
+    QTemporaryDir dir;
+    m_originRequests.clear();
+    for (int run = 0; run < (remember ? 2 : 1); ++run) {
+        FileService files;
+        Clock clock;
+        Winsock winsock;
+        winsock.setEnvironment(environment);
+        Transfer transfer(files, clock, winsock);
+        transfer.setPasswordStore(&passwords);
+        QList<Transfer::SignInRequest> asked;
+        connect(&transfer, &Transfer::signInNeeded, &transfer, [&](const Transfer::SignInRequest &request) {
+            asked.append(request);
+            QTimer::singleShot(1, &transfer, [&] {
+                if (typed && asked.size() == 1)
+                    transfer.signIn(Credentials{QStringLiteral("alice"), QStringLiteral("s3cret")}, remember);
+                else
+                    transfer.cancelSignIn();
+            });
+        });
+        QSignalSpy failed(&transfer, &Transfer::failed);
+        const QString path = dir.filePath(QStringLiteral("f%1.bin").arg(run));
+        QVERIFY(transfer.start(url, path, Transfer::Mode::New));
+        QTRY_VERIFY_WITH_TIMEOUT(transfer.state() == Transfer::State::Completed
+                                     || transfer.state() == Transfer::State::Failed, 20000);
+        QCOMPARE(asked.size(), asks && run == 0 ? 1 : 0);
+        if (!asked.isEmpty()) {
+            QVERIFY(asked.first().proxy);
+            QCOMPARE(asked.first().server, proxyName);
+            QCOMPARE(asked.first().realm, QStringLiteral("fetchmere-test"));
+            QVERIFY(asked.first().unencrypted);
+        }
+        if (completes) {
+            QCOMPARE(transfer.state(), Transfer::State::Completed);
+            QCOMPARE(TestFiles::readFile(path), m_content);
+        } else {
+            QCOMPARE(transfer.state(), Transfer::State::Failed);
+            QVERIFY(failed.first().first().value<Transfer::Failure>().reason.contains(QStringLiteral("cancelled")));
+        }
+    }
+    QCOMPARE(passwords.kept.value(PasswordStore::KeyFor(Origin::Of(QStringLiteral("http://") + proxyName + QStringLiteral("/")),
+                                                        "fetchmere-test")).password,
+             remember ? QStringLiteral("s3cret") : QString());
+    // The proxy's sign-in went to the proxy alone.
+    for (const QByteArray &request : std::as_const(m_originRequests)) {
+        QVERIFY2(Response::FieldValues(request, "Proxy-Authorization:").isEmpty(), request.constData());
+        QVERIFY2(Response::FieldValues(request, "Authorization:").isEmpty(), request.constData());
+    }
+}
 
 void TestProxySignIn::tunnel_data()
 {

@@ -13,6 +13,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 
 #include "common/HeldPort.h"
@@ -655,10 +656,12 @@ void TestTransport::downloads_data()
     row("http through squid with a password, redirected and continued", "http://fetch.test:{proxied-plain}/moved",
         1500000, "complete", "alice:s3cret@");
     row("https through squid with a password", "https://fetch.test/file.bin", -1, "complete", "alice:s3cret@");
+    // Where the variable gives none, or one squid refuses, the user is asked for the proxy: here
+    // the question is cancelled.
     row("squid wants a password none was given", "http://fetch.test:{proxied-plain}/moved", 1000000,
-        "The proxy {squid} asks for a user name and password", "none");
+        "Sign-in was cancelled.", "none");
     row("squid refuses the password given", "http://fetch.test:{proxied-plain}/moved", -1,
-        "The proxy {squid} did not accept the user name and password in http_proxy", "alice:wrong@");
+        "Sign-in was cancelled.", "alice:wrong@");
 }
 
 void TestTransport::downloads()
@@ -705,6 +708,11 @@ void TestTransport::downloads()
     Transfer transfer(files, clock, winsock);
     std::optional<Transfer::Failure> failure;
     connect(&transfer, &Transfer::failed, this, [&](const Transfer::Failure &f) { failure = f; });
+    QList<Transfer::SignInRequest> asked;
+    connect(&transfer, &Transfer::signInNeeded, this, [&](const Transfer::SignInRequest &request) {
+        asked.append(request);
+        QTimer::singleShot(0, &transfer, [&] { transfer.cancelSignIn(); });
+    });
     const qsizetype logBefore = proxied ? squid.accessLog().size() : 0;
     transfer.start(url, path, existing < 0 ? Transfer::Mode::New : Transfer::Mode::Resume);
     QTRY_VERIFY_WITH_TIMEOUT(transfer.state() == Transfer::State::Completed || failure, 60000);
@@ -722,6 +730,11 @@ void TestTransport::downloads()
     QVERIFY(failure);
     if (expected == QLatin1String("refused")) {
         QCOMPARE(failure->kind, Transfer::Failure::ResumeRefused);
+    } else if (expected.startsWith(QLatin1String("Sign-in"))) {
+        QCOMPARE(failure->reason, expected);
+        QCOMPARE(asked.size(), 1);
+        QVERIFY(asked.first().proxy);
+        QCOMPARE(asked.first().server, QStringLiteral("127.0.0.1:%1").arg(squid.port()));
     } else {
         QCOMPARE(failure->kind, Transfer::Failure::Connection);
         QVERIFY2(failure->reason.contains(expected), qPrintable(failure->reason));
