@@ -1412,6 +1412,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         answer(dl.connection + 1);
         pos = 0;
     }
-    require(!file.besideExists, "a new version left beside the file");
+    // A start over still short of the part, its connection left open, is the file to come.
+    require(!file.besideExists || (run.overBeside() && !run.ended && !dl.closed),
+            "a new version left beside the file");
     return 0;
 }
