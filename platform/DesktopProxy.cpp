@@ -83,7 +83,7 @@ void DesktopProxy::lookUp(const QProcessEnvironment &environment, bool https, co
     const QString url = (https ? QStringLiteral("https://") : QStringLiteral("http://")) + shownHost
         + QLatin1Char(':') + QString::number(port) + QLatin1Char('/');
     if (!KdeProxySettings::isCurrentDesktop(environment)) {
-        askLibproxy(forLibproxy(environment), url);
+        askLibproxy(forLibproxy(environment), url, LibproxyAttempts);
         return;
     }
     QFile file(KdeProxySettings::path(environment));
@@ -117,13 +117,13 @@ void DesktopProxy::lookUp(const QProcessEnvironment &environment, bool https, co
             ? QStringLiteral("pac+") + answer.scriptUrl : QStringLiteral("wpad://");
         env.insert(QStringLiteral("http_proxy"), setting);
         env.insert(QStringLiteral("https_proxy"), setting);
-        askLibproxy(env, url);
+        askLibproxy(env, url, LibproxyAttempts);
         return;
     }
     }
 }
 
-void DesktopProxy::askLibproxy(QProcessEnvironment environment, const QString &url)
+void DesktopProxy::askLibproxy(QProcessEnvironment environment, const QString &url, int attemptsLeft)
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("proxy"));
     if (program.isEmpty()) {
@@ -133,12 +133,19 @@ void DesktopProxy::askLibproxy(QProcessEnvironment environment, const QString &u
     }
     m_process = new QProcess(this);
     m_process->setProcessEnvironment(environment);
-    m_process->setProgram(program);
-    m_process->setArguments({url});
+    // The tool can crash as it exits, in its script engine's teardown, once a PAC script ran
+    // (about one run in four here): with its output line-buffered the answer is out before that.
+    if (const QString stdbuf = QStandardPaths::findExecutable(QStringLiteral("stdbuf")); !stdbuf.isEmpty()) {
+        m_process->setProgram(stdbuf);
+        m_process->setArguments({QStringLiteral("-oL"), program, url});
+    } else {
+        m_process->setProgram(program);
+        m_process->setArguments({url});
+    }
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setStandardErrorFile(QProcess::nullDevice());
     QProcess *process = m_process;
-    connect(process, &QProcess::finished, this, [this, process] {
+    connect(process, &QProcess::finished, this, [this, process, environment, url, attemptsLeft](int, QProcess::ExitStatus status) {
         if (process != m_process)
             return;
         m_timeout->stop();
@@ -146,6 +153,10 @@ void DesktopProxy::askLibproxy(QProcessEnvironment environment, const QString &u
                                  .section(QLatin1Char('\n'), 0, 0);
         m_process->deleteLater();
         m_process = nullptr;
+        if (line.trimmed().isEmpty() && status == QProcess::CrashExit && attemptsLeft > 1) {
+            askLibproxy(environment, url, attemptsLeft - 1);
+            return;
+        }
         answerSoon(fromLibproxy(line));
     });
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {

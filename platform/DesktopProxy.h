@@ -39,7 +39,9 @@ signals:
     void answered(const QList<ProxyRoute> &routes);
 
 private:
-    void askLibproxy(QProcessEnvironment environment, const QString &url);
+    // A tool that crashed before it answered is asked again, as often as this.
+    static constexpr int LibproxyAttempts = 3;
+    void askLibproxy(QProcessEnvironment environment, const QString &url, int attemptsLeft);
     void answerSoon(const QList<ProxyRoute> &routes);
 
     QProcess *m_process = nullptr;
