@@ -273,9 +273,11 @@ Verdict Evaluate(const QByteArray &header, bool resuming, qint64 resumeOffset, q
     }
 
     if (resuming) {
-        // Its framing is read as any answer's is, though no body of it is stored.
-        if (status->code == 416 && rangeValid && range.first < 0 && range.complete == resumeOffset
-            && BodyFraming(header)) {
+        // Its framing is read as any answer's is, though no body of it is stored: a coding that
+        // cannot be undone makes it as unusable as it makes any other answer.
+        const std::optional<Framing> framed = status->code == 416 ? BodyFraming(header) : std::nullopt;
+        if (status->code == 416 && rangeValid && range.first < 0 && range.complete == resumeOffset && framed
+            && framed->otherCodings.isEmpty()) {
             v.kind = Verdict::AlreadyComplete;
             v.totalSize = resumeOffset;
             return v;

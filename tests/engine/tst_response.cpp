@@ -366,6 +366,11 @@ void TestResponse::answer_data()
          .reply = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */512\r\n"
                   "Content-Length: 0x\r\n\r\n",
          .outcome = Outcome::ServerError, .file = head, .message = "HTTP/1.1 416 Range Not Satisfiable"});
+    add("continuation of a complete file (416) in a coding that cannot be read",
+        {.existing = head, .resuming = true,
+         .reply = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */512\r\n"
+                  "Transfer-Encoding: gzip\r\n\r\n",
+         .outcome = Outcome::ServerError, .file = head, .message = "HTTP/1.1 416 Range Not Satisfiable"});
     add("continuation answered 416 for another length",
         {.existing = head, .resuming = true,
          .reply = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */400\r\n\r\n",
