@@ -689,6 +689,7 @@ struct Run
     // The whole file of the kept version to the transfer's own attempt: it starts the file over
     // beside the part (newVersion too), and takes its place once longer.
     bool startOver = false;
+    Validators keptBefore;  // the part's validators, which a start over cut short leaves the part
     bool ended = false;     // any signal that ends the response
     bool chunked = false;   // the accepted answer's body comes in chunks
     Chunks chunks;          // what they hold, read apart from the engine once the stream is known
@@ -1014,6 +1015,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             require(file.besideExists && file.data == run.existing, "the file changed as it started over");
             run.startOver = run.newVersion = true;
             run.nextOffset = 0;
+            run.keptBefore = dl.kept;
             dl.kept = validatorsOf(run.header);
         }
         // A file that kept no validators learns them from the answer that began it or continues it.
@@ -1366,6 +1368,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             require(!dl.total || file.size() < *dl.total, "a wait with the file as long as the answers proved",
                     file.size(), dl.total.value_or(-1));
         }
+        // A start over cut short of the part leaves the part the file, with the part's validators.
+        if (run.overBeside())
+            dl.kept = run.keptBefore;
         // Before any header the first request is asked again as it was.
         const bool again = !dl.everAccepted;
         const bool continues = !again || run.continuation;
