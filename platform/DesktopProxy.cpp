@@ -10,11 +10,6 @@
 
 namespace {
 
-struct Texts
-{
-    Q_DECLARE_TR_FUNCTIONS(DesktopProxy)
-};
-
 // What libproxy's tool needs to find the desktop, its settings and a script's server; the rest of
 // the environment stays out, so that it reads only what the desktop set.
 QProcessEnvironment forLibproxy(const QProcessEnvironment &environment)
@@ -174,15 +169,14 @@ void DesktopProxy::askLibproxy(QProcessEnvironment environment, const QString &u
 QList<ProxyRoute> DesktopProxy::fromLibproxy(const QString &line)
 {
     QList<ProxyRoute> routes;
-    const QString setting = Texts::tr("the desktop's settings");
     const QStringList entries = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString &entry : entries) {
         if (entry.compare(QLatin1String("direct://"), Qt::CaseInsensitive) == 0) {
             routes.append(ProxyRoute());
             continue;
         }
-        ProxyRoute route = ProxyFromEnvironment::parse(setting, entry.endsWith(QLatin1Char('/')) ? entry.chopped(1) : entry);
-        route.fromDesktop = true;
+        const ProxyRoute route =
+            ProxyFromEnvironment::parseDesktop(entry.endsWith(QLatin1Char('/')) ? entry.chopped(1) : entry);
         // What cannot be used (a SOCKS4 proxy, an https proxy) is passed over for the next choice,
         // as libproxy's own users do.
         if (!route.refused())

@@ -8,11 +8,6 @@
 
 namespace {
 
-struct Texts
-{
-    Q_DECLARE_TR_FUNCTIONS(KdeProxySettings)
-};
-
 // One group of a KConfig file: "key=value" lines, "key[$e]=value" read as key, comments and other
 // groups left out. Values stay as written.
 QHash<QString, QString> group(const QString &text, const QString &name)
@@ -140,7 +135,6 @@ KdeProxySettings::Answer KdeProxySettings::read(const QString &text, const QProc
     if (ProxyFromEnvironment::isLoopback(host) || exempt != reversed)
         return answer;
 
-    const QString setting = Texts::tr("the desktop's settings");
     auto add = [&](QString value, bool socks) {
         value = fromVariables ? value : joinedPort(value);
         if (value.isEmpty())
@@ -150,8 +144,7 @@ KdeProxySettings::Answer KdeProxySettings::read(const QString &text, const QProc
             const qsizetype scheme = value.indexOf(QLatin1String("://"));
             value = QStringLiteral("socks://") + value.mid(scheme < 0 ? 0 : scheme + 3);
         }
-        ProxyRoute route = ProxyFromEnvironment::parse(setting, value);
-        route.fromDesktop = true;
+        const ProxyRoute route = ProxyFromEnvironment::parseDesktop(value);
         if (route.refused() && answer.error.isEmpty())
             answer.error = route.error;
         else if (!route.refused())

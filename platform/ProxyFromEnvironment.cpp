@@ -134,6 +134,13 @@ ProxyRoute ProxyFromEnvironment::parse(const QString &variable, const QString &v
     return route;
 }
 
+ProxyRoute ProxyFromEnvironment::parseDesktop(const QString &value)
+{
+    ProxyRoute route = parse(Texts::tr("the desktop's settings"), value);
+    route.fromDesktop = true;
+    return route;
+}
+
 QString ProxyRoute::name() const
 {
     const QString shown = host.contains(QLatin1Char(':')) ? QLatin1Char('[') + host + QLatin1Char(']') : host;

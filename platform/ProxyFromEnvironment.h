@@ -50,6 +50,8 @@ public:
 
     // One proxy URL as these variables hold it; variable names it in messages.
     static ProxyRoute parse(const QString &variable, const QString &value);
+    // One proxy URL the desktop's settings name, "the desktop's settings" its source.
+    static ProxyRoute parseDesktop(const QString &value);
 
     static bool isLoopback(const QString &host);
 

@@ -23,11 +23,6 @@ Socks5Handshake::Socks5Handshake(const ProxyRoute &route, const QString &serverN
 {
 }
 
-QString Socks5Handshake::from() const
-{
-    return m_route.fromDesktop ? tr("the desktop's settings") : m_route.variable;
-}
-
 Socks5Handshake::Step Socks5Handshake::fail(const QString &error)
 {
     m_phase = Phase::Failed;
@@ -107,7 +102,7 @@ Socks5Handshake::Step Socks5Handshake::take(const QByteArray &bytes)
                                                    || method == NoneAcceptable)) {
             return fail(tr("The SOCKS proxy %1 asks for a user name and password; they go into %2 as "
                            "socks5h://user:password@host:port.")
-                            .arg(m_route.name(), from()));
+                            .arg(m_route.name(), m_route.variable));
         } else {
             return fail(tr("The SOCKS proxy %1 accepts no way of signing in that this program offers.")
                             .arg(m_route.name()));
@@ -125,7 +120,7 @@ Socks5Handshake::Step Socks5Handshake::take(const QByteArray &bytes)
             return unreadable();
         if (!accepted)
             return fail(tr("The SOCKS proxy %1 did not accept the user name and password in %2.")
-                            .arg(m_route.name(), from()));
+                            .arg(m_route.name(), m_route.variable));
         m_phase = Phase::Connecting;
         step.send = connectRequest();
         return step;

@@ -37,7 +37,6 @@ private:
 
     Step fail(const QString &error);
     QByteArray connectRequest() const;
-    QString from() const;
 
     ProxyRoute m_route;
     QString m_serverName;

@@ -151,7 +151,7 @@ QString Winsock::proxySource() const
 {
     if (m_route.direct)
         return {};
-    return m_route.fromDesktop ? tr("the desktop's settings") : m_route.variable;
+    return m_route.variable;
 }
 
 bool Winsock::proxyReadsRequests() const
@@ -255,7 +255,7 @@ void Winsock::Connect(Scheme scheme, const QString &host, quint16 port)
                 m_desktopProxy = new DesktopProxy(this);
                 connect(m_desktopProxy, &DesktopProxy::answered, this, &Winsock::onDesktopProxies);
             }
-            m_desktopProxy->setProperty("destination", destination);
+            m_desktopDestination = destination;
             m_desktopProxy->lookUp(env, m_tls, host, port);
             return;
         }
@@ -280,7 +280,7 @@ void Winsock::onDesktopProxies(const QList<ProxyRoute> &routes)
 {
     if (m_phase != Phase::FindingProxy)
         return;
-    m_desktopChoices.insert(m_desktopProxy->property("destination").toString(), routes);
+    m_desktopChoices.insert(m_desktopDestination, routes);
     m_phase = Phase::Connecting;
     m_routesLeft = routes;
     m_route = m_routesLeft.isEmpty() ? ProxyRoute() : m_routesLeft.takeFirst();

@@ -122,6 +122,7 @@ private:
     bool m_desktopProxyAsked = true;
     // What the desktop chose for each destination this connection went to: asked once each.
     QHash<QString, QList<ProxyRoute>> m_desktopChoices;
+    QString m_desktopDestination;  // what the desktop is being asked about
     Phase m_phase = Phase::Connecting;
     QByteArray m_tunnelReply;  // the proxy's answer to CONNECT, until its blank line
     ProxyAnswerer m_proxyAnswerer;

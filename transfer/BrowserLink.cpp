@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include "transfer/Origin.h"
+
 namespace {
 
 // Longer than servers take in one field (nginx's large_client_header_buffers is 8 KiB).
@@ -12,11 +14,6 @@ bool isWebUrl(const QUrl &url)
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty()
            && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-
-int portOf(const QUrl &url)
-{
-    return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
 }
 
 }
@@ -43,13 +40,9 @@ Request::LinkLines BrowserLink::linesFor(const QString &requestUrl) const
 
 bool BrowserLink::sameOrigin(const QString &a, const QString &b)
 {
-    const QUrl first(a);
-    const QUrl second(b);
-    if (!isWebUrl(first) || !isWebUrl(second))
-        return false;
-    return first.scheme().toLower() == second.scheme().toLower()
-           && first.host(QUrl::FullyEncoded).toLower() == second.host(QUrl::FullyEncoded).toLower()
-           && portOf(first) == portOf(second);
+    // The rule sign-in's credentials follow, so that a cookie goes no further than a password.
+    const Origin first = Origin::Of(a);
+    return first.isValid() && first == Origin::Of(b);
 }
 
 bool BrowserLink::isCookieLine(QByteArrayView cookie)

@@ -176,13 +176,6 @@
     </message>
 </context>
 <context>
-    <name>DesktopProxy</name>
-    <message>
-        <source>the desktop&apos;s settings</source>
-        <translation>den Einstellungen der Arbeitsumgebung</translation>
-    </message>
-</context>
-<context>
     <name>DownloadDigests</name>
     <message>
         <source>The file&apos;s %1 digest is not the one expected.
@@ -270,13 +263,6 @@ Tatsächlich: %3</translation>
     <message>
         <source>The file is shorter than the bytes stored in it.</source>
         <translation>Die Datei ist kürzer als die in ihr gespeicherten Bytes.</translation>
-    </message>
-</context>
-<context>
-    <name>KdeProxySettings</name>
-    <message>
-        <source>the desktop&apos;s settings</source>
-        <translation>den Einstellungen der Arbeitsumgebung</translation>
     </message>
 </context>
 <context>
@@ -637,6 +623,10 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
         <source>The proxy setting %1 cannot be used: a SOCKS5 user name must be 1 to 255 bytes long, and its password at most 255.</source>
         <translation>Die Proxy-Einstellung %1 kann nicht verwendet werden: Ein SOCKS5-Benutzername muss 1 bis 255 Bytes lang sein und sein Passwort höchstens 255.</translation>
     </message>
+    <message>
+        <source>the desktop&apos;s settings</source>
+        <translation>den Einstellungen der Arbeitsumgebung</translation>
+    </message>
 </context>
 <context>
     <name>RateText</name>
@@ -822,10 +812,6 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
 </context>
 <context>
     <name>Socks5Handshake</name>
-    <message>
-        <source>the desktop&apos;s settings</source>
-        <translation>den Einstellungen der Arbeitsumgebung</translation>
-    </message>
     <message>
         <source>The SOCKS proxy %1 cannot be asked for %2: the name is longer than SOCKS allows.</source>
         <translation>Der SOCKS-Proxy %1 kann nicht nach %2 gefragt werden: Der Name ist länger, als SOCKS erlaubt.</translation>
@@ -1253,10 +1239,6 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
     <message>
         <source>The connection to %1 closed before its end was read, so what arrived may be incomplete.</source>
         <translation>Die Verbindung zu %1 wurde geschlossen, bevor ihr Ende gelesen wurde, daher kann das Angekommene unvollständig sein.</translation>
-    </message>
-    <message>
-        <source>the desktop&apos;s settings</source>
-        <translation>den Einstellungen der Arbeitsumgebung</translation>
     </message>
 </context>
 <context>

@@ -176,13 +176,6 @@
     </message>
 </context>
 <context>
-    <name>DesktopProxy</name>
-    <message>
-        <source>the desktop&apos;s settings</source>
-        <translation>les réglages du bureau</translation>
-    </message>
-</context>
-<context>
     <name>DownloadDigests</name>
     <message>
         <source>The file&apos;s %1 digest is not the one expected.
@@ -270,13 +263,6 @@ Réelle&#xa0;: %3</translation>
     <message>
         <source>The file is shorter than the bytes stored in it.</source>
         <translation>Le fichier est plus court que les octets qui y ont été enregistrés.</translation>
-    </message>
-</context>
-<context>
-    <name>KdeProxySettings</name>
-    <message>
-        <source>the desktop&apos;s settings</source>
-        <translation>les réglages du bureau</translation>
     </message>
 </context>
 <context>
@@ -637,6 +623,10 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
         <source>The proxy setting %1 cannot be used: a SOCKS5 user name must be 1 to 255 bytes long, and its password at most 255.</source>
         <translation>Le réglage de proxy %1 ne peut pas être utilisé&#xa0;: un nom d’utilisateur SOCKS5 doit compter de 1 à 255 octets, et son mot de passe au plus 255.</translation>
     </message>
+    <message>
+        <source>the desktop&apos;s settings</source>
+        <translation>les réglages du bureau</translation>
+    </message>
 </context>
 <context>
     <name>RateText</name>
@@ -822,10 +812,6 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
 </context>
 <context>
     <name>Socks5Handshake</name>
-    <message>
-        <source>the desktop&apos;s settings</source>
-        <translation>les réglages du bureau</translation>
-    </message>
     <message>
         <source>The SOCKS proxy %1 cannot be asked for %2: the name is longer than SOCKS allows.</source>
         <translation>Le proxy SOCKS %1 ne peut pas être interrogé pour %2&#xa0;: le nom est plus long que SOCKS ne le permet.</translation>
@@ -1253,10 +1239,6 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     <message>
         <source>The connection to %1 closed before its end was read, so what arrived may be incomplete.</source>
         <translation>La connexion à %1 a été fermée avant que sa fin ait été lue, ce qui est arrivé peut donc être incomplet.</translation>
-    </message>
-    <message>
-        <source>the desktop&apos;s settings</source>
-        <translation>les réglages du bureau</translation>
     </message>
 </context>
 <context>
