@@ -131,6 +131,16 @@ void Transfer::setSpeedLimit(qint64 bytesPerSecond)
     m_speedLimit.setRate(bytesPerSecond);
 }
 
+void Transfer::setMostConnections(int count)
+{
+    m_mostConnections = std::max(count, 1);
+}
+
+int Transfer::connectionsOpen() const
+{
+    return m_connection.State() != Connection::sckClosed ? 1 : 0;
+}
+
 void Transfer::later(std::function<void()> step)
 {
     m_heldBack.push_back([this, hop = m_connections, step = std::move(step)] {

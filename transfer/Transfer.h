@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QByteArray>
@@ -149,6 +150,19 @@ public:
     // What the browser handed with the link the next start() downloads: each request to the
     // link's origin carries its referrer and cookies, no other request does. Empty: none.
     void setBrowserLink(const BrowserLink &link) { m_browserLink = link; }
+    // Makes each connection a download adds beside its first one, set up as that one is (proxy,
+    // trust, timeouts). None: every download uses one connection.
+    using ConnectionFactory = std::function<std::unique_ptr<Connection>()>;
+    void setConnectionFactory(ConnectionFactory factory) { m_connectionFactory = std::move(factory); }
+    // The most connections one download uses at once; 1: one, as ever. Connections are added only
+    // while they raise the download's rate; a smaller number closes the extra ones at once.
+    void setMostConnections(int count);
+    int mostConnections() const { return m_mostConnections; }
+    // The connections carrying the download now: 0 when none is open.
+    int connectionsOpen() const;
+    // The header of each answer accepted on a connection added beside the first, in order, each
+    // ended by an empty line; empty when none was added.
+    const QByteArray &extraHeaders() const { return m_extraHeaders; }
 
     // The most bytes a second the download reads, across its connections; 0 for no limit. Takes
     // effect at once, also while it runs, and holds across pauses, waits and later downloads. A
@@ -217,6 +231,8 @@ signals:
     // A server asks for a sign-in that no credentials known answer: signIn() or cancelSignIn()
     // answers it. The state stays Connecting, with no connection open, until then.
     void signInNeeded(const Transfer::SignInRequest &request);
+    // connectionsOpen() changed.
+    void connectionsChanged(int count);
 
 private:
     class Step;
@@ -448,6 +464,9 @@ private:
     std::optional<PendingSignIn> m_pendingSignIn;
     unsigned m_signInsAsked = 0;
     PasswordStore *m_passwords = nullptr;
+    ConnectionFactory m_connectionFactory;
+    int m_mostConnections = 4;
+    QByteArray m_extraHeaders;
     bool m_awaitingDigests = false;  // every byte stored; completes once the file matched
     // The signals and steps held back until the step running is over, in order.
     std::deque<std::function<void()>> m_heldBack;
