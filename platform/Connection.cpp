@@ -11,6 +11,10 @@ bool Connection::MoveToFile(const QString &, qint64, qint64)
     return false;
 }
 
+void Connection::shortenMove(qint64)
+{
+}
+
 QString Connection::proxySource() const
 {
     return {};

@@ -57,6 +57,10 @@ public:
     // and later bytes are held for GetData again. False, and nothing changes, when this
     // connection cannot; then GetData goes on bringing them.
     virtual bool MoveToFile(const QString &path, qint64 offset, qint64 max);
+    // The move that MoveToFile began puts at most max more bytes into the file from now on (0
+    // ends it); later bytes are held for GetData, as past its own max. Another connection may
+    // have taken the rest of its range. Nothing happens where no move is on.
+    virtual void shortenMove(qint64 max);
     // The pace this connection reads at, from now on, also across its later connections: it reads
     // no more than the bucket allows, and none of what waits meanwhile. None: as fast as it comes.
     // The bucket must outlive its use here.

@@ -15,6 +15,7 @@ struct KeptAttributes
     qint64 completeLength = -1;    // -1: unknown
     QByteArray sha256 = {};        // of the whole file, in hex, once it is complete
     QByteArray verified = {};      // "yes" or "no": whether it matched an expected digest
+    QByteArray ranges = {};        // the parts stored so far, as StoredRanges writes them
 
     bool operator==(const KeptAttributes &) const = default;
 };
@@ -30,6 +31,7 @@ inline constexpr char LastModifiedName[] = "user.fetchmere.last-modified";
 inline constexpr char CompleteLengthName[] = "user.fetchmere.complete-length";
 inline constexpr char Sha256Name[] = "user.fetchmere.sha256";
 inline constexpr char VerifiedName[] = "user.fetchmere.verified";
+inline constexpr char RangesName[] = "user.fetchmere.ranges";
 
 enum class Outcome { Stored, Unsupported, Failed };
 
@@ -40,6 +42,13 @@ Outcome write(const QString &path, const KeptAttributes &kept, QString *error = 
 KeptAttributes read(const QString &path);
 // Removes everything write() stores.
 void clear(const QString &path);
+// Replaces the stored ranges alone, as often as a download stores more; empty text removes them.
+// Written into the file itself, never through a link or anything else in its place
+// (ExistingFile). On Failed, *error says why.
+Outcome writeRanges(const QString &path, const QByteArray &text, QString *error = nullptr);
+// Whether the file's file system keeps user attributes for it: tried on the file itself, which
+// must be there, and left as it was.
+bool supported(const QString &path);
 
 // The URL as an origin may be shown: without user name, password, query and fragment, which can
 // hold credentials or a signed URL's token. A URL typed without scheme counts as http. Empty for

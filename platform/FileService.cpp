@@ -114,6 +114,38 @@ KeptAttributes FileService::kept(const QString &path)
     return FileAttributes::read(path);
 }
 
+FileAttributes::Outcome FileService::keepRanges(const QString &path, const QByteArray &text)
+{
+    return FileAttributes::writeRanges(path, text);
+}
+
+QByteArray FileService::keptRanges(const QString &path)
+{
+    return FileAttributes::read(path).ranges;
+}
+
+bool FileService::keepsAttributes(const QString &path)
+{
+    return FileAttributes::supported(path);
+}
+
+bool FileService::reserve(const QString &path, qint64 length)
+{
+    if (length <= 0)
+        return false;
+    const int fd = ExistingFile::open(QFile::encodeName(path), O_RDWR);
+    if (fd < 0)
+        return false;
+    // Not posix_fallocate, which makes the file that long: a part's length is how much of it is
+    // stored, and a reserved one must never pass for more of it, or for all of it.
+    int result;
+    do {
+        result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, off_t(length));
+    } while (result != 0 && errno == EINTR);
+    ::close(fd);
+    return result == 0;
+}
+
 std::optional<qint64> FileService::freeSpace(const QString &path)
 {
     return FreeSpace::availableFor(path);

@@ -35,6 +35,15 @@ public:
     // What is kept with the file in its extended attributes (FileAttributes).
     virtual FileAttributes::Outcome keep(const QString &path, const KeptAttributes &kept);
     virtual KeptAttributes kept(const QString &path);
+    // The parts of the file stored so far, kept with it alone and often (FileAttributes::
+    // writeRanges); empty text removes them.
+    virtual FileAttributes::Outcome keepRanges(const QString &path, const QByteArray &text);
+    virtual QByteArray keptRanges(const QString &path);
+    // Whether the existing file's file system keeps extended attributes for it.
+    virtual bool keepsAttributes(const QString &path);
+    // Sets aside the disk space of the existing file up to length, its length unchanged. False,
+    // and nothing changed, where its file system cannot or the file is no longer one.
+    virtual bool reserve(const QString &path, qint64 length);
     // The bytes that may still be written on the path's file system; absent when unknown.
     virtual std::optional<qint64> freeSpace(const QString &path);
     // Makes an empty file of a name no other file has, in the path's folder; its path, or empty

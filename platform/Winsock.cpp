@@ -649,6 +649,21 @@ bool Winsock::MoveToFile(const QString &path, qint64 offset, qint64 max)
     return true;
 }
 
+void Winsock::shortenMove(qint64 max)
+{
+    if (m_moveName.isEmpty())
+        return;
+    m_moveLeft = qMin(m_moveLeft, qMax(max, qint64(0)));
+    if (m_moveLeft > 0)
+        return;
+    m_moveName.clear();
+    // Bytes may be waiting already, their event spent on the move; they are held for GetData.
+    QMetaObject::invokeMethod(this, [this, generation = m_generation] {
+        if (generation == m_generation)
+            pull();
+    }, Qt::QueuedConnection);
+}
+
 void Winsock::moveToFile()
 {
     QTcpSocket *socket = m_socket;

@@ -48,6 +48,7 @@ public:
 
     // Not for an encrypted connection, nor while bytes are held.
     bool MoveToFile(const QString &path, qint64 offset, qint64 max) override;
+    void shortenMove(qint64 max) override;
 
     // A connection that is not up after this long is given up.
     void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }

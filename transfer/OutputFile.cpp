@@ -1,6 +1,18 @@
 #include "transfer/OutputFile.h"
 
+#include <QCoreApplication>
+
 #include "platform/FileService.h"
+
+namespace {
+
+// The context this file's texts are translated in.
+struct Texts
+{
+    Q_DECLARE_TR_FUNCTIONS(OutputFile)
+};
+
+}
 
 OutputFile::OutputFile(FileService &files)
     : m_files(files)
@@ -81,4 +93,42 @@ FileValidators OutputFile::kept(const QString &path, const QString &url)
 qint64 OutputFile::freeSpace(const QString &path)
 {
     return m_files.freeSpace(path).value_or(-1);
+}
+
+bool OutputFile::keepRanges(const QString &path, const StoredRanges &ranges, QString *error)
+{
+    // A longer list would be refused when read back, and the gaps it names taken for none.
+    const FileAttributes::Outcome outcome = ranges.ranges().size() > StoredRanges::MaximumRanges
+        ? FileAttributes::Outcome::Failed
+        : m_files.keepRanges(path, ranges.toText());
+    switch (outcome) {
+    case FileAttributes::Outcome::Stored:
+        return true;
+    case FileAttributes::Outcome::Unsupported:
+        *error = Texts::tr("The file system of the file keeps no extended attributes, so which parts "
+                           "of it are stored cannot be kept with it.");
+        return false;
+    case FileAttributes::Outcome::Failed:
+        break;
+    }
+    *error = Texts::tr("Which parts of the file are stored could not be kept with it.");
+    return false;
+}
+
+std::optional<StoredRanges> OutputFile::storedRanges(const QString &path, qint64 length)
+{
+    const QByteArray text = m_files.keptRanges(path);
+    if (text.isEmpty())
+        return std::nullopt;
+    return StoredRanges::fromText(text, length);
+}
+
+bool OutputFile::canKeepRanges(const QString &path)
+{
+    return m_files.keepsAttributes(path);
+}
+
+bool OutputFile::reserve(const QString &path, qint64 length)
+{
+    return m_files.reserve(path, length);
 }

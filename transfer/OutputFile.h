@@ -1,11 +1,14 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
 #include "platform/FileService.h"
 #include "transfer/FileValidators.h"
+#include "transfer/StoredRanges.h"
 
 // The file a download fills. create() and createBeside() (which createReplacing() uses) are the
 // only places where a downloaded file comes to exist: a new download's file is made when its
@@ -46,6 +49,19 @@ public:
     FileValidators kept(const QString &path, const QString &url);
     // The bytes the file system of the path can still take; -1 when unknown.
     qint64 freeSpace(const QString &path);
+
+    // Keeps with the existing file which parts of it are stored, in place of what was kept
+    // before; none removes them. False with *error where they cannot be kept, also on a file
+    // system without extended attributes.
+    bool keepRanges(const QString &path, const StoredRanges &ranges, QString *error);
+    // The parts kept with the file of this complete length; absent when none are, or when what
+    // is kept cannot be trusted.
+    std::optional<StoredRanges> storedRanges(const QString &path, qint64 length);
+    // Whether the existing file can keep its ranges.
+    bool canKeepRanges(const QString &path);
+    // Sets aside the disk space of the existing file up to length, its length unchanged; false
+    // where its file system cannot.
+    bool reserve(const QString &path, qint64 length);
 
 private:
     void keep(const QString &path, const QString &url, const FileValidators &validators);

@@ -52,6 +52,7 @@ public:
     bool remove(const QString &path, QString *error) override
     {
         attributes.remove(path);
+        reserved.remove(path);
         if (files.remove(path))
             return true;
         *error = QStringLiteral("No such file or directory");
@@ -66,13 +67,31 @@ public:
     }
     FileAttributes::Outcome keep(const QString &path, const KeptAttributes &kept) override
     {
-        if (!keepsAttributes)
+        if (!attributesSupported)
             return FileAttributes::Outcome::Unsupported;
         attributes[path] = kept;
         attributes[path].originUrl = FileAttributes::originOf(kept.originUrl);
         return FileAttributes::Outcome::Stored;
     }
     KeptAttributes kept(const QString &path) override { return attributes.value(path); }
+    FileAttributes::Outcome keepRanges(const QString &path, const QByteArray &text) override
+    {
+        if (!attributesSupported)
+            return FileAttributes::Outcome::Unsupported;
+        if (!exists(path))
+            return FileAttributes::Outcome::Failed;
+        attributes[path].ranges = text;
+        return FileAttributes::Outcome::Stored;
+    }
+    QByteArray keptRanges(const QString &path) override { return attributes.value(path).ranges; }
+    bool keepsAttributes(const QString &path) override { return attributesSupported && exists(path); }
+    bool reserve(const QString &path, qint64 length) override
+    {
+        if (!reservationSupported || !exists(path) || length <= 0)
+            return false;
+        reserved[path] = length;
+        return true;
+    }
     std::optional<qint64> freeSpace(const QString &) override { return freeBytes; }
     QString createBeside(const QString &path, QString *) override
     {
@@ -92,8 +111,13 @@ public:
         attributes.remove(to);
         if (attributes.contains(from))
             attributes[to] = attributes.take(from);
+        reserved.remove(to);
+        if (reserved.contains(from))
+            reserved[to] = reserved.take(from);
         return true;
     }
+
+    bool exists(const QString &path) const { return files.contains(path) || sizes.contains(path); }
 
     QHash<QString, QByteArray> files;
     qint64 capacity = -1;  // bytes the disk holds; -1 for no limit
@@ -101,6 +125,8 @@ public:
     bool keepBytes = true;  // false: only note the offsets, for positions no memory could hold
     QHash<QString, qint64> sizes;  // lengths of files whose bytes are not held
     QHash<QString, KeptAttributes> attributes;
-    bool keepsAttributes = true;  // false: a file system without extended attributes
+    bool attributesSupported = true;  // false: a file system without extended attributes
+    bool reservationSupported = true;  // false: one that cannot set space aside (reserve)
+    QHash<QString, qint64> reserved;  // the length each reserve() set aside
     std::optional<qint64> freeBytes;  // what the file system says it can take; none: it cannot say
 };
