@@ -541,6 +541,17 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
     </message>
 </context>
 <context>
+    <name>OutputFile</name>
+    <message>
+        <source>The file system of the file keeps no extended attributes, so which parts of it are stored cannot be kept with it.</source>
+        <translation>Das Dateisystem der Datei hat keine erweiterten Attribute, daher kann nicht bei ihr festgehalten werden, welche Teile von ihr gespeichert sind.</translation>
+    </message>
+    <message>
+        <source>Which parts of the file are stored could not be kept with it.</source>
+        <translation>Welche Teile der Datei gespeichert sind, konnte nicht bei ihr festgehalten werden.</translation>
+    </message>
+</context>
+<context>
     <name>PROBas</name>
     <message>
         <source>%1 Bytes</source>

@@ -541,6 +541,17 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     </message>
 </context>
 <context>
+    <name>OutputFile</name>
+    <message>
+        <source>The file system of the file keeps no extended attributes, so which parts of it are stored cannot be kept with it.</source>
+        <translation>Le système de fichiers du fichier ne garde pas d’attributs étendus&#xa0;; les parties qui en sont enregistrées ne peuvent donc pas être notées avec lui.</translation>
+    </message>
+    <message>
+        <source>Which parts of the file are stored could not be kept with it.</source>
+        <translation>Les parties enregistrées du fichier n’ont pas pu être notées avec lui.</translation>
+    </message>
+</context>
+<context>
     <name>PROBas</name>
     <message>
         <source>%1 Bytes</source>
