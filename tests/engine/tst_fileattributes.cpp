@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <QFile>
@@ -10,7 +11,9 @@
 #include "common/ScratchMount.h"
 #include "common/TestFiles.h"
 #include "platform/FileAttributes.h"
+#include "platform/FileService.h"
 #include "platform/FreeSpace.h"
+#include "transfer/OutputFile.h"
 
 namespace {
 
@@ -20,6 +23,13 @@ QByteArray rawAttribute(const QString &path, const char *name)
     char buffer[4096];
     const ssize_t n = ::getxattr(QFile::encodeName(path).constData(), name, buffer, sizeof buffer);
     return n < 0 ? QByteArray() : QByteArray(buffer, n);
+}
+
+struct stat statusOf(const QString &path)
+{
+    struct stat status = {};
+    ::lstat(QFile::encodeName(path).constData(), &status);
+    return status;
 }
 
 }
@@ -34,6 +44,12 @@ private slots:
     void newRecordReplacesTheOld();
     void fileSystemWithoutAttributes_data();
     void fileSystemWithoutAttributes();
+    void rangesKeptAloneUntilRemoved_data();
+    void rangesKeptAloneUntilRemoved();
+    void rangesAndSpaceNeverThroughALink();
+    void rangesThroughTheOutputFile();
+    void fileSystemsKeepingRangesAndSpace_data();
+    void fileSystemsKeepingRangesAndSpace();
     void freeSpaceOfTheTargetsFileSystem();
 };
 
@@ -143,6 +159,179 @@ void TestFileAttributes::fileSystemWithoutAttributes()
              FileAttributes::Outcome::Unsupported);
     QCOMPARE(FileAttributes::read(path), KeptAttributes());
     QCOMPARE(TestFiles::readFile(path), QByteArray("abc"));
+}
+
+// The ranges change about once a second while the rest of the record stays; a new download's
+// record, or clearing it, takes them away with everything else.
+void TestFileAttributes::rangesKeptAloneUntilRemoved_data()
+{
+    QTest::addColumn<int>("removal");
+    QTest::newRow("empty ranges") << 0;
+    QTest::newRow("a new download's record") << 1;
+    QTest::newRow("cleared") << 2;
+}
+
+void TestFileAttributes::rangesKeptAloneUntilRemoved()
+{
+    QFETCH(int, removal);
+    QTemporaryDir dir;
+    if (const QString why = ScratchMount::whyNoUserAttributes(dir.path()); !why.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("the temporary folder keeps no user attributes: ") + why));
+    const QString path = dir.filePath(QStringLiteral("f.part"));
+    QVERIFY(TestFiles::writeFile(path, "abc"));
+    const KeptAttributes record{.originUrl = QStringLiteral("http://h.example/f"), .etag = "\"1\"",
+                                .completeLength = 3145728};
+    QCOMPARE(FileAttributes::write(path, record), FileAttributes::Outcome::Stored);
+    QCOMPARE(FileAttributes::writeRanges(path, "0-1048575"), FileAttributes::Outcome::Stored);
+    QCOMPARE(FileAttributes::writeRanges(path, "0-1048575,2097152-3145727"),
+             FileAttributes::Outcome::Stored);
+    QCOMPARE(rawAttribute(path, FileAttributes::RangesName), QByteArray("0-1048575,2097152-3145727"));
+    KeptAttributes withRanges = record;
+    withRanges.ranges = "0-1048575,2097152-3145727";
+    QCOMPARE(FileAttributes::read(path), withRanges);
+
+    const KeptAttributes next{.originUrl = QStringLiteral("http://h.example/f"), .etag = "\"2\""};
+    switch (removal) {
+    case 0:
+        QCOMPARE(FileAttributes::writeRanges(path, {}), FileAttributes::Outcome::Stored);
+        QCOMPARE(FileAttributes::read(path), record);
+        // Already gone is no failure.
+        QCOMPARE(FileAttributes::writeRanges(path, {}), FileAttributes::Outcome::Stored);
+        break;
+    case 1:
+        QCOMPARE(FileAttributes::write(path, next), FileAttributes::Outcome::Stored);
+        QCOMPARE(FileAttributes::read(path), next);
+        break;
+    default:
+        FileAttributes::clear(path);
+        QCOMPARE(FileAttributes::read(path), KeptAttributes());
+    }
+    QVERIFY(rawAttribute(path, FileAttributes::RangesName).isNull());
+    QCOMPARE(TestFiles::readFile(path), QByteArray("abc"));
+}
+
+// A link put in the part's place leads nothing into the file it points to.
+void TestFileAttributes::rangesAndSpaceNeverThroughALink()
+{
+    QTemporaryDir dir;
+    if (const QString why = ScratchMount::whyNoUserAttributes(dir.path()); !why.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("the temporary folder keeps no user attributes: ") + why));
+    const QString other = dir.filePath(QStringLiteral("someone-elses"));
+    QVERIFY(TestFiles::writeFile(other, "theirs"));
+    const QString part = dir.filePath(QStringLiteral("f.part"));
+    QVERIFY(QFile::link(other, part));
+    const struct stat before = statusOf(other);
+
+    QString error;
+    QCOMPARE(FileAttributes::writeRanges(part, "0-5", &error), FileAttributes::Outcome::Failed);
+    QVERIFY(error.contains(QStringLiteral("not a regular file")));
+    FileService disk;
+    QVERIFY(!disk.keepsAttributes(part));
+    QVERIFY(!disk.reserve(part, 1024 * 1024));
+
+    QVERIFY(rawAttribute(other, FileAttributes::RangesName).isNull());
+    QCOMPARE(statusOf(other).st_blocks, before.st_blocks);
+    QCOMPARE(TestFiles::readFile(other), QByteArray("theirs"));
+}
+
+void TestFileAttributes::rangesThroughTheOutputFile()
+{
+    QTemporaryDir dir;
+    if (const QString why = ScratchMount::whyNoUserAttributes(dir.path()); !why.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("the temporary folder keeps no user attributes: ") + why));
+    FileService disk;
+    OutputFile output(disk);
+    const QString path = dir.filePath(QStringLiteral("f.bin"));
+    const QString url = QStringLiteral("http://h.example/f.bin");
+    const FileValidators validators = FileValidators::checked("\"1\"", {}, 100);
+    QString error;
+    QCOMPARE(output.create(path, url, validators, &error), FileService::Creation::Made);
+    QVERIFY(output.canKeepRanges(path));
+    QCOMPARE(output.storedRanges(path, 100), std::nullopt);
+
+    StoredRanges ranges;
+    ranges.add(0, 10);
+    ranges.add(50, 60);
+    QVERIFY(output.keepRanges(path, ranges, &error));
+    QCOMPARE(output.storedRanges(path, 100).value_or(StoredRanges()).ranges(), ranges.ranges());
+    // Reaching past the length the file is continued with: not to be trusted.
+    QCOMPARE(output.storedRanges(path, 55), std::nullopt);
+    QCOMPARE(output.kept(path, url).etag, validators.etag);
+
+    // More than are read back would pass for a list with fewer gaps: refused, the last one kept.
+    StoredRanges many;
+    for (int i = 0; i <= StoredRanges::MaximumRanges; ++i)
+        many.add(2 * i, 2 * i + 1);
+    QVERIFY(!output.keepRanges(path, many, &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(output.storedRanges(path, 100).value_or(StoredRanges()).ranges(), ranges.ranges());
+
+    QVERIFY(output.keepRanges(path, StoredRanges(), &error));
+    QCOMPARE(output.storedRanges(path, 100), std::nullopt);
+
+    // A new file in the place of one with ranges carries none of them.
+    QVERIFY(output.keepRanges(path, ranges, &error));
+    QVERIFY(output.createReplacing(path, url, validators, &error));
+    QCOMPARE(output.storedRanges(path, 100), std::nullopt);
+    QCOMPARE(output.kept(path, url).etag, validators.etag);
+}
+
+// The space set aside is in the file's blocks, never in its length: a part measured by its length
+// must not pass for more of the file than is stored.
+void TestFileAttributes::fileSystemsKeepingRangesAndSpace_data()
+{
+    QTest::addColumn<ScratchMount::Kind>("kind");
+    QTest::addColumn<bool>("keeps");
+    QTest::addColumn<bool>("reserves");
+    QTest::newRow("tmpfs") << ScratchMount::Kind::Tmpfs << true << true;
+    QTest::newRow("vfat") << ScratchMount::Kind::Vfat << false << false;
+    QTest::newRow("ramfs") << ScratchMount::Kind::Ramfs << false << false;
+}
+
+void TestFileAttributes::fileSystemsKeepingRangesAndSpace()
+{
+    QFETCH(ScratchMount::Kind, kind);
+    QFETCH(bool, keeps);
+    QFETCH(bool, reserves);
+    constexpr qint64 reserved = 4 * 1024 * 1024;
+    ScratchMount mount(kind, 8 * 1024 * 1024);
+    if (mount.toolMissing())
+        SKIP_WITHOUT_PEER(mount.why());
+    if (!mount.mounted())
+        QSKIP(qPrintable(QStringLiteral("cannot mount the file system here: ") + mount.why()));
+    if (keeps && !ScratchMount::whyNoUserAttributes(mount.path()).isEmpty())
+        QSKIP("this kernel's tmpfs keeps no user attributes");
+    const QString path = mount.filePath(QStringLiteral("f.part"));
+    QVERIFY(TestFiles::writeFile(path, "abc"));
+    FileService disk;
+    OutputFile output(disk);
+    QCOMPARE(disk.keepsAttributes(path), keeps);
+    // Asking left nothing behind.
+    QCOMPARE(disk.keptRanges(path), QByteArray());
+    QVERIFY(!disk.keepsAttributes(mount.filePath(QStringLiteral("missing"))));
+
+    StoredRanges ranges;
+    ranges.add(0, 3);
+    QString error;
+    QCOMPARE(output.keepRanges(path, ranges, &error), keeps);
+    QCOMPARE(error.isEmpty(), keeps);
+    QCOMPARE(disk.keptRanges(path), keeps ? QByteArray("0-2") : QByteArray());
+    if (!keeps)
+        QCOMPARE(FileAttributes::writeRanges(path, "0-2"), FileAttributes::Outcome::Unsupported);
+
+    const struct stat before = statusOf(path);
+    QCOMPARE(disk.reserve(path, reserved), reserves);
+    const struct stat after = statusOf(path);
+    QCOMPARE(qint64(after.st_size), qint64(3));
+    QCOMPARE(disk.length(path), qint64(3));
+    if (reserves)
+        QVERIFY2(qint64(after.st_blocks) * 512 >= reserved, qPrintable(QString::number(after.st_blocks)));
+    else
+        QCOMPARE(after.st_blocks, before.st_blocks);
+    QCOMPARE(TestFiles::readFile(path), QByteArray("abc"));
+    // A part that has gone is not made again.
+    QVERIFY(!disk.reserve(mount.filePath(QStringLiteral("missing")), reserved));
+    QVERIFY(!QFile::exists(mount.filePath(QStringLiteral("missing"))));
 }
 
 void TestFileAttributes::freeSpaceOfTheTargetsFileSystem()

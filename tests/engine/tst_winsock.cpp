@@ -28,6 +28,8 @@ private slots:
     void closedConnectionStaysSilent();
     void bodyMovesIntoTheFile_data();
     void bodyMovesIntoTheFile();
+    void shortenedMoveHoldsTheRest_data();
+    void shortenedMoveHoldsTheRest();
     void heldBytesRefuseTheMove();
     void refusedConnectionRaisesError();
     void hostPortSplit_data();
@@ -240,6 +242,63 @@ void TestWinsock::bodyMovesIntoTheFile()
     QCOMPARE(moved, qint64(moveSize));
     QCOMPARE(TestFiles::readFile(path), start + body.left(moveSize));
     QCOMPARE(fetched, header + body.mid(moveSize));
+}
+
+// Cut short while it runs, from the handler of its own event: exactly the bytes still allowed
+// reach the file, and every later one comes through GetData.
+void TestWinsock::shortenedMoveHoldsTheRest_data()
+{
+    QTest::addColumn<qint64>("shortenTo");
+    QTest::newRow("ended") << qint64(0);
+    QTest::newRow("shortened") << qint64(100003);
+    QTest::newRow("past the body: unchanged") << (qint64(1) << 30);
+}
+
+void TestWinsock::shortenedMoveHoldsTheRest()
+{
+    QFETCH(qint64, shortenTo);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out"));
+    QVERIFY(TestFiles::writeFile(path, QByteArray()));
+    const QByteArray header("HTTP/1.0 200 OK\r\n\r\n");
+    const QByteArray body = TestFiles::pattern(3 * 1024 * 1024 + 7);
+
+    Winsock winsock;
+    QByteArray fetched;
+    qint64 moved = 0;
+    qint64 movedWhenShortened = -1;
+    connect(&winsock, &Winsock::DataArrival, this, [&] {
+        QByteArray chunk;
+        winsock.GetData(chunk);
+        fetched += chunk;
+        if (fetched == header)
+            QVERIFY(winsock.MoveToFile(path, 0, body.size()));
+    });
+    connect(&winsock, &Winsock::MovedToFile, this, [&](qint64 bytes) {
+        moved += bytes;
+        if (movedWhenShortened < 0 && moved >= 1024 * 1024) {
+            movedWhenShortened = moved;
+            winsock.shortenMove(shortenTo);
+        }
+    });
+    QSignalSpy closed(&winsock, &Winsock::PeerClosed);
+    winsock.Connect(QStringLiteral("127.0.0.1"), m_server->serverPort());
+    QTcpSocket *peer = acceptPeer();
+    QVERIFY(peer);
+    peer->write(header);
+    QVERIFY(QTest::qWaitFor([&] { return fetched == header; }, 5000));
+    peer->write(body);
+    peer->disconnectFromHost();
+    QVERIFY(closed.wait(10000));
+    if (winsock.bytesAvailable() > 0) {
+        QByteArray rest;
+        winsock.GetData(rest);
+        fetched += rest;
+    }
+    QVERIFY(movedWhenShortened >= 0);
+    QCOMPARE(moved, qMin(movedWhenShortened + shortenTo, qint64(body.size())));
+    QCOMPARE(TestFiles::readFile(path), body.left(moved));
+    QCOMPARE(fetched, header + body.mid(moved));
 }
 
 void TestWinsock::heldBytesRefuseTheMove()
