@@ -9,7 +9,6 @@
 
 #include "transfer/KeptConnection.h"
 #include "transfer/NetrcFile.h"
-#include "transfer/Redirect.h"
 #include "transfer/Request.h"
 #include "transfer/Response.h"
 #include "transfer/TypedUrl.h"
@@ -677,6 +676,19 @@ void Transfer::chunksEnded()
         fail(Failure::Cut, tr("The server ended the file's chunks before the length it announced."));
 }
 
+static Transfer::Failure::Kind failureOf(AnswerDecision::Refusal refusal)
+{
+    switch (refusal) {
+    case AnswerDecision::Refusal::ResumeRefused:
+        return Transfer::Failure::ResumeRefused;
+    case AnswerDecision::Refusal::ChangedOnServer:
+        return Transfer::Failure::ChangedOnServer;
+    case AnswerDecision::Refusal::ServerError:
+        break;
+    }
+    return Transfer::Failure::ServerError;
+}
+
 // Gathers the header across chunks; true when the header is done and the body may be written.
 bool Transfer::handleHeader()
 {
@@ -702,62 +714,30 @@ bool Transfer::handleHeader()
     m_exchange.headerBuffer.clear();
     m_exchange.headerDone = true;
     m_answerHeader = m_hopHeaders + header;
-    if (handleChallenge(header))
+    const AnswerDecision answer = AnswerDecision::Decide(header, answerContext());
+    if (answer.kind == AnswerDecision::Kind::Challenge) {
+        // The body of the challenge is never written, and the connection not kept for the next try.
+        m_counters.ChunkData.clear();
+        closeConnection();
+        answerChallenge(answer.proxy, answer.challenges);
         return false;
-    signInAccepted(header);
-    if (handleRedirect(header))
-        return false;
-
-    if (retryStatus(header))
-        return false;
-
-    const FileValidators answered = FileValidators::fromHeader(header);
-    if (m_target.Resuming && m_exchange.sentIfRange) {
-        // The server compared the If-Range validator and sends the whole file: another version,
-        // unless the answer names the kept one (a server that ignores ranges is refused as ever).
-        const auto status = Response::ParseStatus(header);
-        const Response::Verdict whole = Response::Evaluate(header, false, 0, 0);
-        if (status && status->code == 200 && whole.kind == Response::Verdict::Accept
-            && !m_kept.confirmedBy(answered)) {
-            if (whole.chunked)
-                m_exchange.chunked.emplace();
-            return acceptNewVersion(header, whole.totalSize.value_or(0), whole.totalSize.has_value(),
-                                    answered);
-        }
     }
-    if (m_target.Resuming && m_ownAttempt) {
-        // The whole file of the very version kept, to the download's own attempt: a server that
-        // ignores ranges. Nobody asked to continue, so the file is started over from this
-        // answer; the user's own continuation is refused as ever.
-        const auto status = Response::ParseStatus(header);
-        const Response::Verdict whole = Response::Evaluate(header, false, 0, 0);
-        // A length no longer than the part says nothing the part does not have: refused as ever.
-        const qint64 part = m_target.ResumeOffset;
-        if (status && status->code == 200 && whole.kind == Response::Verdict::Accept
-            && m_kept.confirmedBy(answered) && whole.totalSize.value_or(part + 1) > part) {
-            if (whole.chunked)
-                m_exchange.chunked.emplace();
-            if (!acceptNewVersion(header, whole.totalSize.value_or(0), whole.totalSize.has_value(),
-                                  answered, false))
-                return false;
-            m_startOverPast = part;
-            return true;
-        }
-    }
-    // The complete length kept with a file from an earlier run checks a continuation as an
-    // earlier connection's total does.
-    const qint64 knownTotal = m_counters.SizeKnown ? m_counters.TotalSize
-                                                   : std::max<qint64>(m_kept.completeLength, 0);
-    const Response::Verdict verdict = Response::Evaluate(header, m_target.Resuming,
-                                                         m_target.ResumeOffset, knownTotal);
-    switch (verdict.kind) {
-    case Response::Verdict::ResumeRefused:
-        fail(Failure::ResumeRefused, tr("Server did not accept resuming."));
+    signInAccepted(answer);
+    switch (answer.kind) {
+    case AnswerDecision::Kind::Challenge:
+        break;
+    case AnswerDecision::Kind::Redirect:
+        followRedirect(header, answer.url);
         return false;
-    case Response::Verdict::ServerError:
-        fail(Failure::ServerError, verdict.message);
+    case AnswerDecision::Kind::Retry:
+        m_counters.ChunkData.clear();
+        attemptEnded(answer.retryReason, failure(Failure::ServerError, answer.message), answer.status->code,
+                     answer.retryAfter);
         return false;
-    case Response::Verdict::AlreadyComplete:
+    case AnswerDecision::Kind::Refuse:
+        fail(failureOf(answer.refusal), answer.message);
+        return false;
+    case AnswerDecision::Kind::AlreadyComplete:
         m_headerAccepted = true;
         m_counters.ChunkData.clear();
         m_counters.HeaderText += m_hopHeaders + header;
@@ -769,16 +749,40 @@ bool Transfer::handleHeader()
         say(&Transfer::headerReceived, m_counters.HeaderText);
         complete();
         return false;
-    case Response::Verdict::Accept:
+    case AnswerDecision::Kind::AcceptNewVersion:
+        return acceptNewVersion(header, answer);
+    case AnswerDecision::Kind::StartOver:
+        if (!acceptNewVersion(header, answer))
+            return false;
+        m_startOverPast = answer.past;
+        return true;
+    case AnswerDecision::Kind::Accept:
         break;
     }
-    if (m_target.Resuming && m_kept.contradictedBy(answered)) {
-        // A server that ignores If-Range, or one asked without it: its range is of another file.
-        fail(Failure::ChangedOnServer, tr("The file on the server has changed since this download started."));
-        return false;
-    }
-    if (verdict.totalSize
-        && !enoughSpace(*verdict.totalSize - (m_target.Resuming ? m_target.ResumeOffset : 0)))
+    return acceptAnswer(header, answer);
+}
+
+AnswerDecision::Context Transfer::answerContext() const
+{
+    AnswerDecision::Context context;
+    context.hopUrl = m_hop.FullURL;
+    context.hopsFollowed = m_hopsFollowed;
+    context.resuming = m_target.Resuming;
+    context.resumeOffset = m_target.ResumeOffset;
+    context.sentIfRange = m_exchange.sentIfRange;
+    context.ownAttempt = m_ownAttempt;
+    context.kept = m_kept;
+    if (m_counters.SizeKnown)
+        context.total = m_counters.TotalSize;
+    context.httpProxy = m_connection.proxyReadsRequests();
+    context.now = QDateTime::currentDateTimeUtc();
+    return context;
+}
+
+bool Transfer::acceptAnswer(const QByteArray &header, const AnswerDecision &answer)
+{
+    if (answer.totalSize
+        && !enoughSpace(*answer.totalSize - (m_target.Resuming ? m_target.ResumeOffset : 0)))
         return false;
     if (QString disagreement; !m_digests.answered(header, &disagreement)) {
         fail(Failure::ServerError, disagreement);
@@ -787,10 +791,10 @@ bool Transfer::handleHeader()
     m_digests.begin(m_target.SavePath, m_target.Resuming ? m_target.ResumeOffset : 0);
     if (!m_target.Resuming || m_kept.isEmpty()) {
         // A continuation of a file that kept nothing learns them for its later continuations.
-        m_kept = answered;
-        m_kept.completeLength = verdict.totalSize.value_or(-1);
+        m_kept = answer.answered;
+        m_kept.completeLength = answer.totalSize.value_or(-1);
     }
-    if (verdict.chunked)
+    if (answer.chunked)
         m_exchange.chunked.emplace();
     m_counters.HeaderText += m_hopHeaders + header;
     // The file exists from the accepted header on, also while its body has no bytes: an empty
@@ -798,55 +802,14 @@ bool Transfer::handleHeader()
     m_exchange.createFile = !m_target.Resuming;
     if (m_target.Resuming)
         m_counters.ReceivedPos = m_target.ResumeOffset + 1;
-    m_counters.SizeKnown = verdict.totalSize.has_value();
-    m_counters.TotalSize = verdict.totalSize.value_or(m_target.Resuming ? m_target.ResumeOffset : 0);
-    m_exchange.answerEnd = verdict.bodyEnd.value_or(-1);
+    m_counters.SizeKnown = answer.totalSize.has_value();
+    m_counters.TotalSize = answer.totalSize.value_or(m_target.Resuming ? m_target.ResumeOffset : 0);
+    m_exchange.answerEnd = answer.bodyEnd.value_or(-1);
     m_headerAccepted = true;
-    m_rangesOffered = Response::OffersRanges(header);
+    m_rangesOffered = answer.offersRanges;
     m_retryPolicy.bodyStarted(m_clock.seconds());
     setState(State::Receiving);
     say(&Transfer::headerReceived, m_counters.HeaderText);
-    return true;
-}
-
-// A server that failed this time, or asks to come back later (also when asked for a range),
-// ends the attempt; true then.
-bool Transfer::retryStatus(const QByteArray &header)
-{
-    const auto status = Response::ParseStatus(header);
-    // What is not an HTTP/1 answer has no status to act on; it is refused as no answer at all.
-    if (!status || status->major != 1)
-        return false;
-    const RetryPolicy::Reason reason = RetryPolicy::forStatus(status->code);
-    if (!RetryPolicy::retries(reason))
-        return false;
-    std::optional<double> retryAfter;
-    if (const auto value = ummmmm::GetHeaderField(header, "Retry-After:"))
-        retryAfter = RetryPolicy::parseRetryAfter(*value, ummmmm::GetHeaderField(header, "Date:").value_or(QByteArray()),
-                                                  QDateTime::currentDateTimeUtc());
-    m_counters.ChunkData.clear();
-    const QString why = Response::Evaluate(header, false, 0, 0).message;
-    attemptEnded(reason, failure(Failure::ServerError, why), status->code, retryAfter);
-    return true;
-}
-
-bool Transfer::handleChallenge(const QByteArray &header)
-{
-    const auto status = Response::ParseStatus(header);
-    // A 407 is the proxy's own where the proxy read the request; through a tunnel it would be
-    // the server's, and no sign-in of the proxy's.
-    const bool proxy = status && status->code == 407 && !TypedUrl::IsSecure(m_hop.FullURL)
-                       && m_connection.proxyReadsRequests();
-    if (!status || status->major != 1 || (status->code != 401 && !proxy))
-        return false;
-    const QList<QByteArray> fields = Response::FieldValues(header, proxy ? "Proxy-Authenticate:" : "WWW-Authenticate:");
-    // Without a challenge a 401 is an error answer like any other.
-    if (fields.isEmpty() && !proxy)
-        return false;
-    // The body of the challenge is never written, and the connection not kept for the next try.
-    m_counters.ChunkData.clear();
-    closeConnection();
-    answerChallenge(proxy, fields);
     return true;
 }
 
@@ -1015,10 +978,10 @@ QString Transfer::signInShown() const
         .arg(basic ? QLatin1String("Basic") : QLatin1String("Digest"));
 }
 
-void Transfer::signInAccepted(const QByteArray &header)
+void Transfer::signInAccepted(const AnswerDecision &answer)
 {
+    const auto &status = answer.status;
     if (m_exchange.sentProxyAuthorization) {
-        const auto status = Response::ParseStatus(header);
         const Origin proxy = proxyOrigin();
         if (const auto known = m_proxySignIns.find(proxy.key()); known != m_proxySignIns.end() && status
             && status->code != 407) {
@@ -1036,7 +999,6 @@ void Transfer::signInAccepted(const QByteArray &header)
         return;
     known->staleRenewals = 0;
     // Remembered only once it proved right, and only where the server's answer was no error.
-    const auto status = Response::ParseStatus(header);
     if (!status || status->code >= 400)
         return;
     if (std::exchange(known->remember, false) && m_passwords && m_passwords->available())
@@ -1044,23 +1006,13 @@ void Transfer::signInAccepted(const QByteArray &header)
                            known->signIn.credentials());
 }
 
-bool Transfer::handleRedirect(const QByteArray &header)
+void Transfer::followRedirect(const QByteArray &header, const QString &url)
 {
-    const Redirect::Decision redirect = Redirect::Decide(m_hop.FullURL, header, m_hopsFollowed);
-    switch (redirect.kind) {
-    case Redirect::Decision::NotRedirect:
-        return false;
-    case Redirect::Decision::Refuse:
-        fail(Failure::ServerError, redirect.message);
-        return true;
-    case Redirect::Decision::Follow:
-        break;
-    }
     // The body of a redirect is never written; it is read past when its connection can carry
     // the next hop.
     const std::optional<KeptConnection::RedirectBody> kept =
         m_connection.State() == Connection::sckConnected
-            ? KeptConnection::ForNextHop(header, m_hop.FullURL, redirect.url)
+            ? KeptConnection::ForNextHop(header, m_hop.FullURL, url)
             : std::nullopt;
     if (!kept) {
         m_counters.ChunkData.clear();
@@ -1068,18 +1020,17 @@ bool Transfer::handleRedirect(const QByteArray &header)
     }
     ++m_hopsFollowed;
     m_hopHeaders += header + "\r\n\r\n";
-    say(&Transfer::redirected, redirect.url, m_hopHeaders);
+    say(&Transfer::redirected, url, m_hopHeaders);
     if (!kept) {
-        later([this, url = redirect.url] { askNextHop(url); });
-        return true;
+        later([this, url] { askNextHop(url); });
+        return;
     }
     // A redirect's few bytes are not the download's: they are read past at full speed.
     m_connection.setTokenBucket(nullptr);
-    m_exchange.redirectBody = RedirectBody{redirect.url, kept->length, {}};
+    m_exchange.redirectBody = RedirectBody{url, kept->length, {}};
     if (kept->chunked)
         m_exchange.redirectBody->chunks.emplace();
     readRedirectBody();
-    return true;
 }
 
 void Transfer::readRedirectBody()
@@ -1197,16 +1148,19 @@ void Transfer::onMovedToFile(qint64 bytes)
 // The answer to a continuation that carried If-Range is the whole new version. It gathers in a
 // file beside the old one until the user chooses: the connection goes on meanwhile, and what
 // the user keeps is untouched until then.
-bool Transfer::acceptNewVersion(const QByteArray &header, qint64 totalSize, bool sizeKnown,
-                                const FileValidators &validators, bool ask)
+bool Transfer::acceptNewVersion(const QByteArray &header, const AnswerDecision &answer)
 {
+    if (answer.chunked)
+        m_exchange.chunked.emplace();
+    const bool sizeKnown = answer.totalSize.has_value();
+    const qint64 totalSize = answer.totalSize.value_or(0);
     if (sizeKnown && !enoughSpace(totalSize))
         return false;
     if (QString disagreement; !m_digests.answered(header, &disagreement)) {
         fail(Failure::ServerError, disagreement);
         return false;
     }
-    FileValidators kept = validators;
+    FileValidators kept = answer.answered;
     kept.completeLength = sizeKnown ? totalSize : -1;
     QString error;
     const QString beside = m_output.createBeside(m_target.SavePath, m_target.FullURL, kept, &error);
@@ -1227,10 +1181,10 @@ bool Transfer::acceptNewVersion(const QByteArray &header, qint64 totalSize, bool
     m_counters.SizeKnown = sizeKnown;
     m_counters.TotalSize = totalSize;
     m_headerAccepted = true;
-    m_rangesOffered = Response::OffersRanges(header);
+    m_rangesOffered = answer.offersRanges;
     setState(State::Receiving);
     say(&Transfer::headerReceived, m_counters.HeaderText);
-    if (ask)
+    if (answer.kind == AnswerDecision::Kind::AcceptNewVersion)
         say(&Transfer::serverFileChanged);
     return true;
 }

@@ -17,6 +17,7 @@
 #include "platform/NetworkReachability.h"
 #include "platform/TokenBucket.h"
 #include "transfer/BrowserLink.h"
+#include "transfer/AnswerDecision.h"
 #include "transfer/AuthAnswer.h"
 #include "transfer/AuthChallenge.h"
 #include "transfer/ChunkedBody.h"
@@ -278,9 +279,11 @@ private:
     // Over the connection of the redirect while it stands open with nothing unasked on it, else
     // over a new one.
     void askNextHop(QString url);
-    bool retryStatus(const QByteArray &header);
-    // True when the header was a 401 with a challenge: asked again, asked of the user, or failed.
-    bool handleChallenge(const QByteArray &header);
+    // What the final answer is judged against: this request and what the download knows.
+    AnswerDecision::Context answerContext() const;
+    // The answer's body is the file's, from the decision's offset: true; false when the
+    // download cannot take it after all (no space, a digest that disagrees) and failed.
+    bool acceptAnswer(const QByteArray &header, const AnswerDecision &answer);
     // A challenge of the server's (401) or of the proxy's (407, or a tunnel's refusal).
     void answerChallenge(bool proxy, const QList<QByteArray> &fields);
     // Where the proxy's sign-ins are kept: the proxy the connection goes through.
@@ -294,9 +297,8 @@ private:
     // The request that was answered with a challenge is asked again.
     void askAgain(const QString &url);
     // The answer came without a challenge: a sign-in sent with the request is accepted.
-    void signInAccepted(const QByteArray &header);
-    // True when the header was a redirect, followed or refused.
-    bool handleRedirect(const QByteArray &header);
+    void signInAccepted(const AnswerDecision &answer);
+    void followRedirect(const QByteArray &header, const QString &url);
     // The answer is over; its connection stays as it is.
     void endExchange();
     void closeConnection();
@@ -350,9 +352,9 @@ private:
     // that keeps the connection open sends no close to wait for.
     void endIfAnswerStored();
     bool enoughSpace(qint64 needed);
-    // ask: the user decides (serverFileChanged); else the answer starts the file over by itself.
-    bool acceptNewVersion(const QByteArray &header, qint64 totalSize, bool sizeKnown,
-                          const FileValidators &validators, bool ask = true);
+    // AcceptNewVersion: the user decides (serverFileChanged); StartOver: the answer starts the
+    // file over by itself.
+    bool acceptNewVersion(const QByteArray &header, const AnswerDecision &answer);
     // The new version beside the file takes its place; false, failed, when it cannot.
     bool newVersionInPlace();
     // A continuation's rest can be asked for of a body whose length is unknown.

@@ -37,6 +37,17 @@
     </message>
 </context>
 <context>
+    <name>AnswerDecision</name>
+    <message>
+        <source>Server did not accept resuming.</source>
+        <translation>Der Server unterstützt das Fortsetzen nicht.</translation>
+    </message>
+    <message>
+        <source>The file on the server has changed since this download started.</source>
+        <translation>Die Datei auf dem Server hat sich seit dem Start dieses Downloads geändert.</translation>
+    </message>
+</context>
+<context>
     <name>BrowserHandover</name>
     <message>
         <source>The message is longer than %1 bytes.</source>
@@ -970,14 +981,6 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
     <message>
         <source>The server&apos;s answer has no end to its header.</source>
         <translation>Der Header der Serverantwort hat kein Ende.</translation>
-    </message>
-    <message>
-        <source>Server did not accept resuming.</source>
-        <translation>Der Server unterstützt das Fortsetzen nicht.</translation>
-    </message>
-    <message>
-        <source>The file on the server has changed since this download started.</source>
-        <translation>Die Datei auf dem Server hat sich seit dem Start dieses Downloads geändert.</translation>
     </message>
     <message>
         <source>A file of this name has appeared since the download was started.</source>

@@ -37,6 +37,17 @@
     </message>
 </context>
 <context>
+    <name>AnswerDecision</name>
+    <message>
+        <source>Server did not accept resuming.</source>
+        <translation>Le serveur n’a pas accepté la reprise.</translation>
+    </message>
+    <message>
+        <source>The file on the server has changed since this download started.</source>
+        <translation>Le fichier sur le serveur a changé depuis le début de ce téléchargement.</translation>
+    </message>
+</context>
+<context>
     <name>BrowserHandover</name>
     <message>
         <source>The message is longer than %1 bytes.</source>
@@ -970,14 +981,6 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     <message>
         <source>The server&apos;s answer has no end to its header.</source>
         <translation>L’en-tête de la réponse du serveur n’a pas de fin.</translation>
-    </message>
-    <message>
-        <source>Server did not accept resuming.</source>
-        <translation>Le serveur n’a pas accepté la reprise.</translation>
-    </message>
-    <message>
-        <source>The file on the server has changed since this download started.</source>
-        <translation>Le fichier sur le serveur a changé depuis le début de ce téléchargement.</translation>
     </message>
     <message>
         <source>A file of this name has appeared since the download was started.</source>
