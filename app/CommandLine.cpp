@@ -5,6 +5,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include "app/ConnectionsSetting.h"
 #include "transfer/RateText.h"
 
 namespace {
@@ -40,6 +41,15 @@ CommandLine CommandLine::parse(const QStringList &arguments)
                   "set in File > Limit Speed."),
         QStringLiteral("rate"));
     parser.addOption(limitRate);
+    const QCommandLineOption connections(
+        QStringLiteral("connections"),
+        Texts::tr("Uses at most this many connections for a download, 1 to %1: more than one only "
+                  "where the server allows ranges, and only while they make the download faster. "
+                  "Kept for the next windows, which use %2 until a number is given.")
+            .arg(ConnectionsSetting::Most)
+            .arg(ConnectionsSetting::Default),
+        QStringLiteral("n"));
+    parser.addOption(connections);
     const QCommandLineOption fromBrowser(
         QStringLiteral("from-browser"),
         Texts::tr("Takes the link the browser extension hands over on standard input (its URL, "
@@ -90,6 +100,18 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         if (!rate.error.isEmpty())
             reason = QStringLiteral("--limit-rate: ") + rate.error;
     }
+    std::optional<int> connectionCount;
+    if (reason.isEmpty() && parser.isSet(connections)) {
+        bool number = false;
+        const int count = parser.value(connections).toInt(&number);
+        if (number && count >= 1 && count <= ConnectionsSetting::Most)
+            connectionCount = count;
+        else
+            reason = QStringLiteral("--connections: ")
+                     + Texts::tr("\"%1\" is no number of connections: give one from 1 to %2.")
+                           .arg(parser.value(connections))
+                           .arg(ConnectionsSetting::Most);
+    }
     if (!reason.isEmpty()) {
         result.m_action = Action::Refuse;
         result.m_error = program + QStringLiteral(": ") + reason + QLatin1Char('\n') + tryHelp
@@ -100,6 +122,7 @@ CommandLine CommandLine::parse(const QStringList &arguments)
         result.m_url = parser.positionalArguments().constFirst();
     result.m_checksum = given.digest;
     result.m_limitRate = rate.bytesPerSecond;
+    result.m_connections = connectionCount;
     result.m_fromBrowser = parser.isSet(fromBrowser);
     return result;
 }

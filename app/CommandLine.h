@@ -25,6 +25,9 @@ public:
     // The most bytes a second this window's downloads read (--limit-rate RATE, 0 for none); none
     // when not given, and the settings' default holds.
     std::optional<qint64> limitRate() const { return m_limitRate; }
+    // The most connections a download uses (--connections N, 1 to ConnectionsSetting::Most);
+    // none when not given, and the settings' number holds.
+    std::optional<int> connections() const { return m_connections; }
     // --from-browser: the link comes on standard input, as the browser host hands it over.
     bool fromBrowser() const { return m_fromBrowser; }
 
@@ -42,6 +45,7 @@ private:
     QString m_url;
     std::optional<Digest> m_checksum;
     std::optional<qint64> m_limitRate;
+    std::optional<int> m_connections;
     bool m_fromBrowser = false;
     QString m_output;
     QString m_error;

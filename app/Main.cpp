@@ -20,6 +20,7 @@
 #include "app/DesktopReport.h"
 #include "app/FileManager.h"
 #include "app/Helpers.h"
+#include "app/ConnectionsSetting.h"
 #include "app/SpeedLimitSetting.h"
 #include "app/UrlDrops.h"
 #include "dialogs/SignInDialog.h"
@@ -77,12 +78,15 @@ Main::Main(const Services &services, QWidget *parent)
 {
     m_transfer.setReachability(services.reachability);
     m_transfer.setPasswordStore(services.passwords);
+    if (services.moreConnections)
+        m_transfer.setConnectionFactory(services.moreConnections);
     setWindowTitle(tr("Quorvel Software Fetchmere"));
     setFont(Twips::tahoma());
     buildControls();
     buildMenus();
     buildSavedLine();
     limitSpeed(SpeedLimitSetting::read(services.settings));
+    m_transfer.setMostConnections(ConnectionsSetting::read(services.settings));
     AccessibleNames::apply(*this);
     auto *drops = new UrlDrops(this, Text1, services.files);
     // Queued: the drop ends before the download begins.
@@ -96,13 +100,14 @@ Main::Main(const Services &services, QWidget *parent)
     connect(cmdRun, &QPushButton::clicked, this, &Main::cmdRun_Click);
 
     connect(&m_transfer, &Transfer::headerReceived, this, [this](const QByteArray &header) {
-        txtHead->setPlainText(QString::fromLatin1(header));
+        m_headerShown = QString::fromLatin1(header);
         // Where the answer came from is part of reading it: a proxy may have spoken for the server.
         if (const QString proxy = m_services.connection.proxyName(); !proxy.isEmpty())
-            txtHead->appendPlainText(tr("(Through the proxy %1, from %2.)").arg(proxy, m_services.connection.proxySource()));
+            m_headerShown += QLatin1Char('\n') + tr("(Through the proxy %1, from %2.)").arg(proxy, m_services.connection.proxySource());
         // The request's sign-in, its credentials hidden.
         if (const QString signIn = m_transfer.signInShown(); !signIn.isEmpty())
-            txtHead->appendPlainText(QStringLiteral("\n") + signIn);
+            m_headerShown += QStringLiteral("\n\n") + signIn;
+        showHeader();
         if (std::exchange(m_connectingShown, false))
             showBar();
         // The figures are this answer's from now on, not the last download's.
@@ -111,6 +116,7 @@ Main::Main(const Services &services, QWidget *parent)
     });
     // Every hop's header shows, also when the download then fails at a later one.
     connect(&m_transfer, &Transfer::redirected, this, [this](const QString &url, const QByteArray &headers) {
+        m_headerShown.clear();
         txtHead->setPlainText(QString::fromLatin1(headers));
         if (m_connectingShown)
             showConnecting(QUrl(url).host(), m_transfer.retry().attempt);
@@ -122,6 +128,13 @@ Main::Main(const Services &services, QWidget *parent)
     connect(&m_transfer, &Transfer::progressed, &m_timers, &ProgressTimers::wake);
     connect(&m_transfer, &Transfer::peerClosed, this, &Main::Winsock_Close);
     connect(&m_transfer, &Transfer::stateChanged, this, &Main::onStateChanged);
+    connect(&m_transfer, &Transfer::stateChanged, this, &Main::showConnections);
+    connect(&m_transfer, &Transfer::connectionsChanged, this, &Main::showConnections);
+    // Only a header that arrived rewrites the view: what the user selected or scrolled to stays.
+    connect(&m_transfer, &Transfer::connectionsChanged, this, [this] {
+        if (!m_headerShown.isEmpty() && m_transfer.extraHeaders() != m_extraHeadersShown)
+            showHeader();
+    });
     connect(&m_transfer, &Transfer::failed, this, &Main::onFailed);
     connect(&m_transfer, &Transfer::failed, this, &Main::showRefusedAnswer);
     connect(&m_transfer, &Transfer::digestsChecked, this, &Main::showDigest);
@@ -336,6 +349,10 @@ void Main::buildSavedLine()
     lblSpeedLimit = new QLabel(this);
     lblSpeedLimit->setTextFormat(Qt::PlainText);
     lblSpeedLimit->hide();
+    lblConnections = new QLabel(this);
+    lblConnections->setTextFormat(Qt::PlainText);
+    lblConnections->hide();
+    statusBar()->addPermanentWidget(lblConnections);
     statusBar()->addPermanentWidget(lblSpeedLimit);
 }
 
@@ -354,7 +371,9 @@ void Main::showSavedPlace(const QString &path)
 void Main::fitSavedLine()
 {
     const QFontMetrics metrics = lblSavedTo->fontMetrics();
-    const int limit = lblSpeedLimit->isHidden() ? 0 : lblSpeedLimit->sizeHint().width() + 2 * metrics.averageCharWidth();
+    int limit = 0;
+    for (const QLabel *beside : {lblConnections, lblSpeedLimit})
+        limit += beside->isHidden() ? 0 : beside->sizeHint().width() + 2 * metrics.averageCharWidth();
     const int room = qMax(0, width() - 3 * metrics.averageCharWidth() - limit);
     lblSavedTo->setText(metrics.elidedText(lblSavedTo->toolTip(), Qt::ElideMiddle, room));
 }
@@ -742,6 +761,35 @@ void Main::limitSpeed(qint64 bytesPerSecond)
 {
     m_transfer.setSpeedLimit(bytesPerSecond);
     showSpeedLimit();
+}
+
+bool Main::useConnections(int count, QString *error)
+{
+    m_transfer.setMostConnections(count);
+    return ConnectionsSetting::write(m_services.settings, count, error);
+}
+
+// The status line says how many connections carry the download while it receives over several,
+// also to a screen reader; over one it says nothing, as ever.
+void Main::showConnections()
+{
+    const int count = m_transfer.state() == Transfer::State::Receiving ? m_transfer.connectionsOpen() : 0;
+    const QString text = count > 1 ? tr("%n connections", nullptr, count) : QString();
+    if (text == lblConnections->text())
+        return;
+    lblConnections->setText(text);
+    lblConnections->setAccessibleName(text);
+    lblConnections->setVisible(count > 1);
+    fitSavedLine();
+}
+
+void Main::showHeader()
+{
+    QString text = m_headerShown;
+    m_extraHeadersShown = m_transfer.extraHeaders();
+    if (!m_extraHeadersShown.isEmpty())
+        text += QStringLiteral("\n\n") + QString::fromLatin1(m_extraHeadersShown);
+    txtHead->setPlainText(text);
 }
 
 // The status line says the limit while one is set, also to a screen reader.

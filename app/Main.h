@@ -75,6 +75,7 @@ public:
     QPlainTextEdit *txtHead;
     QLabel *lblSavedTo;  // where the completed file is, below the window's controls
     QLabel *lblSpeedLimit;  // the speed limit in force, beside it
+    QLabel *lblConnections;  // how many connections carry the download, while more than one do
     QMenu *mnuFile;
     QAction *showheader;
     QAction *opencontainingfolder;  // the completed file, shown in its folder
@@ -104,6 +105,10 @@ public:
     // The most bytes a second this window's downloads read, 0 for no limit: at once, also for
     // the download running. Not kept for the next windows (limitspeed_Click keeps it).
     void limitSpeed(qint64 bytesPerSecond);
+    // The most connections this window's downloads use (from --connections): at once, and kept
+    // as the number the next windows start with. False, with why in *error, when it could not be
+    // kept; it holds in this window all the same.
+    bool useConnections(int count, QString *error);
     // Continues the partial file at the path from the address it keeps, as Resume does, without
     // the save dialog; refused with a message (false) when it keeps none or is complete.
     bool continuePart(const QString &path);
@@ -124,6 +129,10 @@ private:
     void showSavedPlace(const QString &path);
     void fitSavedLine();
     void showSpeedLimit();
+    void showConnections();
+    // The accepted answer's header, with the proxy it came through and the sign-in it carried,
+    // and after it the header of each connection added beside the first.
+    void showHeader();
     void fitTexts();
     void stretchControls();
     int clientHeightFor(int twips) const;
@@ -164,6 +173,8 @@ private:
     int m_compactGrowth = 0;  // pixels the buttons moved down to make room for taller texts
     int m_headerGrowth = 0;   // and the header view's bottom
     int m_fittedWidth = 0;    // the client width that shows every text: the least it may have
+    QString m_headerShown;  // what showHeader() puts before the added connections' headers
+    QByteArray m_extraHeadersShown;
     bool m_connectingShown = false;  // the status line says that a wait's attempt connects
     QTimer *m_waitTick = nullptr;
     unsigned m_downloadsStarted = 0;  // tells a box's answer whether its download is still the one shown

@@ -70,6 +70,15 @@ int main(int argc, char *argv[])
     Main window(system.services());
     if (const std::optional<qint64> rate = line.limitRate())
         window.limitSpeed(*rate);
+    if (const std::optional<int> count = line.connections()) {
+        QString why;
+        // The number holds in this window all the same: only the next windows miss it.
+        if (!window.useConnections(*count, &why))
+            std::fprintf(stderr, "%s: %s\n", qPrintable(QCoreApplication::arguments().constFirst()),
+                         qPrintable(QCoreApplication::translate("CommandLine", "--connections %1 is not kept for the next windows: %2")
+                                        .arg(*count)
+                                        .arg(why)));
+    }
     window.show();
     if (handed) {
         window.takeBrowserLink(*handed);

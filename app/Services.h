@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+
 class Clock;
 class Connection;
 class Desktop;
@@ -26,4 +29,7 @@ struct Services
     NetworkReachability *reachability = nullptr;
     // The desktop's password store for sign-ins the user asks to remember; none: nothing is.
     PasswordStore *passwords = nullptr;
+    // Makes each connection a download adds beside `connection`, set up as that one is; none:
+    // every download uses one connection.
+    std::function<std::unique_ptr<Connection>()> moreConnections;
 };

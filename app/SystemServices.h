@@ -23,7 +23,11 @@ public:
         reachability.followDesktop();
     }
 
-    Services services() { return {files, clock, connection, messages, desktop, settings, programs, &reachability, &passwords}; }
+    Services services()
+    {
+        return {files, clock, connection, messages, desktop, settings, programs, &reachability, &passwords,
+                [this] { return std::unique_ptr<Connection>(connection.alike()); }};
+    }
 
     FileService files;
     Clock clock;

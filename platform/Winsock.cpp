@@ -137,6 +137,15 @@ Winsock::~Winsock()
     dropSocket();
 }
 
+std::unique_ptr<Winsock> Winsock::alike() const
+{
+    auto connection = std::make_unique<Winsock>();
+    connection->m_environment = m_environment;
+    connection->m_connectTimeoutMs = m_connectTimeoutMs;
+    connection->m_desktopProxyAsked = m_desktopProxyAsked;
+    return connection;
+}
+
 QProcessEnvironment Winsock::environment() const
 {
     return m_environment ? *m_environment : QProcessEnvironment::systemEnvironment();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include <QByteArray>
@@ -56,6 +57,10 @@ public:
     void setEnvironment(const QProcessEnvironment &environment) { m_environment = environment; }
     // Whether the desktop's proxy settings are asked when no variable names a proxy (they are by default).
     void setDesktopProxyAsked(bool asked) { m_desktopProxyAsked = asked; }
+    // A new connection set up as this one is (environment, so proxy and trust; timeout; the
+    // desktop's proxy), for the connections a download adds beside this one. Whatever a transfer
+    // sets per connection (its speed limit, its proxy answers) it sets on the new one itself.
+    std::unique_ptr<Winsock> alike() const;
 
     void setTokenBucket(TokenBucket *bucket) override;
     QString proxyName() const override;

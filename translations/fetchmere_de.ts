@@ -158,6 +158,18 @@
         <source>--checksum cannot be given with --from-browser.</source>
         <translation>--checksum kann nicht zusammen mit --from-browser angegeben werden.</translation>
     </message>
+    <message>
+        <source>Uses at most this many connections for a download, 1 to %1: more than one only where the server allows ranges, and only while they make the download faster. Kept for the next windows, which use %2 until a number is given.</source>
+        <translation>Verwendet für einen Download höchstens so viele Verbindungen, 1 bis %1: mehr als eine nur, wo der Server Bereiche erlaubt, und nur solange sie den Download schneller machen. Bleibt für die nächsten Fenster erhalten, die %2 verwenden, bis eine Zahl angegeben wird.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no number of connections: give one from 1 to %2.</source>
+        <translation>»%1« ist keine Anzahl von Verbindungen: Geben Sie eine von 1 bis %2 an.</translation>
+    </message>
+    <message>
+        <source>--connections %1 is not kept for the next windows: %2</source>
+        <translation>--connections %1 bleibt für die nächsten Fenster nicht erhalten: %2</translation>
+    </message>
 </context>
 <context>
     <name>DesktopNotifier</name>
@@ -549,6 +561,13 @@ Soll sie von vorn neu heruntergeladen werden? Der bereits heruntergeladene Teil 
     <message>
         <source>Cannot Keep the Speed Limit</source>
         <translation>Geschwindigkeitsbegrenzung kann nicht gespeichert werden</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n connections</source>
+        <translation>
+            <numerusform>%n Verbindung</numerusform>
+            <numerusform>%n Verbindungen</numerusform>
+        </translation>
     </message>
 </context>
 <context>

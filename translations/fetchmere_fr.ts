@@ -158,6 +158,18 @@
         <source>--checksum cannot be given with --from-browser.</source>
         <translation>--checksum ne peut pas être donné avec --from-browser.</translation>
     </message>
+    <message>
+        <source>Uses at most this many connections for a download, 1 to %1: more than one only where the server allows ranges, and only while they make the download faster. Kept for the next windows, which use %2 until a number is given.</source>
+        <translation>Utilise au plus ce nombre de connexions pour un téléchargement, de 1 à %1&#xa0;: plus d’une seulement là où le serveur accepte les plages, et seulement tant qu’elles accélèrent le téléchargement. Conservé pour les fenêtres suivantes, qui en utilisent %2 tant qu’aucun nombre n’est donné.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no number of connections: give one from 1 to %2.</source>
+        <translation>«&#xa0;%1&#xa0;» n’est pas un nombre de connexions&#xa0;: indiquez-en un de 1 à %2.</translation>
+    </message>
+    <message>
+        <source>--connections %1 is not kept for the next windows: %2</source>
+        <translation>--connections %1 n’est pas conservé pour les fenêtres suivantes&#xa0;: %2</translation>
+    </message>
 </context>
 <context>
     <name>DesktopNotifier</name>
@@ -549,6 +561,13 @@ Le télécharger à nouveau depuis le début&#xa0;? La partie déjà télécharg
     <message>
         <source>Cannot Keep the Speed Limit</source>
         <translation>Impossible de conserver la limite de vitesse</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n connections</source>
+        <translation>
+            <numerusform>%n connexion</numerusform>
+            <numerusform>%n connexions</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <list>
+#include <memory>
 
 #include <QList>
 #include <QObject>
@@ -88,7 +89,10 @@ public:
 // own before it asks for services().
 struct TestServices
 {
-    Services services() { return {*files, *clock, *connection, messages, desktop, settings, programs, reachability, passwords}; }
+    Services services()
+    {
+        return {*files, *clock, *connection, messages, desktop, settings, programs, reachability, passwords, moreConnections};
+    }
 
     FileService disk;
     Clock systemClock;
@@ -102,4 +106,6 @@ struct TestServices
     Connection *connection = &winsock;
     NetworkReachability *reachability = nullptr;
     PasswordStore *passwords = nullptr;
+    // None: each download keeps to its one connection.
+    std::function<std::unique_ptr<Connection>()> moreConnections;
 };

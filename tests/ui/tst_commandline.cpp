@@ -14,6 +14,8 @@ private slots:
     void limitRate_data();
     void limitRate();
     void helpTellsOfTheLimit();
+    void connections_data();
+    void connections();
 };
 
 void TestCommandLine::initTestCase()
@@ -79,6 +81,10 @@ void TestCommandLine::arguments_data()
         << "" << "--checksum cannot be given with --from-browser";
     QTest::newRow("--help tells of --from-browser") << QStringList{"fetchmere", "--help"} << A::Help << "" << 0
                                                     << "--from-browser" << "";
+    QTest::newRow("--help tells of --connections") << QStringList{"fetchmere", "--help"} << A::Help << "" << 0
+                                                   << "--connections <n>" << "";
+    QTest::newRow("--connections without its value") << QStringList{"fetchmere", url, "--connections"} << A::Refuse
+                                                     << "" << 2 << "" << "Missing value after '--connections'";
 }
 
 void TestCommandLine::limitRate_data()
@@ -136,6 +142,44 @@ void TestCommandLine::helpTellsOfTheLimit()
     QVERIFY(!CommandLine::parse({"fetchmere", "http://a/1"}).limitRate());
 }
 
+void TestCommandLine::connections_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<int>("connections");  // 0: refused
+    QTest::newRow("four") << "4" << 4;
+    QTest::newRow("one, as ever") << "1" << 1;
+    QTest::newRow("the most") << "16" << 16;
+    QTest::newRow("none") << "0" << 0;
+    QTest::newRow("past the most") << "17" << 0;
+    QTest::newRow("negative") << "-2" << 0;
+    QTest::newRow("no number") << "x" << 0;
+    QTest::newRow("a fraction") << "2.5" << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+void TestCommandLine::connections()
+{
+    QFETCH(QString, count);
+    QFETCH(int, connections);
+    const QString url = QStringLiteral("http://example.org/f");
+    for (const QStringList &arguments : {QStringList{"fetchmere", "--connections", count, url},
+                                         QStringList{"fetchmere", "--connections=" + count, url}}) {
+        const CommandLine line = CommandLine::parse(arguments);
+        if (connections == 0) {
+            QCOMPARE(line.action(), CommandLine::Action::Refuse);
+            QCOMPARE(line.exitCode(), 2);
+            QVERIFY(!line.connections());
+            QVERIFY2(line.error().startsWith("fetchmere: --connections: \"" + count + "\" is no number of connections: "
+                                             "give one from 1 to 16.\n"),
+                     qPrintable(line.error()));
+        } else {
+            QCOMPARE(line.action(), CommandLine::Action::Start);
+            QCOMPARE(line.url(), url);
+            QCOMPARE(line.connections(), std::optional<int>(connections));
+        }
+    }
+}
+
 void TestCommandLine::arguments()
 {
     QFETCH(QStringList, arguments);
@@ -152,6 +196,7 @@ void TestCommandLine::arguments()
     else
         QVERIFY(!line.checksum());
     QCOMPARE(line.fromBrowser(), line.action() == CommandLine::Action::Start && arguments.contains("--from-browser"));
+    QVERIFY(!line.connections());
     QVERIFY2(output.isEmpty() ? line.output().isEmpty() : line.output().contains(output), qPrintable(line.output()));
     QVERIFY2(error.isEmpty() ? line.error().isEmpty() : line.error().contains(error), qPrintable(line.error()));
 }
