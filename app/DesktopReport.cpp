@@ -52,7 +52,7 @@ void DesktopReport::onProgressed()
 {
     const TransferCounters &counters = m_transfer.counters();
     if (counters.SizeKnown)
-        m_launcher.show(m_transfer.stored(), counters.TotalSize);
+        m_launcher.show(m_transfer.bytesStored(), counters.TotalSize);
 }
 
 void DesktopReport::onFailed(const Transfer::Failure &failure)

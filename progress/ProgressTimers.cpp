@@ -76,13 +76,13 @@ void ProgressTimers::tmrUpdateProgress_Timer()
 {
     const Phase p = phase();
     // Nothing new since the last tick shows nothing new: sleep until the next chunk wakes us.
-    if (p == Phase::None || m_transfer.counters().ReceivedPos == m_shownPos) {
+    if (p == Phase::None || m_transfer.bytesStored() + 1 == m_shownPos) {
         tmrUpdateProgress.stop();
         m_shownPos = -1;
         return;
     }
     tmrUpdateProgress.stop();
-    m_shownPos = m_transfer.counters().ReceivedPos;
+    m_shownPos = m_transfer.bytesStored() + 1;
     m_sinceShown.start();
     showSizes(p);
 }
@@ -97,7 +97,7 @@ int ProgressTimers::frameMs()
 void ProgressTimers::showSizes(Phase phase)
 {
     const TransferCounters &c = m_transfer.counters();
-    const qint64 stored = m_transfer.stored();
+    const qint64 stored = m_transfer.bytesStored();
     m_texts.received = PROBas::FormatSize(stored);
     if (phase == Phase::Unknown) {
         m_texts.size = tr("Unknown");
@@ -126,7 +126,7 @@ void ProgressTimers::tmrTimeLeft_Timer()
         return;
     }
     const TransferCounters &c = m_transfer.counters();
-    const qint64 stored = m_transfer.stored();
+    const qint64 stored = m_transfer.bytesStored();
     if (++m_clock.ElapsedSeconds >= 60) {
         m_clock.ElapsedSeconds = 0;
         ++m_clock.ElapsedMinutes;
@@ -181,7 +181,7 @@ void ProgressTimers::showFigures(double speed)
     } else {
         // No answer taken: what is known of the file, and nothing more.
         m_texts.size = c.SizeKnown ? PROBas::FormatSize(c.TotalSize) : QString();
-        m_texts.received = PROBas::FormatSize(std::max<qint64>(0, m_transfer.stored()));
+        m_texts.received = PROBas::FormatSize(std::max<qint64>(0, m_transfer.bytesStored()));
     }
     m_texts.speed = speedText(speed);
     m_texts.remaining = QStringLiteral("--:--:--");

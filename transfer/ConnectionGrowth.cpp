@@ -84,4 +84,8 @@ void ConnectionGrowth::refused(double now, int open, double retryAfter)
         m_noneBefore = std::max(m_noneBefore, now + retryAfter);
     else
         m_ceiling = std::clamp(open, 1, m_ceiling);
+    // A connection that never carried anything is no addition to judge: the next is weighed a
+    // whole window from now.
+    m_rateBeforeLast = -1;
+    m_lastAdded = now;
 }

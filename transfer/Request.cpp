@@ -101,7 +101,7 @@ QByteArray RequestTarget(const ummmmm::DownloadTarget &target, Form form)
 }
 
 QByteArray Compose(const ummmmm::DownloadTarget &target, QByteArrayView ifRange, Form form,
-                   const LinkLines &link, const Credentials &credentials)
+                   const LinkLines &link, const Credentials &credentials, qint64 rangeLast)
 {
     QByteArray r;
     r += "GET " + RequestTarget(target, form) + " HTTP/1.1\r\n";
@@ -112,7 +112,8 @@ QByteArray Compose(const ummmmm::DownloadTarget &target, QByteArrayView ifRange,
         r += "Authorization: " + credentials.authorization + "\r\n";
     r += "Accept: *.*, */*\r\n";
     if (target.Resuming) {
-        r += "Range: bytes=" + QByteArray::number(target.ResumeOffset) + "-\r\n";
+        r += "Range: bytes=" + QByteArray::number(target.ResumeOffset) + "-"
+             + (rangeLast >= target.ResumeOffset ? QByteArray::number(rangeLast) : QByteArray()) + "\r\n";
         if (isLineValue(ifRange)) {
             r += "If-Range: ";
             r += ifRange;

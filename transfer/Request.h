@@ -38,8 +38,11 @@ struct Credentials
 // Authorization, Accept, Range when resuming (followed by If-Range when a validator of the
 // existing part is given), User-Agent, Referer, Cookie when the link brought one, Connection and
 // the empty line, each ended by CR LF. A credential that would end its line early is not sent.
+// rangeLast: the last byte a resuming request asks for (a range of the file, not its rest); -1: to
+// the end.
 QByteArray Compose(const ummmmm::DownloadTarget &target, QByteArrayView ifRange = {},
-                   Form form = Form::Origin, const LinkLines &link = {}, const Credentials &credentials = {});
+                   Form form = Form::Origin, const LinkLines &link = {}, const Credentials &credentials = {},
+                   qint64 rangeLast = -1);
 
 // The request target as Compose writes it in the request line.
 QByteArray RequestTarget(const ummmmm::DownloadTarget &target, Form form);

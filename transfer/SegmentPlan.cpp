@@ -60,3 +60,17 @@ void SegmentPlan::release(int connection)
 {
     m_fetching.remove(connection);
 }
+
+std::optional<qint64> SegmentPlan::extend(int connection)
+{
+    const auto it = m_fetching.find(connection);
+    if (it == m_fetching.end())
+        return std::nullopt;
+    for (const Range &gap : unclaimed()) {
+        if (gap.begin == it->end) {
+            it->end = gap.end;
+            return it->end;
+        }
+    }
+    return std::nullopt;
+}

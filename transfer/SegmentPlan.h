@@ -21,11 +21,17 @@ public:
     // The range the connection fetches next, or absent when nothing is left worth taking.
     // A connection that fetched before gives up what it had left.
     std::optional<Range> assign(int connection);
+    // The connection fetches this range, which nobody else does (a continuation's first
+    // connection, asked for the rest from where the file's stored start ends).
+    void claim(int connection, const Range &range) { m_fetching.insert(connection, range); }
     // The connection stored bytes at its front; what reaches past its end (moved back by another's
     // assignment meanwhile) is not its own: the bytes it may keep are returned.
     qint64 store(int connection, qint64 bytes);
     // The connection ends (failed, paused, stopped): what it had left is free for others.
     void release(int connection);
+    // The connection's range reaches on over the gap nobody fetches right after it (one whose
+    // connection was refused before storing a byte); its new end, or absent when there is none.
+    std::optional<qint64> extend(int connection);
 
     bool fetching(int connection) const { return m_fetching.contains(connection); }
     // Where the connection's next byte belongs, and where it must stop.

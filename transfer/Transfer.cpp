@@ -122,6 +122,9 @@ Transfer::~Transfer()
     if (m_delivering)
         *m_delivering = false;
     m_connection.setTokenBucket(nullptr);
+    // A program that ends mid-download leaves the ranges it stored with the file.
+    if (m_extra)
+        m_extra->closeAll();
     dropNewVersion();
 }
 
@@ -133,11 +136,33 @@ void Transfer::setSpeedLimit(qint64 bytesPerSecond)
 void Transfer::setMostConnections(int count)
 {
     m_mostConnections = std::max(count, 1);
+    if (m_extra) {
+        Step step(*this);
+        m_extra->setMost(m_mostConnections);
+    }
 }
 
 int Transfer::connectionsOpen() const
 {
-    return m_connection.State() != Connection::sckClosed ? 1 : 0;
+    return (m_connection.State() != Connection::sckClosed ? 1 : 0) + (m_extra ? m_extra->carrying() : 0);
+}
+
+qint64 Transfer::bytesStored() const
+{
+    if (m_extra)
+        return m_extra->stored().stored();
+    if (m_rangesKnown)
+        return std::max(m_rangesKnown->stored(), stored());
+    return stored();
+}
+
+void Transfer::noteConnections()
+{
+    const int count = connectionsOpen();
+    if (count == m_connectionsSaid)
+        return;
+    m_connectionsSaid = count;
+    say(&Transfer::connectionsChanged, count);
 }
 
 void Transfer::later(std::function<void()> step)
@@ -237,6 +262,10 @@ bool Transfer::start(const QString &url, const QString &path, Mode mode,
     }
     dropHeldBack();
     closeConnection();
+    endSegments();
+    m_rangesKnown.reset();
+    m_extraHeaders.clear();
+    m_versionDoubted = false;
     dropNewVersion();
     clearCounters();
     m_awaitingDigests = false;
@@ -245,6 +274,8 @@ bool Transfer::start(const QString &url, const QString &path, Mode mode,
     m_kept = mode == Mode::Resume ? m_output.kept(path, next.FullURL) : FileValidators();
     m_target = next;
     m_hop = next;
+    if (mode == Mode::Resume)
+        resumeFromKeptRanges();
     m_signIns.clear();
     m_pendingSignIn.reset();
     m_urlUser = urlUser;
@@ -289,6 +320,7 @@ bool Transfer::pause()
     m_counters.StartTime = 0;
     m_counters.HeaderText.clear();
     closeConnection();
+    endSegments();
     // Starting over, the part is still the longer file: it is what a continuation goes on from.
     dropNewVersion();
     // The continuation hashes the part again from the file.
@@ -338,6 +370,7 @@ bool Transfer::continueFromFile(bool ownAttempt)
     }
     m_target.Resuming = true;
     m_target.ResumeOffset = length;
+    resumeFromKeptRanges();
     // The header text is the new connection's own; a wait, unlike a pause, kept the last one's.
     m_counters.HeaderText.clear();
     connectToHost();
@@ -353,6 +386,8 @@ void Transfer::stop()
     m_retryPolicy.reset();
     m_ownAttempt = false;
     closeConnection();
+    endSegments();
+    m_rangesKnown.reset();
     m_digests.cancel();
     m_awaitingDigests = false;
     dropNewVersion();
@@ -383,6 +418,7 @@ void Transfer::fail(const Failure &what)
 {
     m_pendingSignIn.reset();
     closeConnection();
+    endSegments();
     dropNewVersion();
     m_digests.cancel();
     m_awaitingDigests = false;
@@ -395,6 +431,15 @@ void Transfer::fail(const Failure &what)
 void Transfer::complete()
 {
     closeConnection();
+    if (m_extra) {
+        // Every range is there: the file says no more than its length does.
+        m_extra->closeAll();
+        QString error;
+        m_output.keepRanges(writePath(), StoredRanges(), &error);
+        retireSegments();
+        m_rangesKnown.reset();
+        noteConnections();
+    }
     // The new version is whole, but it becomes the file only when the user says so; one that
     // starts the file over takes its place now, whatever its length.
     if (!m_newVersionPath.isEmpty()) {
@@ -532,6 +577,7 @@ void Transfer::closeConnection()
         m_connection.Close();
         m_connection.setLocalPort(0);
     }
+    noteConnections();
 }
 
 void Transfer::connectToHost()
@@ -587,6 +633,7 @@ void Transfer::onConnected()
     m_exchange.requestSentAt = m_exchange.lastArrivalAt = m_counters.StartTime;
     m_rate.restart(m_counters.StartTime);
     m_stallTimer.start(RetryPolicy::StallSeconds);
+    noteConnections();
 }
 
 QByteArray Transfer::composeRequest(const QByteArray &ifRange, bool forwarded)
@@ -807,6 +854,8 @@ bool Transfer::acceptAnswer(const QByteArray &header, const AnswerDecision &answ
     m_exchange.answerEnd = answer.bodyEnd.value_or(-1);
     m_headerAccepted = true;
     m_rangesOffered = answer.offersRanges;
+    if (!Response::FieldValues(header, "Accept-Ranges:").contains("none"))
+        beginSegments(answer.chunked);
     m_retryPolicy.bodyStarted(m_clock.seconds());
     setState(State::Receiving);
     say(&Transfer::headerReceived, m_counters.HeaderText);
@@ -1112,6 +1161,8 @@ void Transfer::writeBody()
         m_digests.stored(writePath(), stored(),
                          body.size() == m_counters.ChunkData.size() ? m_counters.ChunkData : body.toByteArray());
         m_counters.ReceivedPos += body.size();
+        if (m_extra)
+            m_extra->firstStored(body.size());
     }
     // Starting over, the answer becomes the file once it holds more than the part did.
     if (m_startOverPast >= 0 && (stored() > m_startOverPast || (allStored() && stored() == m_startOverPast))
@@ -1136,6 +1187,8 @@ void Transfer::onMovedToFile(qint64 bytes)
     if (!m_exchange.live || m_state != State::Receiving)
         return;
     m_counters.ReceivedPos += bytes;
+    if (m_extra)
+        m_extra->firstStored(bytes);
     // Read back behind the writes, from the pages they were just put in.
     m_digests.storedUpTo(m_target.SavePath, stored());
     m_exchange.lastArrivalAt = m_clock.seconds();
@@ -1213,6 +1266,15 @@ void Transfer::completeIfAllStored()
 void Transfer::endIfAnswerStored()
 {
     completeIfAllStored();
+    if (m_exchange.live && m_state == State::Receiving && m_exchange.answerEnd >= 0 && stored() >= m_exchange.answerEnd
+        && m_extra) {
+        // The first connection's range is done; the others fetch the rest, or it asks for more.
+        closeConnection();
+        m_extra->firstEnded();
+        followSegments();
+        completeIfSegmentsDone();
+        return;
+    }
     if (m_exchange.live && m_state == State::Receiving && m_exchange.answerEnd >= 0 && stored() >= m_exchange.answerEnd) {
         closeConnection();
         say(&Transfer::peerClosed);
@@ -1259,6 +1321,16 @@ double Transfer::currentSpeed() const
 void Transfer::attemptEnded(RetryPolicy::Reason reason, const Failure &what, int status,
                             std::optional<double> retryAfter)
 {
+    // Others still fetch: the first connection's rest goes back to them, and the download
+    // waits only once no connection is left.
+    if (m_extra && m_extra->active() > 0 && m_headerAccepted && RetryPolicy::retries(reason)
+        && m_newVersionPath.isEmpty()) {
+        closeConnection();
+        m_extra->firstEnded();
+        followSegments();
+        return;
+    }
+    endSegments();
     // A version that gathered beside the part is not whole: the part stays the file, and the next
     // attempt continues it (and a new version is asked about again). Kept, it would be continued
     // from the part's length with the new version's validator.
@@ -1427,4 +1499,170 @@ void Transfer::endOfConnection(const QString &cutReason)
                  failure(Failure::Cut, cutReason.isEmpty()
                                            ? tr("The connection closed before the whole file arrived.")
                                            : cutReason));
+}
+
+void Transfer::resumeFromKeptRanges()
+{
+    m_rangesKnown.reset();
+    const QByteArray text = m_files.keptRanges(m_target.SavePath);
+    if (text.isEmpty())
+        return;
+    const std::optional<StoredRanges> ranges = m_kept.completeLength >= 0
+        ? StoredRanges::fromText(text, m_kept.completeLength) : std::nullopt;
+    if (!ranges) {
+        // The file says it has gaps but not where: none of it can be taken for stored.
+        m_target.ResumeOffset = 0;
+        return;
+    }
+    m_target.ResumeOffset = ranges->storedFromStart();
+    m_rangesKnown = ranges;
+}
+
+void Transfer::beginSegments(bool chunked)
+{
+    endSegments();
+    if (!m_counters.SizeKnown || chunked || !m_newVersionPath.isEmpty() || m_startOverPast >= 0)
+        return;
+    const qint64 length = m_counters.TotalSize;
+    StoredRanges stored;
+    if (m_target.Resuming && m_rangesKnown)
+        stored = *m_rangesKnown;
+    else if (m_target.Resuming)
+        stored.add(0, m_target.ResumeOffset);
+    const qint64 from = stored.storedFromStart();
+    // The first connection's range ends where the next range stored begins.
+    qint64 firstEnd = length;
+    for (const StoredRanges::Range &r : stored.ranges()) {
+        if (r.begin > from) {
+            firstEnd = r.begin;
+            break;
+        }
+    }
+    const bool gaps = firstEnd < length;
+    // Only a version that a range request can name is asked for in ranges.
+    const bool mayAdd = m_connectionFactory && m_mostConnections > 1 && !m_kept.ifRange().isEmpty() && !m_versionDoubted
+                        && m_kept.completeLength == length;
+    if (!mayAdd && !gaps)
+        return;
+    ExtraConnections::Setup setup;
+    setup.path = m_target.SavePath;
+    setup.url = m_hop.FullURL;
+    setup.length = length;
+    setup.kept = m_kept;
+    setup.stored = stored;
+    if (from < firstEnd)
+        setup.firstRange = SegmentPlan::Range{from, firstEnd};
+    setup.most = m_mostConnections;
+    setup.mayAdd = mayAdd;
+    const unsigned plan = ++m_segmentsBegun;
+    ExtraConnections::Hooks hooks;
+    hooks.input = [this, plan](std::function<void()> step) {
+        input([this, plan, step = std::move(step)] {
+            if (plan == m_segmentsBegun && m_extra)
+                step();
+        });
+    };
+    hooks.request = [this, url = m_hop.FullURL](qint64 first, qint64 last, Connection &connection) {
+        return rangeRequest(url, first, last, connection);
+    };
+    hooks.stored = [this](qint64 bytes) {
+        bodyArrived(bytes);
+        updateSpeed();
+        followSegments();
+        say(&Transfer::progressed);
+        completeIfSegmentsDone();
+    };
+    hooks.firstEndMoved = [this](qint64 end) {
+        if (!m_exchange.live)
+            return;
+        // The plan moves it within the answer's own body, back and forth.
+        m_exchange.answerEnd = end;
+        if (m_exchange.moving)
+            m_connection.shortenMove(std::max<qint64>(0, m_exchange.answerEnd - this->stored()));
+    };
+    hooks.headerAccepted = [this](const QByteArray &header) { m_extraHeaders += header + "\r\n\r\n"; };
+    hooks.countChanged = [this] { noteConnections(); };
+    hooks.writeFailed = [this](const QString &reason) { fail(Failure::WriteFailed, reason); };
+    hooks.nothingFetches = [this] { later([this] { continueGaps(); }); };
+    m_extra = std::make_unique<ExtraConnections>(m_clock, m_output, m_connectionFactory, &m_speedLimit,
+                                                 std::move(hooks), setup);
+    if (gaps)
+        m_exchange.answerEnd = m_exchange.answerEnd < 0 ? firstEnd : std::min(m_exchange.answerEnd, firstEnd);
+}
+
+void Transfer::endSegments()
+{
+    if (!m_extra)
+        return;
+    m_extra->closeAll();
+    m_versionDoubted = m_versionDoubted || m_extra->changed();
+    if (!m_extra->complete())
+        m_rangesKnown = m_extra->stored();
+    retireSegments();
+    noteConnections();
+}
+
+void Transfer::retireSegments()
+{
+    ++m_segmentsBegun;
+    m_extraEnded.push_back(std::move(m_extra));
+    QMetaObject::invokeMethod(this, [this] { m_extraEnded.clear(); }, Qt::QueuedConnection);
+}
+
+void Transfer::followSegments()
+{
+    if (!m_extra)
+        return;
+    const qint64 fromStart = m_extra->stored().storedFromStart();
+    // Once the first connection is done, the run from the start is what a continuation on one
+    // connection goes on from, and what the hasher may take in order.
+    if (!m_exchange.live && fromStart + 1 > m_counters.ReceivedPos) {
+        m_counters.ReceivedPos = fromStart + 1;
+        m_digests.storedUpTo(writePath(), fromStart);
+    }
+}
+
+void Transfer::completeIfSegmentsDone()
+{
+    if (!m_extra || m_state != State::Receiving || !m_extra->complete())
+        return;
+    m_counters.ReceivedPos = m_extra->length() + 1;
+    complete();
+}
+
+void Transfer::continueGaps()
+{
+    if (!m_extra || m_state != State::Receiving || m_exchange.live)
+        return;
+    const StoredRanges stored = m_extra->stored();
+    endSegments();
+    m_rangesKnown = stored;
+    m_target.Resuming = true;
+    m_target.ResumeOffset = stored.storedFromStart();
+    m_counters.HeaderText.clear();
+    connectToHost();
+}
+
+QByteArray Transfer::rangeRequest(const QString &url, qint64 first, qint64 last, Connection &connection)
+{
+    ummmmm::DownloadTarget range = m_target;
+    range.StartUpdate(url);
+    range.Resuming = true;
+    range.ResumeOffset = first;
+    const bool forwarded = !TypedUrl::IsSecure(range.FullURL) && connection.proxyReadsRequests();
+    const Request::Form form = forwarded ? Request::Form::Absolute : Request::Form::Origin;
+    Request::Credentials credentials;
+    if (const auto known = m_signIns.find(Origin::Of(range.FullURL).key()); known != m_signIns.end())
+        credentials.authorization = known->signIn.nextAnswer("GET", Request::RequestTarget(range, form));
+    if (forwarded) {
+        const auto proxy = m_proxySignIns.find(
+            Origin::Of(QStringLiteral("http://") + connection.proxyName() + QLatin1Char('/')).key());
+        if (proxy != m_proxySignIns.end())
+            credentials.proxyAuthorization =
+                proxy->signIn.nextAnswer("GET", Request::RequestTarget(range, Request::Form::Absolute));
+        if (credentials.proxyAuthorization.isEmpty())
+            credentials.proxyAuthorization = connection.proxyAuthorization();
+    }
+    return Request::Compose(range, m_kept.ifRange(), form, m_browserLink.linesFor(range.FullURL), credentials,
+                            last);
 }

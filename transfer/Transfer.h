@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QByteArray>
 #include <QHash>
@@ -23,6 +24,7 @@
 #include "transfer/ChunkedBody.h"
 #include "transfer/DownloadDigests.h"
 #include "transfer/DownloadTarget.h"
+#include "transfer/ExtraConnections.h"
 #include "transfer/FileValidators.h"
 #include "transfer/Origin.h"
 #include "transfer/OutputFile.h"
@@ -31,6 +33,7 @@
 #include "transfer/Request.h"
 #include "transfer/RetryPolicy.h"
 #include "transfer/SignIn.h"
+#include "transfer/StoredRanges.h"
 #include "transfer/TransferCounters.h"
 
 // One download's life: started, paused, continued, stopped by its verbs, and completed or failed
@@ -190,8 +193,12 @@ public:
     double currentSpeed() const;
     const ummmmm::DownloadTarget &target() const { return m_target; }
     const TransferCounters &counters() const { return m_counters; }
-    // Bytes stored in the output file.
+    // Bytes stored in the output file from its start on: where a continuation on one connection
+    // goes on from.
     qint64 stored() const { return m_counters.ReceivedPos - 1; }
+    // Bytes stored in the output file, over every connection and every range: what the window
+    // shows as received.
+    qint64 bytesStored() const;
     // The header of the last final answer to this download's latest request, with the
     // redirects' before it, also one that ended it (an error status, a refusal), which
     // headerReceived does not say. Empty until an answer of that request arrived.
@@ -365,6 +372,24 @@ private:
     QString writePath() const;
     void onDigestsChecked();
     void onDigestsUncheckable(const QString &reason);
+    // The answer accepted on the first connection lets others fetch ranges beside it, or the file
+    // continued has gaps past the range it asked for: the download's ranges are planned.
+    void beginSegments(bool chunked);
+    // Closes the added connections, the ranges stored kept with the file (and in m_rangesKnown).
+    void endSegments();
+    // Every range is stored: the download completes.
+    void completeIfSegmentsDone();
+    // What the ranges stored mean for the first connection's counters and for the hasher.
+    void followSegments();
+    // Nothing fetches and gaps are left: the first connection asks for the rest from where the
+    // file's run from the start ends, its range ending at the next range stored.
+    void continueGaps();
+    // The request of an added connection: bytes first to last of the URL, this version's.
+    QByteArray rangeRequest(const QString &url, qint64 first, qint64 last, Connection &connection);
+    // A part with gaps, as its attribute says, continues from the end of its run from the start.
+    void resumeFromKeptRanges();
+    void noteConnections();
+    void retireSegments();
 
     FileService &m_files;
     Clock &m_clock;
@@ -469,6 +494,16 @@ private:
     ConnectionFactory m_connectionFactory;
     int m_mostConnections = 4;
     QByteArray m_extraHeaders;
+    std::unique_ptr<ExtraConnections> m_extra;
+    // Plans ended, maybe inside one of their own calls: they go from the event loop.
+    std::vector<std::unique_ptr<ExtraConnections>> m_extraEnded;
+    unsigned m_segmentsBegun = 0;  // events of an earlier plan's connections are not this one's
+    // What the file holds, where it is not one run from the start: read from the file's
+    // attribute for a continuation, kept from the last plan while none runs.
+    std::optional<StoredRanges> m_rangesKnown;
+    int m_connectionsSaid = 0;
+    // An added connection's answer showed another version: this download adds none again.
+    bool m_versionDoubted = false;
     bool m_awaitingDigests = false;  // every byte stored; completes once the file matched
     // The signals and steps held back until the step running is over, in order.
     std::deque<std::function<void()>> m_heldBack;
