@@ -47,6 +47,7 @@ private slots:
     void desktopSettings_data();
     void desktopSettings();
     void throughTunnel();
+    void addedConnectionGoesAsTheFirst();
     void scriptedProxy_data();
     void scriptedProxy();
     void proxySettingProblems_data();
@@ -70,6 +71,8 @@ private:
         bool ended() const { return closed || !cut.isEmpty() || !error.isEmpty(); }
     };
     Outcome run(const QProcessEnvironment &env, Winsock::Scheme scheme, const QString &host, quint16 port,
+                const QByteArray &request);
+    Outcome run(Winsock &winsock, Winsock::Scheme scheme, const QString &host, quint16 port,
                 const QByteArray &request);
     QProcessEnvironment trusting() const;
 
@@ -274,6 +277,12 @@ TestTransport::Outcome TestTransport::run(const QProcessEnvironment &env, Winsoc
 {
     Winsock winsock;
     winsock.setEnvironment(env);
+    return run(winsock, scheme, host, port, request);
+}
+
+TestTransport::Outcome TestTransport::run(Winsock &winsock, Winsock::Scheme scheme, const QString &host,
+                                          quint16 port, const QByteArray &request)
+{
     Outcome o;
     connect(&winsock, &Winsock::Connected, this, [&] {
         o.connected = true;
@@ -458,6 +467,27 @@ void TestTransport::throughTunnel()
     QVERIFY(bodyOf(o.bytes) == m_content);
     QCOMPARE(proxy.requests.size(), 1);
     QCOMPARE(proxy.requests.first(), QByteArray("CONNECT fetch.test:443 HTTP/1.1\r\nHost: fetch.test:443\r\n\r\n"));
+}
+
+// A connection a download adds finds the server as its first one does: through the same
+// proxy, trusting the same certificates (the host is known to the proxy alone).
+void TestTransport::addedConnectionGoesAsTheFirst()
+{
+    TunnelProxy proxy(m_site.port(QStringLiteral("valid")));
+    QVERIFY(proxy.listen(QHostAddress::LocalHost));
+    QProcessEnvironment env = trusting();
+    env.insert(QStringLiteral("https_proxy"), QStringLiteral("http://127.0.0.1:%1").arg(proxy.serverPort()));
+    Winsock first;
+    first.setEnvironment(env);
+    first.setDesktopProxyAsked(false);
+    const std::unique_ptr<Winsock> added = first.alike();
+    const Outcome o = run(*added, Winsock::Scheme::Https, QStringLiteral("fetch.test"), 443,
+                          getRequest(QStringLiteral("https://fetch.test/file.bin")));
+    QVERIFY2(o.error.isEmpty(), qPrintable(o.error));
+    QVERIFY2(o.closed, qPrintable(o.cut));
+    QVERIFY(bodyOf(o.bytes) == m_content);
+    QCOMPARE(proxy.requests.size(), 1);
+    QCOMPARE(added->proxyName(), QStringLiteral("127.0.0.1:%1").arg(proxy.serverPort()));
 }
 
 void TestTransport::scriptedProxy_data()
