@@ -762,17 +762,15 @@ bool Transfer::handleHeader()
     m_exchange.headerDone = true;
     m_answerHeader = m_hopHeaders + header;
     const AnswerDecision answer = AnswerDecision::Decide(header, answerContext());
-    if (answer.kind == AnswerDecision::Kind::Challenge) {
+    if (answer.kind != AnswerDecision::Kind::Challenge)
+        signInAccepted(answer);
+    switch (answer.kind) {
+    case AnswerDecision::Kind::Challenge:
         // The body of the challenge is never written, and the connection not kept for the next try.
         m_counters.ChunkData.clear();
         closeConnection();
         answerChallenge(answer.proxy, answer.challenges);
         return false;
-    }
-    signInAccepted(answer);
-    switch (answer.kind) {
-    case AnswerDecision::Kind::Challenge:
-        break;
     case AnswerDecision::Kind::Redirect:
         followRedirect(header, answer.url);
         return false;
@@ -785,16 +783,7 @@ bool Transfer::handleHeader()
         fail(failureOf(answer.refusal), answer.message);
         return false;
     case AnswerDecision::Kind::AlreadyComplete:
-        m_headerAccepted = true;
-        m_counters.ChunkData.clear();
-        m_counters.HeaderText += m_hopHeaders + header;
-        m_counters.ReceivedPos = m_target.ResumeOffset + 1;
-        m_counters.TotalSize = m_target.ResumeOffset;
-        m_counters.SizeKnown = true;
-        closeConnection();
-        setState(State::Receiving);
-        say(&Transfer::headerReceived, m_counters.HeaderText);
-        complete();
+        acceptCompletePart(header);
         return false;
     case AnswerDecision::Kind::AcceptNewVersion:
         return acceptNewVersion(header, answer);
@@ -824,6 +813,20 @@ AnswerDecision::Context Transfer::answerContext() const
     context.httpProxy = m_connection.proxyReadsRequests();
     context.now = QDateTime::currentDateTimeUtc();
     return context;
+}
+
+void Transfer::acceptCompletePart(const QByteArray &header)
+{
+    m_headerAccepted = true;
+    m_counters.ChunkData.clear();
+    m_counters.HeaderText += m_hopHeaders + header;
+    m_counters.ReceivedPos = m_target.ResumeOffset + 1;
+    m_counters.TotalSize = m_target.ResumeOffset;
+    m_counters.SizeKnown = true;
+    closeConnection();
+    setState(State::Receiving);
+    say(&Transfer::headerReceived, m_counters.HeaderText);
+    complete();
 }
 
 bool Transfer::acceptAnswer(const QByteArray &header, const AnswerDecision &answer)

@@ -288,9 +288,11 @@ private:
     void askNextHop(QString url);
     // What the final answer is judged against: this request and what the download knows.
     AnswerDecision::Context answerContext() const;
-    // The answer's body is the file's, from the decision's offset: true; false when the
-    // download cannot take it after all (no space, a digest that disagrees) and failed.
+    // The accepted answer's body goes to the file: true; false, failed, where the download
+    // cannot take it after all (no room for it, a digest the answer contradicts).
     bool acceptAnswer(const QByteArray &header, const AnswerDecision &answer);
+    // The part continued is the whole file: complete without a body.
+    void acceptCompletePart(const QByteArray &header);
     // A challenge of the server's (401) or of the proxy's (407, or a tunnel's refusal).
     void answerChallenge(bool proxy, const QList<QByteArray> &fields);
     // Where the proxy's sign-ins are kept: the proxy the connection goes through.
@@ -305,6 +307,7 @@ private:
     void askAgain(const QString &url);
     // The answer came without a challenge: a sign-in sent with the request is accepted.
     void signInAccepted(const AnswerDecision &answer);
+    // The redirect's body is read past on its connection where it can carry the next hop.
     void followRedirect(const QByteArray &header, const QString &url);
     // The answer is over; its connection stays as it is.
     void endExchange();
