@@ -1,13 +1,17 @@
 #include <deque>
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "common/FakeConnection.h"
 #include "common/ManualClock.h"
 #include "common/MemoryFiles.h"
+#include "common/TestFiles.h"
 #include "platform/FileAttributes.h"
+#include "transfer/RangeAnswer.h"
 #include "transfer/Transfer.h"
 
 // One download over several connections, each driven by hand: which ranges are asked for, which
@@ -17,6 +21,8 @@ class TestConnections : public QObject
 {
     Q_OBJECT
 private slots:
+    void rangeAnswer_data();
+    void rangeAnswer();
     void extraAnswer_data();
     void extraAnswer();
     void shapedGrowsUnshapedStays_data();
@@ -24,6 +30,7 @@ private slots:
     void pauseContinueStop();
     void killedRunContinuesTheGaps();
     void withoutAttributesOneConnection();
+    void digestOfTheWholeFile();
 };
 
 namespace {
@@ -63,9 +70,11 @@ enum class Extra {
 // A server for every connection of the download: it answers each request from its Range line and
 // sends every connection `perTick` bytes a tick (a server that shapes each stream), or `total`
 // a tick shared among them (one that does not).
-struct Rig
+template <typename Files>
+struct RigOf
 {
-    MemoryFiles files;
+    Files files;
+    QString path = Path;
     ManualClock clock;
     FakeConnection first;
     std::vector<FakeConnection *> extras;
@@ -90,7 +99,7 @@ struct Rig
     std::deque<Stream> streams;  // a deque: connections are added while it is walked
     qint64 sent = 0;  // body bytes the server sent
 
-    explicit Rig(qint64 length)
+    explicit RigOf(qint64 length)
         : content(fileBytes(length))
     {
         transfer.setConnectionFactory([this] {
@@ -220,13 +229,64 @@ struct Rig
         return transfer.state() == state;
     }
 
-    void start()
+    void start(const QList<Digest> &expected = {})
     {
-        transfer.start(Url, Path, Transfer::Mode::New);
+        transfer.start(Url, path, Transfer::Mode::New, expected);
         answer();
     }
 };
+using Rig = RigOf<MemoryFiles>;
 
+}
+
+// An added connection asked for bytes 1000-1999 of a 5000-byte version tagged "v1".
+void TestConnections::rangeAnswer_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<double>("retryAfter");
+    const QByteArray ok = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1000-1999/5000\r\n";
+    const int accept = RangeAnswer::Verdict::Accept;
+    const int refused = RangeAnswer::Verdict::Refused;
+    const int changed = RangeAnswer::Verdict::Changed;
+    const int busy = RangeAnswer::Verdict::Busy;
+    QTest::newRow("the range asked for") << ok + "Content-Length: 1000\r\nETag: \"v1\"" << accept << -1.0;
+    QTest::newRow("without length or tag") << ok.chopped(2) << accept << -1.0;
+    QTest::newRow("shifted by a byte")
+        << QByteArray("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1001-2000/5000\r\nETag: \"v1\"") << refused << -1.0;
+    QTest::newRow("longer than asked")
+        << QByteArray("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1000-2999/5000") << refused << -1.0;
+    QTest::newRow("unknown complete length")
+        << QByteArray("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1000-1999/*") << refused << -1.0;
+    QTest::newRow("several ranges in parts")
+        << QByteArray("HTTP/1.1 206 Partial Content\r\nContent-Type: multipart/byteranges; boundary=x") << refused << -1.0;
+    QTest::newRow("length not the range's") << ok + "Content-Length: 999" << refused << -1.0;
+    QTest::newRow("two lengths") << ok + "Content-Length: 1000\r\nContent-Length: 1001" << refused << -1.0;
+    QTest::newRow("in chunks") << ok + "Transfer-Encoding: chunked" << refused << -1.0;
+    QTest::newRow("compressed") << ok + "Content-Encoding: gzip" << refused << -1.0;
+    QTest::newRow("another complete length")
+        << QByteArray("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 1000-1999/6000") << changed << -1.0;
+    QTest::newRow("another tag") << ok + "ETag: \"v2\"" << changed << -1.0;
+    QTest::newRow("200 of another tag") << QByteArray("HTTP/1.1 200 OK\r\nETag: \"v2\"\r\nContent-Length: 6000") << changed << -1.0;
+    QTest::newRow("200 of this version") << QByteArray("HTTP/1.1 200 OK\r\nETag: \"v1\"\r\nContent-Length: 5000") << refused << -1.0;
+    QTest::newRow("416") << QByteArray("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */5000") << refused << -1.0;
+    QTest::newRow("a redirect") << QByteArray("HTTP/1.1 302 Found\r\nLocation: http://elsewhere/") << refused << -1.0;
+    QTest::newRow("503 with Retry-After") << QByteArray("HTTP/1.1 503 Service Unavailable\r\nRetry-After: 5") << busy << 5.0;
+    QTest::newRow("429 without") << QByteArray("HTTP/1.1 429 Too Many Requests") << busy << -1.0;
+    QTest::newRow("not HTTP/1") << QByteArray("HTTP/2 206 Partial Content\r\nContent-Range: bytes 1000-1999/5000") << refused << -1.0;
+}
+
+void TestConnections::rangeAnswer()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(int, kind);
+    QFETCH(double, retryAfter);
+    FileValidators kept;
+    kept.etag = "\"v1\"";
+    kept.completeLength = 5000;
+    const RangeAnswer::Verdict verdict = RangeAnswer::Judge(header, 1000, 1999, 5000, kept);
+    QCOMPARE(int(verdict.kind), kind);
+    QCOMPARE(verdict.retryAfter, retryAfter);
 }
 
 void TestConnections::extraAnswer_data()
@@ -387,6 +447,29 @@ void TestConnections::withoutAttributesOneConnection()
     QVERIFY(rig.files.files.value(Path) == rig.content);
     QVERIFY(rig.extras.empty());
     QCOMPARE(rig.most, 1);
+}
+
+// On a real file the SHA-256 is taken in order while the ranges close up, and the download is
+// Completed only once the whole file matched what the link expects.
+void TestConnections::digestOfTheWholeFile()
+{
+    QTemporaryDir dir;
+    RigOf<FileService> rig(24 * MiB);
+    rig.path = dir.filePath(QStringLiteral("file.bin"));
+    const QByteArray sha256 = QCryptographicHash::hash(rig.content, QCryptographicHash::Sha256);
+    rig.start({Digest{Digest::Algorithm::Sha256, sha256}});
+    QSignalSpy checked(&rig.transfer, &Transfer::digestsChecked);
+    for (int i = 0; i < 2000 && rig.transfer.state() != Transfer::State::Completed; ++i) {
+        rig.tick();
+        // The hasher works on a thread of its own.
+        QCoreApplication::processEvents();
+    }
+    QTRY_COMPARE(rig.transfer.state(), Transfer::State::Completed);
+    QCOMPARE(rig.most, 4);
+    QVERIFY(TestFiles::readFile(rig.path) == rig.content);
+    QCOMPARE(checked.size(), 1);
+    QCOMPARE(rig.transfer.digests().mismatch(), QString());
+    QVERIFY(FileAttributes::read(rig.path).ranges.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestConnections)
