@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Helpers for bench/run: a free port, timing one command, timing a limited download, sampling an
-idle process, a flaky relay, the report."""
+idle process, a flaky relay, what nginx logged it sent, the report."""
 
 import hashlib
 import json
@@ -103,6 +103,8 @@ def measure(results, section, client, out, cmd):
             extra += f"  wakes {record['ok_wakes'] / record['ok_s']:6.1f}/s"
     if "digest_after_s" in record:
         extra += f"  digest {record['digest_after_s']:6.3f} s after the last byte"
+    if "connections_most" in record:
+        extra += f"  {int(record['connections_most'])} connections at most"
     print(f"  {section:9} {client:19} wall {wall:7.3f} s  cpu {ru.ru_utime + ru.ru_stime:7.3f} s  "
           f"rss {figures['rss_kib'] / 1024:6.1f} MiB  load {load:5.2f}{extra}", flush=True)
 
@@ -301,6 +303,31 @@ def flaky_record(results, client, stats_path, size):
           f"{record['connections']} connections, {gave_up}", flush=True)
 
 
+def sent(results, section, client, log, start, size):
+    """What nginx logged ("status bytes", a line a request) since the log held start bytes: the
+    bytes it sent over the file's size, the requests and the 503s among them. nginx logs a request
+    once it ends, one the client closed once it notices: the log is read once it is quiet."""
+    start, size = int(start), int(size)
+    last, quiet_since = -1, time.monotonic()
+    while time.monotonic() - quiet_since < 0.5:
+        now = os.stat(log).st_size if os.path.exists(log) else 0
+        if now != last:
+            last, quiet_since = now, time.monotonic()
+        time.sleep(0.05)
+    lines = []
+    if os.path.exists(log):
+        with open(log, "rb") as f:
+            f.seek(start)
+            lines = [line.split() for line in f.read().decode("latin-1").splitlines()]
+    lines = [w for w in lines if len(w) >= 2]
+    total = sum(int(w[1]) for w in lines)
+    record = {"section": section + "-sent", "client": client, "fetched": total / size,
+              "requests": len(lines), "refusals": sum(1 for w in lines if w[0] == "503")}
+    append(results, record)
+    print(f"  {section:9} {client:19} nginx sent {record['fetched']:.4f}x the file in "
+          f"{record['requests']} requests, {record['refusals']} answered 503", flush=True)
+
+
 def snapshot(pid):
     """CPU nanoseconds and context switches summed over the process's threads."""
     cpu_ns = vcs = ivcs = 0
@@ -412,6 +439,34 @@ def report(results):
                   f"{fmt(wakes(section, c), '7.1f')} {fmt(ok_wakes(section, c), '10.1f')}")
         print()
 
+    one, four = "fetchmere-x11-1", "fetchmere-x11-4"
+    segment_sections = (("seg-shaped", "100 MiB at 2 MiB/s a connection (nginx limit_rate 2m)"),
+                        ("seg-unshaped", "1 GiB unshaped"),
+                        ("seg-two", "100 MiB at 2 MiB/s a connection, two allowed (limit_conn 2)"),
+                        ("seg-digest", "1 GiB at 40 MiB/s a connection"))
+    if any(pick(section, c) for section, _ in segment_sections for c in (one, four)):
+        print("Several connections, on the X server: fetchmere-x11-N uses at most N (--connections); "
+              "median of the runs, min-max beside it; connections, bytes nginx sent and 503s the "
+              "most of any run")
+        print(f"  {'section':13} {'client':17} {'wall s':>7} {'wall min-max':>13} {'CPU s':>7} "
+              f"{'conns':>5} {'sent/file':>9} {'503s':>4} {'digest s':>8}")
+        for section, title in segment_sections:
+            for c in (one, four, "aria2c", "axel"):
+                r = pick(section, c)
+                if not r:
+                    continue
+                got = pick(section + "-sent", c)
+                most = max((x["connections_most"] for x in r if "connections_most" in x), default=None)
+                print(f"  {section:13} {c:17} {fmt(med(section, c, 'wall'), '7.3f')} "
+                      f"{spread(section, c, 'wall'):>13} {fmt(med(section, c, 'cpu'), '7.3f')} "
+                      f"{fmt(most, '5.0f')} "
+                      f"{fmt(max((x['fetched'] for x in got), default=None), '9.4f')} "
+                      f"{fmt(max((x['refusals'] for x in got), default=None), '4d')} "
+                      f"{fmt(med(section, c, 'digest_after_s'), '8.3f')}")
+        for section, title in segment_sections:
+            print(f"  {section}: {title}")
+        print()
+
     limits = sorted({r["limit"] for r in rows if r["section"] == "limit"})
     if limits:
         print("Limited to a rate (--limit-rate, the same number of bytes a second for every client), "
@@ -494,6 +549,33 @@ def report(results):
         both("stall given up after, flaky link", "<= 31 s",
              lambda c: max((r.get("stall_s", float("inf")) for r in pick("flaky-link", c)), default=None),
              lambda v: v <= 31, ".1f", " s")
+    if pick("seg-shaped", four):
+        def wall_over(section, other):
+            return ratio(med(section, four, "wall"), med(section, other, "wall"))
+        for other, goal, limit in ((one, "<= 0.28", 0.28), ("aria2c", "<= 1.0", 1.0), ("axel", "<= 1.0", 1.0)):
+            v = wall_over("seg-shaped", other)
+            check(f"wall 4 connections / {other}, 100 MiB at 2 MiB/s a connection", "X server",
+                  None if v is None else f"{v:.2f}", goal, v is not None and v <= limit)
+        sent_4 = max((r["fetched"] for r in pick("seg-shaped-sent", four)), default=None)
+        check("bytes nginx sent / file, 4 connections at 2 MiB/s a connection", "X server",
+              None if sent_4 is None else f"{sent_4:.4f}", "<= 1.01", sent_4 is not None and sent_4 <= 1.01)
+    if pick("seg-unshaped", four):
+        for key, name in (("wall", "wall"), ("cpu", "CPU")):
+            v = ratio(med("seg-unshaped", four, key), med("seg-unshaped", one, key))
+            check(f"{name} 4 connections / 1, 1 GiB unshaped", "X server", None if v is None else f"{v:.2f}",
+                  "<= 1.05", v is not None and v <= 1.05)
+    if pick("seg-two", four):
+        got = pick("seg-two-sent", four)
+        refusals = max(r["refusals"] for r in got) if got else None
+        most = max((r.get("connections_most", 0) for r in pick("seg-two", four)), default=0)
+        check("two connections allowed: completed, 503s a run", "X server",
+              None if refusals is None else f"{refusals} ({most:.0f} connections at most)", "<= 1",
+              refusals is not None and refusals <= 1)
+    if pick("seg-digest", four):
+        worst = max(r["digest_after_s"] for r in pick("seg-digest", four) if "digest_after_s" in r)
+        most = min(r.get("connections_most", 0) for r in pick("seg-digest", four))
+        check("digest shown after the last byte, 1 GiB over several connections", "X server",
+              f"{worst:.3f} s worst ({most:.0f} connections at least)", "<= 0.6 s", worst <= 0.6)
     both("peak RSS, 1 GiB", "< 40 MiB", lambda c: peak("full-1g", c), lambda v: v < 40, ".1f", " MiB")
     limit_rows = [r for r in rows if r["section"] == "limit"]
     if limit_rows:
@@ -562,6 +644,9 @@ def report(results):
                   f"{statistics.median(p):.1f} ms (worst run {max(p):.1f}, max {worst:.1f})",
                   "< 20 ms" if client == x11 else "(no target)", statistics.median(p) < 20)
 
+    # A run of some sections alone (BENCH_ONLY) shows only the targets it measured.
+    if os.environ.get("BENCH_ONLY"):
+        checks = [c for c in checks if c[2] != "-"]
     widths = [max(len(c[i]) for c in checks) for i in range(4)]
     head = ("target", "platform", "measured", "goal")
     widths = [max(w, len(h)) for w, h in zip(widths, head)]
@@ -588,6 +673,8 @@ def main():
     elif cmd == "limited":
         sep = args.index("--")
         limited(*args[:sep], args[sep + 1:])
+    elif cmd == "sent":
+        sent(*args)
     elif cmd == "sha256":
         print(sha256(args[0]))
     elif cmd == "report":

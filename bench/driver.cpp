@@ -17,6 +17,9 @@
 // it) before the download; --for SECONDS ends the run that long after the OK press, the download
 // still going, with the same figures printed (and download_bytes, what had arrived).
 //
+// --connections N sets the most connections the window's download uses, as the program's own
+// option does; connections_most is printed with the figures, the most that carried it at once.
+//
 // --probe fires a 10 ms single-shot timer on the GUI thread again and again while the download
 // runs (from the OK press on) and prints how late it fired. On a message box the driver prints it
 // and exits with 3; on giving up after --timeout seconds (default 600) with 2; when PATH exists
@@ -55,6 +58,7 @@ constexpr int ProbeMs = 10;
 [[noreturn]] void usage()
 {
     std::fprintf(stderr, "usage: bench_driver download URL PATH [--probe] [--timeout S] [--limit-rate RATE] [--for S]\n"
+                         "                                        [--connections N]\n"
                          "       bench_driver idle SECONDS [URL PATH] [--timeout S]\n");
     std::exit(64);
 }
@@ -222,6 +226,13 @@ int main(int argc, char *argv[])
             usage();
         args.remove(i, 2);
     }
+    int connections = 0;
+    if (const qsizetype i = args.indexOf(QStringLiteral("--connections")); i >= 0) {
+        connections = args.value(i + 1).toInt();
+        if (connections < 1)
+            usage();
+        args.remove(i, 2);
+    }
     if (args.isEmpty())
         usage();
     const QString mode = args.takeFirst();
@@ -249,10 +260,19 @@ int main(int argc, char *argv[])
     ExitingMessages messages;
     const Services services = system.services();
     Main w(Services{services.files, services.clock, services.connection, messages, services.desktop,
-                    services.settings, services.programs, services.reachability});
+                    services.settings, services.programs, services.reachability, nullptr,
+                    services.moreConnections});
 
     if (limitRate >= 0)
         w.limitSpeed(limitRate);
+    if (connections > 0) {
+        QString error;
+        if (!w.useConnections(connections, &error))
+            std::fprintf(stderr, "bench_driver: --connections not kept: %s\n", qPrintable(error));
+    }
+    int connectionsMost = 0;
+    QObject::connect(&w.transfer(), &Transfer::connectionsChanged, qApp,
+                     [&connectionsMost](int open) { connectionsMost = std::max(connectionsMost, open); });
 
     LatenessProbe lateness;
     QElapsedTimer transferClock;
@@ -279,8 +299,8 @@ int main(int argc, char *argv[])
             lateness.stop();
             lateness.print();
         }
-        std::printf("transfer_s=%.3f ok_s=%.3f ok_cpu_s=%.3f ok_wakes=%ld\n", seconds, okSeconds,
-                    cpuSinceOk, wakesSinceOk);
+        std::printf("transfer_s=%.3f ok_s=%.3f ok_cpu_s=%.3f ok_wakes=%ld connections_most=%d\n", seconds,
+                    okSeconds, cpuSinceOk, wakesSinceOk, std::max(connectionsMost, 1));
         std::fflush(stdout);
         // The SHA-256 is computed beside the download and shown once the last byte is hashed:
         // the run ends there, so that the process's wall and CPU time hold the hash.
