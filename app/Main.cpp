@@ -351,6 +351,8 @@ void Main::buildSavedLine()
     lblSpeedLimit->hide();
     lblConnections = new QLabel(this);
     lblConnections->setTextFormat(Qt::PlainText);
+    // Set apart from the speed limit beside it, or from the window's edge.
+    lblConnections->setContentsMargins(0, 0, lblConnections->fontMetrics().averageCharWidth(), 0);
     lblConnections->hide();
     statusBar()->addPermanentWidget(lblConnections);
     statusBar()->addPermanentWidget(lblSpeedLimit);

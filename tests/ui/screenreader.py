@@ -34,6 +34,10 @@ LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 TIMEOUT = 60.0
 SIZE = 2048000  # "2.00 MB"; half of it is 1024000 bytes, "1000.00 KB"
 SIGN_IN = "ann:s3cret-word"
+# A file that a server holding each connection to PER_CONNECTION bytes a second serves in ranges:
+# large enough that the program adds connections, and reads out how many carry it.
+SEVERAL_SIZE = 12 * 1024 * 1024
+PER_CONNECTION = 1024 * 1024
 # Markup that must be read as the text it is.
 SIGN_IN_REALM = "<b>Staff</b> files"
 
@@ -150,6 +154,9 @@ class Downloads(http.server.BaseHTTPRequestHandler):
         if self.path.startswith("/signin/"):
             self.sign_in()
             return
+        if self.path.startswith("/several/"):
+            self.several()
+            return
         with Downloads.lock:
             asked = Downloads.ranges.setdefault(self.path, [])
             asked.append(self.headers.get("Range"))
@@ -181,6 +188,32 @@ class Downloads(http.server.BaseHTTPRequestHandler):
                 self.close_connection = True
         except OSError:
             pass
+
+    def several(self):
+        """Each range asked for, at PER_CONNECTION bytes a second on each connection."""
+        first, last = 0, SEVERAL_SIZE - 1
+        asked = re.fullmatch(r"bytes=(\d+)-(\d*)", self.headers.get("Range") or "")
+        if asked:
+            first = int(asked.group(1))
+            last = min(int(asked.group(2)), last) if asked.group(2) else last
+            self.send_response(206)
+            self.send_header("Content-Range", "bytes %d-%d/%d" % (first, last, SEVERAL_SIZE))
+        else:
+            self.send_response(200)
+            self.send_header("Accept-Ranges", "bytes")
+        self.send_header("Content-Length", str(last - first + 1))
+        self.send_header("ETag", '"screenreader-several"')
+        self.end_headers()
+        piece = PER_CONNECTION // 32
+        try:
+            while first <= last:
+                count = min(piece, last - first + 1)
+                self.wfile.write(b"\1" * count)
+                self.wfile.flush()
+                first += count
+                time.sleep(1 / 32)
+        except OSError:
+            pass  # the program closed this connection
 
     def sign_in(self):
         """A file behind a password: 401 until the request carries ann's."""
@@ -465,6 +498,39 @@ def run_sign_in(url, folder):
             program.wait()
 
 
+def run_several(url, folder):
+    """While several connections carry the download, the status line says how many, and a reader
+    hears it under that name."""
+    environment = {k: v for k, v in os.environ.items()
+                   if k not in ("LANGUAGE", "LC_ALL", "LC_MESSAGES", "LC_NUMERIC", "LANG", "QT_QPA_PLATFORM",
+                                "QT_LINUX_ACCESSIBILITY_ALWAYS_ON")}
+    # The number given is kept in the settings: those of the test's own folder, not the user's.
+    environment.update({"LANGUAGE": "en", "LANG": "en_US.UTF-8", "QT_QPA_PLATFORM": "xcb",
+                        "XDG_CONFIG_HOME": os.path.join(folder, "config")})
+    program = subprocess.Popen([PROGRAM, "--connections", "3", url], cwd=folder, env=environment)
+    app = None
+    try:
+        def registered():
+            check(program.poll() is None, "the program ended at start with %s" % program.returncode)
+            return application(program.pid)
+        app = wait_for("the program on the accessibility bus", registered)
+        press(wait_for("the save dialog's 'Ok' button", lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, name="Ok")))
+        said = wait_for("the status line's number of connections",
+                        lambda: find(app, pyatspi.ROLE_LABEL, pattern="[23] connections"))
+        check(said.getState().contains(pyatspi.STATE_SHOWING), "%r is read but not on screen" % said.name)
+    except Failed as failure:
+        if app is not None:
+            raise Failed("%s; the window read:\n%s" % (failure, dump(app)))
+        raise
+    finally:
+        program.terminate()
+        try:
+            program.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            program.kill()
+            program.wait()
+
+
 def session_bus_has(name):
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
@@ -559,6 +625,15 @@ def main():
         except Failed as failure:
             failures.append("sign-in: %s" % failure)
             print("FAIL: sign-in: %s" % failure, file=sys.stderr)
+        folder = os.path.join(scratch, "several")
+        os.mkdir(folder)
+        started = time.monotonic()
+        try:
+            run_several("http://127.0.0.1:%d/several/disk.img" % server.server_address[1], folder)
+            print("PASS: several connections in %.1f s" % (time.monotonic() - started))
+        except Failed as failure:
+            failures.append("several connections: %s" % failure)
+            print("FAIL: several connections: %s" % failure, file=sys.stderr)
     finally:
         if failures and xvfb_log is not None:
             xvfb_log.seek(0)

@@ -1,14 +1,19 @@
 // A download over several connections as the window shows it: the number the next windows use,
 // the status line that says how many carry the download, and the header view with each one's.
 
+#include <deque>
 #include <memory>
 
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTranslator>
 #include <QtEndian>
 
 #include "app/ConnectionsSetting.h"
@@ -33,19 +38,36 @@ private slots:
     void numberIsKeptForTheNextWindows_data();
     void numberIsKeptForTheNextWindows();
     void oneConnectionShowsAsEver();
+    void severalConnectionsShowAndAreRead_data();
+    void severalConnectionsShowAndAreRead();
 
 private:
     void startDownload(Main &main);
+    // The server's half second: each request is answered from its Range line, and each connection
+    // gets its own share, as from a server that holds back every stream.
+    void serve();
     QTemporaryDir m_dir;
     QString m_store;
     std::unique_ptr<TestServices> m_services;
     std::unique_ptr<MemoryFiles> m_files;
     std::unique_ptr<ManualClock> m_clock;
     std::unique_ptr<FakeConnection> m_connection;
+    int m_added = 0;
+    QByteArray m_content;
+    struct Stream
+    {
+        QPointer<FakeConnection> connection;  // the transfer owns the added ones
+        int answered = 0;
+        qint64 next = 0;
+        qint64 end = 0;
+    };
+    std::deque<Stream> m_streams;
 };
 
 void TestSeveralConnections::init()
 {
+    m_added = 0;
+    m_streams.clear();
     QVERIFY(m_dir.isValid());
     m_store = m_dir.filePath(QStringLiteral("registry.ini"));
     QFile::remove(m_store);
@@ -59,6 +81,38 @@ void TestSeveralConnections::init()
     m_services->clock = m_clock.get();
     m_services->connection = m_connection.get();
     m_services->settings = SettingsStore({m_store}, {});
+}
+
+void TestSeveralConnections::serve()
+{
+    const QByteArray etag = "\"v1\"";
+    const QByteArray length = QByteArray::number(m_content.size());
+    for (size_t i = 0; i < m_streams.size(); ++i) {
+        Stream &stream = m_streams[i];
+        FakeConnection *c = stream.connection;
+        if (!c || c->State() != Connection::sckConnected)
+            continue;
+        if (int(c->sent.size()) > stream.answered) {
+            const QByteArray request = c->sent.at(stream.answered++);
+            const QRegularExpressionMatch range = QRegularExpression(QStringLiteral("Range: bytes=(\\d+)-(\\d*)\r\n"))
+                                                      .match(QString::fromLatin1(request));
+            stream.next = range.hasMatch() ? range.captured(1).toLongLong() : 0;
+            stream.end = range.hasMatch() && !range.captured(2).isEmpty() ? range.captured(2).toLongLong() + 1
+                                                                           : m_content.size();
+            const QByteArray count = QByteArray::number(stream.end - stream.next);
+            c->deliver(range.hasMatch() ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + QByteArray::number(stream.next)
+                                              + "-" + QByteArray::number(stream.end - 1) + "/" + length
+                                              + "\r\nContent-Length: " + count + "\r\nETag: " + etag + "\r\n\r\n"
+                                        : "HTTP/1.1 200 OK\r\nAccept-Ranges: bytes\r\nContent-Length: " + length
+                                              + "\r\nETag: " + etag + "\r\n\r\n");
+        }
+        const qint64 share = std::min<qint64>(256 * 1024, stream.end - stream.next);
+        if (share > 0 && c->State() == Connection::sckConnected) {
+            c->deliver(m_content.mid(stream.next, share));
+            stream.next += share;
+        }
+    }
+    m_clock->advance(0.5);
 }
 
 void TestSeveralConnections::startDownload(Main &main)
@@ -123,6 +177,57 @@ void TestSeveralConnections::oneConnectionShowsAsEver()
     QVERIFY(main.lblConnections->isHidden());
     QVERIFY(main.lblConnections->accessibleName().isEmpty());
     QCOMPARE(main.txtHead->toPlainText(), QString::fromLatin1(Header.chopped(4)).replace("\r\n", "\n"));
+}
+
+void TestSeveralConnections::severalConnectionsShowAndAreRead_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("counted");  // the status line's words after the number
+    QTest::newRow("English") << "en" << "connections";
+    QTest::newRow("German") << "de" << "Verbindungen";
+    QTest::newRow("French") << "fr" << "connexions";
+}
+
+// While several connections carry the download the status line says how many, to a screen reader
+// too, and the header view shows each added one's answer after the first's; paused, none is said.
+void TestSeveralConnections::severalConnectionsShowAndAreRead()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, counted);
+    QTranslator translator;
+    if (language != QLatin1String("en")) {
+        QVERIFY(translator.load(QLocale(language), QStringLiteral("fetchmere"), QStringLiteral("_"), QStringLiteral(":/i18n")));
+        QCoreApplication::installTranslator(&translator);
+    }
+    m_content = QByteArray("0123456789abcdef").repeated(1024 * 1024);
+    m_streams.push_back(Stream{m_connection.get()});
+    m_services->moreConnections = [this] {
+        auto added = std::make_unique<FakeConnection>();
+        ++m_added;
+        m_streams.push_back(Stream{added.get()});
+        return std::unique_ptr<Connection>(std::move(added));
+    };
+    Main main(m_services->services());
+    main.show();
+    startDownload(main);
+    for (int i = 0; i < 200 && main.transfer().connectionsOpen() < 3; ++i)
+        serve();
+    QCoreApplication::removeTranslator(&translator);
+    const int open = main.transfer().connectionsOpen();
+    QVERIFY2(open >= 3, qPrintable(QString::number(open)));
+    const QString said = QStringLiteral("%1 %2").arg(open).arg(counted);
+    QVERIFY(main.lblConnections->isVisible());
+    QCOMPARE(main.lblConnections->text(), said);
+    QCOMPARE(main.lblConnections->accessibleName(), said);
+    // The first answer, then each added connection's 206 of its own range.
+    const QString header = main.txtHead->toPlainText();
+    QVERIFY2(header.startsWith(QStringLiteral("HTTP/1.1 200 OK")), qPrintable(header));
+    QCOMPARE(header.count(QStringLiteral("HTTP/1.1 206 Partial Content")), m_added);
+    QVERIFY2(header.contains(QRegularExpression(QStringLiteral("Content-Range: bytes [1-9]\\d*-\\d+/16777216"))), qPrintable(header));
+    main.Command2_Click();
+    QCOMPARE(main.transfer().state(), Transfer::State::Paused);
+    QVERIFY(main.lblConnections->isHidden());
+    QVERIFY(main.lblConnections->accessibleName().isEmpty());
 }
 
 QTEST_MAIN(TestSeveralConnections)
