@@ -5,6 +5,7 @@
 #include "platform/TokenBucket.h"
 #include "transfer/RangeAnswer.h"
 #include "transfer/Request.h"
+#include "transfer/Response.h"
 #include "transfer/RetryPolicy.h"
 #include "transfer/TypedUrl.h"
 
@@ -28,7 +29,9 @@ ExtraConnections::ExtraConnections(Clock &clock, OutputFile &output, Factory fac
     , m_path(setup.path)
     , m_url(setup.url)
     , m_kept(setup.kept)
-    , m_plan(setup.length, setup.stored)
+    , m_plan(setup.length, setup.stored, 1024 * 1024,
+             // A few dozen pieces: the run from the start keeps growing, and no request is tiny.
+             std::clamp<qint64>(setup.length / 64, 4 * 1024 * 1024, 32 * 1024 * 1024))
     , m_growth([&] {
         ConnectionGrowth::Limits limits;
         limits.maximum = std::max(1, setup.most);
@@ -162,13 +165,9 @@ bool ExtraConnections::addConnection(bool replacing)
         m_output.reserve(m_path, m_plan.length());
     }
     const int id = m_nextId++;
-    const bool firstWas = firstFetching();
-    const qint64 firstEndWas = firstEnd();
-    const std::optional<SegmentPlan::Range> range = m_plan.assign(id);
+    const std::optional<SegmentPlan::Range> range = assignTo(id);
     if (!range)
         return false;
-    if (firstWas && firstFetching() && firstEnd() != firstEndWas && m_hooks.firstEndMoved)
-        m_hooks.firstEndMoved(firstEnd());
     std::unique_ptr<Connection> connection = m_factory();
     if (!connection) {
         m_plan.release(id);
@@ -212,6 +211,16 @@ bool ExtraConnections::addConnection(bool replacing)
     }
     c.Connect(secure ? Connection::Scheme::Https : Connection::Scheme::Http, host, port);
     return true;
+}
+
+std::optional<SegmentPlan::Range> ExtraConnections::assignTo(int id)
+{
+    const bool firstWas = firstFetching();
+    const qint64 firstEndWas = firstEnd();
+    const std::optional<SegmentPlan::Range> range = m_plan.assign(id);
+    if (firstWas && firstFetching() && firstEnd() != firstEndWas && m_hooks.firstEndMoved)
+        m_hooks.firstEndMoved(firstEnd());
+    return range;
 }
 
 void ExtraConnections::onConnected(int id)
@@ -265,6 +274,10 @@ void ExtraConnections::onData(int id)
         return;
     }
     rc->setPhase(RangeConnection::Phase::Receiving);
+    rc->bodyLeft = rc->last() - rc->first() + 1;
+    rc->closeAfter = false;
+    for (const QByteArray &value : Response::FieldValues(header, "Connection:"))
+        rc->closeAfter = rc->closeAfter || value.toLower().contains("close");
     m_headers += header + "\r\n\r\n";
     if (m_hooks.headerAccepted)
         m_hooks.headerAccepted(header);
@@ -283,6 +296,7 @@ void ExtraConnections::writeBody(RangeConnection &rc, const QByteArray &bytes)
     const qint64 front = m_plan.frontOf(id);
     const qint64 room = m_plan.endOf(id) - front;
     const qint64 n = std::min<qint64>(room, bytes.size());
+    rc.bodyLeft -= bytes.size();
     if (n > 0) {
         QString error;
         if (!m_output.write(m_path, front, QByteArrayView(bytes).first(n), &error)) {
@@ -294,16 +308,41 @@ void ExtraConnections::writeBody(RangeConnection &rc, const QByteArray &bytes)
         m_lostInARow = 0;
         m_hooks.stored(n);
     }
-    // Its range is done, or what comes next is another's: the connection goes, another range
+    // The download may have completed, or ended, meanwhile.
+    RangeConnection *self = find(id);
+    if (!self || m_plan.fetching(id))
+        return;
+    // Its answer whole and nothing after it: the connection asks for the next range itself.
+    Connection &c = self->connection();
+    if (self->bodyLeft == 0 && n == bytes.size() && !self->closeAfter && c.State() == Connection::sckConnected
+        && c.bytesAvailable() == 0 && !m_changed) {
+        if (const std::optional<SegmentPlan::Range> next = assignTo(id)) {
+            self->askAgain(next->begin, next->end - 1);
+            self->askedAt = self->lastArrivalAt = m_clock.seconds();
+            c.SendData(m_hooks.request(self->first(), self->last(), c));
+            return;
+        }
+    }
+    // What comes next is another's, or nothing is left: the connection goes, another range
     // takes its place.
-    if (!m_plan.fetching(id) && find(id))
-        endConnection(id, false);
+    endConnection(id, false);
 }
 
 void ExtraConnections::onEnd(int id, bool refusal, double retryAfter)
 {
-    if (!find(id))
+    RangeConnection *rc = find(id);
+    if (!rc)
         return;
+    // A server may close a kept connection as the next request goes out: that is no refusal, and
+    // the range goes to a new connection.
+    if (rc->reused && rc->phase() == RangeConnection::Phase::Asked) {
+        rc->reused = false;
+        m_plan.release(id);
+        m_connections.erase(id);
+        noteCount();
+        replaceEnded();
+        return;
+    }
     endConnection(id, refusal, retryAfter);
 }
 

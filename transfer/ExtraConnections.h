@@ -105,7 +105,8 @@ private:
     void onStallCheck();
     void noteCount();
     RangeConnection *find(int id);
-    bool started() const { return m_rangesKeptOnce; }
+    // The next range for the connection, the first connection's end moved where it was cut.
+    std::optional<SegmentPlan::Range> assignTo(int id);
 
     Clock &m_clock;
     OutputFile &m_output;

@@ -45,3 +45,13 @@ bool RangeConnection::gatherHeader(const QByteArray &bytes, QByteArray *header, 
     m_headerBuffer.clear();
     return true;
 }
+
+void RangeConnection::askAgain(qint64 first, qint64 last)
+{
+    m_first = first;
+    m_last = last;
+    m_phase = Phase::Asked;
+    m_headerBuffer.clear();
+    bodyLeft = 0;
+    reused = true;
+}

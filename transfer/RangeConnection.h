@@ -35,8 +35,14 @@ public:
     // bytes after it in *body. Interim answers are read past. *tooLong: no header end in sight.
     bool gatherHeader(const QByteArray &bytes, QByteArray *header, QByteArray *body, bool *tooLong);
 
+    // The connection, its answer whole, asks for another range.
+    void askAgain(qint64 first, qint64 last);
+
     double askedAt = 0;
     double lastArrivalAt = 0;
+    qint64 bodyLeft = 0;      // bytes of the accepted answer still to come
+    bool closeAfter = false;  // the server closes the connection after this answer
+    bool reused = false;      // the request went over a connection that carried an answer before
 
     // Closes the connection: no event of it follows. The object goes later, not inside its own signal.
     void end();

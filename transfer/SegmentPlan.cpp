@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
-SegmentPlan::SegmentPlan(qint64 length, const StoredRanges &stored, qint64 smallestPiece)
+SegmentPlan::SegmentPlan(qint64 length, const StoredRanges &stored, qint64 smallestPiece, qint64 largestPiece)
     : m_length(length)
     , m_smallestPiece(std::max<qint64>(1, smallestPiece))
+    , m_largestPiece(largestPiece > 0 ? std::max(largestPiece, 2 * m_smallestPiece) : 0)
     , m_stored(stored)
 {
 }
@@ -20,6 +21,8 @@ QList<SegmentPlan::Range> SegmentPlan::unclaimed() const
 std::optional<SegmentPlan::Range> SegmentPlan::assign(int connection)
 {
     release(connection);
+    if (m_largestPiece > 0)
+        return assignPiece(connection);
     const QList<Range> free = unclaimed();
     const auto largestFree = std::max_element(free.begin(), free.end(),
                                               [](const Range &a, const Range &b) { return a.size() < b.size(); });
@@ -73,4 +76,53 @@ std::optional<qint64> SegmentPlan::extend(int connection)
         }
     }
     return std::nullopt;
+}
+
+std::optional<SegmentPlan::Range> SegmentPlan::assignPiece(int connection)
+{
+    QList<Range> free = unclaimed();
+    // A slow connection holds the run from the start back: far ahead of it, the next piece would
+    // leave the digest more to read at the end than it gains; the back half of the slow one's
+    // rest is taken instead.
+    const qint64 fromStart = m_stored.storedFromStart();
+    if (!free.isEmpty() && free.front().begin - fromStart > 3 * m_largestPiece) {
+        auto lowest = m_fetching.end();
+        for (auto it = m_fetching.begin(); it != m_fetching.end(); ++it) {
+            if (lowest == m_fetching.end() || it->begin < lowest->begin)
+                lowest = it;
+        }
+        if (lowest != m_fetching.end() && lowest->begin <= fromStart + m_largestPiece
+            && lowest->size() >= 2 * m_smallestPiece) {
+            const qint64 middle = lowest->begin + lowest->size() / 2;
+            const Range back{middle, lowest->end};
+            lowest->end = middle;
+            m_fetching.insert(connection, back);
+            return back;
+        }
+    }
+    if (free.isEmpty()) {
+        auto largest = m_fetching.end();
+        for (auto it = m_fetching.begin(); it != m_fetching.end(); ++it) {
+            if (largest == m_fetching.end() || it->size() > largest->size())
+                largest = it;
+        }
+        if (largest == m_fetching.end())
+            return std::nullopt;
+        if (largest->size() > 2 * m_largestPiece) {
+            // Its owner keeps one piece; what follows is free, piece by piece.
+            largest->end = largest->begin + m_largestPiece;
+            free = unclaimed();
+        } else if (largest->size() >= 2 * m_smallestPiece) {
+            const qint64 middle = largest->begin + largest->size() / 2;
+            const Range back{middle, largest->end};
+            largest->end = middle;
+            m_fetching.insert(connection, back);
+            return back;
+        } else {
+            return std::nullopt;
+        }
+    }
+    const Range piece{free.front().begin, std::min(free.front().end, free.front().begin + m_largestPiece)};
+    m_fetching.insert(connection, piece);
+    return piece;
 }

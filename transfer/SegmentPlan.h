@@ -16,7 +16,12 @@ public:
     using Range = StoredRanges::Range;
 
     // smallestPiece: a range is split only where each half keeps at least this much.
-    SegmentPlan(qint64 length, const StoredRanges &stored, qint64 smallestPiece = 1024 * 1024);
+    // largestPiece: where not 0, a connection is given at most this much at a time, the lowest
+    // unclaimed first, so that the run stored from the start (what the SHA-256 takes in order)
+    // trails the furthest byte by a few pieces only; a range longer than two pieces that another
+    // needs a share of keeps one piece, and the rest is free.
+    SegmentPlan(qint64 length, const StoredRanges &stored, qint64 smallestPiece = 1024 * 1024,
+                qint64 largestPiece = 0);
 
     // The range the connection fetches next, or absent when nothing is left worth taking.
     // A connection that fetched before gives up what it had left.
@@ -44,11 +49,13 @@ public:
     bool complete() const { return m_stored.complete(m_length); }
 
 private:
+    std::optional<Range> assignPiece(int connection);
     // The gaps of the file that no connection fetches.
     QList<Range> unclaimed() const;
 
     qint64 m_length;
     qint64 m_smallestPiece;
+    qint64 m_largestPiece;
     StoredRanges m_stored;
     QMap<int, Range> m_fetching;  // each connection's rest: [front, end)
 };

@@ -15,6 +15,7 @@ private slots:
     void rangesFromText_data();
     void rangesFromText();
     void plan();
+    void piecesKeepTheStartGrowing();
     void growth_data();
     void growth();
 };
@@ -147,6 +148,39 @@ void TestSegments::plan()
     SegmentPlan small(piece, {}, piece);
     QVERIFY(small.assign(0));
     QVERIFY(!small.assign(1));
+}
+
+// Given in pieces from the lowest gap, what is stored past the run from the start stays within a
+// few pieces, so that the digest taken in order is ready soon after the last byte.
+void TestSegments::piecesKeepTheStartGrowing()
+{
+    constexpr qint64 length = 256 * 1024 * 1024;
+    constexpr qint64 piece = 8 * 1024 * 1024;
+    SegmentPlan plan(length, {}, 1024 * 1024, piece);
+    // The first connection fetches everything until others come.
+    plan.claim(0, {0, length});
+    QCOMPARE(plan.store(0, 1000), 1000);
+    // The next keeps it to one piece and takes the one after it.
+    QCOMPARE(*plan.assign(1), (SegmentPlan::Range{piece + 1000, 2 * piece + 1000}));
+    QCOMPARE(plan.endOf(0), piece + 1000);
+    const QList<qint64> speeds{256 * 1024, 200 * 1024, 300 * 1024, 64 * 1024};
+    qint64 fetched = 1000;
+    qint64 furthestAhead = 0;
+    int steps = 0;
+    while (!plan.complete() && ++steps < 100000) {
+        for (int c = 0; c < 4; ++c) {
+            if (!plan.fetching(c) && !plan.assign(c))
+                continue;
+            fetched += plan.store(c, std::min(speeds[c], plan.endOf(c) - plan.frontOf(c)));
+        }
+        const StoredRanges &stored = plan.stored();
+        const qint64 end = stored.ranges().isEmpty() ? 0 : stored.ranges().back().end;
+        furthestAhead = std::max(furthestAhead, end - stored.storedFromStart());
+    }
+    QVERIFY(plan.complete());
+    QCOMPARE(fetched, length);
+    // Largest gaps first would leave up to three quarters of the file to hash after the last byte.
+    QVERIFY2(furthestAhead <= 8 * piece, qPrintable(QString::number(furthestAhead)));
 }
 
 void TestSegments::growth_data()
