@@ -131,8 +131,10 @@ Main::Main(const Services &services, QWidget *parent)
     connect(&m_transfer, &Transfer::stateChanged, this, &Main::showConnections);
     connect(&m_transfer, &Transfer::connectionsChanged, this, &Main::showConnections);
     // Only a header that arrived rewrites the view: what the user selected or scrolled to stays.
+    // None left is a new download's start, whose own header replaces the last one's as ever.
     connect(&m_transfer, &Transfer::connectionsChanged, this, [this] {
-        if (!m_headerShown.isEmpty() && m_transfer.extraHeaders() != m_extraHeadersShown)
+        const QByteArray &added = m_transfer.extraHeaders();
+        if (!m_headerShown.isEmpty() && !added.isEmpty() && added != m_extraHeadersShown)
             showHeader();
     });
     connect(&m_transfer, &Transfer::failed, this, &Main::onFailed);

@@ -228,6 +228,14 @@ void TestSeveralConnections::severalConnectionsShowAndAreRead()
     QCOMPARE(main.transfer().state(), Transfer::State::Paused);
     QVERIFY(main.lblConnections->isHidden());
     QVERIFY(main.lblConnections->accessibleName().isEmpty());
+    // The next download's connection leaves the view as it was until its own answer comes.
+    main.Text1->setText(QStringLiteral("http://h/next.bin"));
+    main.Command1_Click();
+    QVERIFY(main.saveDialog());
+    main.saveDialog()->FilePath->setText(QDir::current().absoluteFilePath(QStringLiteral("next.bin")));
+    main.saveDialog()->Command1_Click();
+    QCOMPARE(main.transfer().state(), Transfer::State::Connecting);
+    QCOMPARE(main.txtHead->toPlainText(), header);
 }
 
 QTEST_MAIN(TestSeveralConnections)
