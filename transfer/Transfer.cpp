@@ -439,6 +439,11 @@ void Transfer::complete()
         retireSegments();
         m_rangesKnown.reset();
         noteConnections();
+    } else if (m_rangesKnown) {
+        // Continued on one connection after several: the ranges kept then are no longer true.
+        QString error;
+        m_output.keepRanges(writePath(), StoredRanges(), &error);
+        m_rangesKnown.reset();
     }
     // The new version is whole, but it becomes the file only when the user says so; one that
     // starts the file over takes its place now, whatever its length.

@@ -28,6 +28,7 @@ private slots:
     void shapedGrowsUnshapedStays_data();
     void shapedGrowsUnshapedStays();
     void pauseContinueStop();
+    void continuedOnOneConnectionLeavesNoRanges();
     void killedRunContinuesTheGaps();
     void withoutAttributesOneConnection();
     void digestOfTheWholeFile();
@@ -399,6 +400,26 @@ void TestConnections::pauseContinueStop()
     rig.transfer.stop();
     QCOMPARE(rig.transfer.connectionsOpen(), 0);
     QVERIFY(!rig.files.attributes.value(Path).ranges.isEmpty());
+}
+
+// The ranges were kept once a connection was added, which then proved another version: the
+// download continued on its first connection alone still ends with a file that claims no gaps.
+void TestConnections::continuedOnOneConnectionLeavesNoRanges()
+{
+    Rig rig(40 * MiB);
+    rig.mode = Extra::OtherEtag;
+    rig.start();
+    for (int i = 0; i < 200 && rig.files.attributes.value(Path).ranges.isEmpty(); ++i)
+        rig.tick();
+    rig.tick();
+    QVERIFY(!rig.extras.empty());
+    QVERIFY(rig.transfer.pause());
+    QVERIFY(!rig.files.attributes.value(Path).ranges.isEmpty());
+    QVERIFY(rig.transfer.continueDownload());
+    rig.answer();
+    QVERIFY(rig.runUntil(Transfer::State::Completed));
+    QVERIFY(rig.files.files.value(Path) == rig.content);
+    QVERIFY2(rig.files.attributes.value(Path).ranges.isEmpty(), rig.files.attributes.value(Path).ranges.constData());
 }
 
 // A program killed mid-download leaves its ranges with the file: the next run's Resume asks only
