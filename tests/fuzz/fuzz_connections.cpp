@@ -249,7 +249,11 @@ struct Run
 
     void newProgram(Transfer::Mode mode)
     {
-        transfer.reset();
+        // The program ends: what it leaves with the file is what the next run trusts.
+        if (transfer) {
+            transfer.reset();
+            checkClaims();
+        }
         streams.clear();
         firsts.push_back(std::make_unique<FakeConnection>());
         FakeConnection *first = firsts.back().get();
@@ -486,7 +490,11 @@ struct Run
         require(file.size() == length, "completed with another length", file.size(), length);
         require(std::memcmp(file.constData(), content().constData(), size_t(length)) == 0,
                 "completed with bytes not the server's");
-        require(files->attributes.value(savePath).ranges.isEmpty(), "completed with ranges still kept");
+        const QByteArray kept = files->attributes.value(savePath).ranges;
+        if (!kept.isEmpty()) {
+            std::fprintf(stderr, "ranges kept: %s\n", kept.left(200).constData());
+            violation("completed with ranges still kept", kept.size());
+        }
     }
 };
 
@@ -558,7 +566,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                                              QStringLiteral("Connection reset by peer"));
                 break;
             case 5:
-                run.checkClaims();
                 run.newProgram(Transfer::Mode::Resume);
                 paused = false;
                 break;
