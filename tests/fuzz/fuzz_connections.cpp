@@ -13,7 +13,8 @@
 // Input layout (missing bytes read as zero):
 //   [0]    bits 0-1: the file's length, 6, 10, 16 or 24 MiB, plus [1] * 977 bytes; bit 2: the
 //          version is told by its Last-Modified date alone, not an ETag; bits 3-4: the most
-//          connections, 4, 2, 8 or 16
+//          connections, 4, 2, 8 or 16; bits 5-7: the disk fills up at that many eighths of the
+//          length (0: never)
 //   [1]    the length's odd bytes
 //   [2]    the first connection's rate, 64 KiB + [2] * 16 KiB every half second
 //   [3]    the first connection's pieces: 0 one a half second, else [3] * 4 KiB
@@ -138,8 +139,10 @@ public:
             violation(bytes[i] == Marker ? "a wrong answer's byte written" : "a byte not the server's written",
                       offset + i, bytes.size());
         }
-        if (path == savePath && !bytes.isEmpty())
-            written.add(offset, offset + bytes.size());
+        // A disk that fills up keeps the front of the write that fits.
+        const qint64 fits = capacity < 0 ? bytes.size() : qBound<qint64>(0, capacity - offset, bytes.size());
+        if (path == savePath && fits > 0)
+            written.add(offset, offset + fits);
         return MemoryFiles::writeAt(path, offset, bytes, error);
     }
 
@@ -541,6 +544,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         run.scripts.push_back(Script::read(in));
 
     run.files = std::make_unique<CheckedFiles>(run.length);
+    if (const int full = flags >> 5)
+        run.files->capacity = run.length * full / 8;
     run.newProgram(Transfer::Mode::New);
     run.answer();
     size_t nextAction = 0;
@@ -566,7 +571,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                                              QStringLiteral("Connection reset by peer"));
                 break;
             case 5:
-                run.newProgram(Transfer::Mode::Resume);
+                // Killed before the file was made, the next run starts the download anew.
+                run.newProgram(run.files->exists(savePath) ? Transfer::Mode::Resume : Transfer::Mode::New);
                 paused = false;
                 break;
             default: break;
