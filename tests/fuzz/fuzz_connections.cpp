@@ -17,7 +17,7 @@
 //          length (0: never)
 //   [1]    the length's odd bytes
 //   [2]    the first connection's rate, 64 KiB + [2] * 16 KiB every half second
-//   [3]    the first connection's pieces: 0 one a half second, else [3] * 4 KiB
+//   [3]    the first connection's pieces: 0 64 KiB, else ([3] % 64 + 1) KiB
 //   [4]    the added connections' rate, 64 KiB + [4] * 16 KiB every half second
 //   [5]    n, the user's actions (at most 8), then n times two bytes: the half second it comes
 //          after the previous one, and what: 0 pause, 1 continue, 2 stop, 3 the most connections
@@ -35,7 +35,7 @@
 //          does: 0-3 answers, 4 refused at connect, 5 reset after k bytes of body, 6 closed
 //          after k bytes, 7 silent after its header; bit 6: 7 silent before its header
 //     c3   k, in 256ths of the range asked for
-//     c4   its pieces: 0 one a half second, else c4 * 2 KiB
+//     c4   its pieces, as [3] says the first connection's
 
 #include <algorithm>
 #include <cstdio>
@@ -119,6 +119,19 @@ const QByteArray &serverBytes()
     return bytes;
 }
 
+const QByteArray &markerBytes()
+{
+    static const QByteArray bytes(serverBytes().size(), Marker);
+    return bytes;
+}
+
+// Bodies are sent from the bytes made once, not copied whole for every answer.
+QByteArray slice(const QByteArray &bytes, qint64 from, qint64 size)
+{
+    from = std::clamp<qint64>(from, 0, bytes.size());
+    return QByteArray::fromRawData(bytes.constData() + from, std::clamp<qint64>(size, 0, bytes.size() - from));
+}
+
 // The output files in memory, every write checked against the server's bytes as it lands.
 class CheckedFiles : public MemoryFiles
 {
@@ -144,6 +157,15 @@ public:
         if (path == savePath && fits > 0)
             written.add(offset, offset + fits);
         return MemoryFiles::writeAt(path, offset, bytes, error);
+    }
+
+    Creation create(const QString &path, QString *error) override
+    {
+        const Creation made = MemoryFiles::create(path, error);
+        // Room for the whole file at once, rather than a copy at every growth.
+        if (made == Creation::Made)
+            files[path].reserve(m_length);
+        return made;
     }
 
     StoredRanges written;  // every byte of the download's file written so far
@@ -233,7 +255,7 @@ struct Run
     bool dateOnly = false;
     int most = 4;
     qint64 firstRate = 0;
-    qint64 firstPiece = 0;
+    int firstPiece = 0;
     qint64 extraRate = 0;
     std::vector<Script> scripts;
     size_t nextScript = 0;
@@ -301,7 +323,7 @@ struct Run
                                            + "-" + QByteArray::number(last) + "/" + QByteArray::number(length) + "\r\n"
                                      : QByteArray("HTTP/1.1 200 OK\r\nAccept-Ranges: bytes\r\n");
             st.header += "Content-Length: " + QByteArray::number(last - from + 1) + "\r\n" + validatorLines() + "\r\n";
-            st.body = content().mid(from, last - from + 1);
+            st.body = slice(content(), from, last - from + 1);
         }
         st.bodySent = 0;
         st.endAfter = -1;
@@ -360,11 +382,11 @@ struct Run
                            && !s.chunked && (s.coding == 0 || s.coding == 2 || s.coding == 3);
         QByteArray body;
         if (exact)
-            body = content().mid(from, size);
+            body = slice(content(), from, size);
         else if (s.bodyElsewhere)
-            body = content().mid(s.status == 1 ? 0 : claimed != from ? claimed : from + 1, size);
+            body = slice(content(), s.status == 1 ? 0 : claimed != from ? claimed : from + 1, size);
         else
-            body = QByteArray(size, Marker);
+            body = slice(markerBytes(), 0, size);
         if (s.status >= 2 && s.status <= 6)
             body = body.left(64);
         if (s.chunked)
@@ -432,9 +454,10 @@ struct Run
             if (st.ended || c->State() != Connection::sckConnected || int(c->sent.size()) != st.requests)
                 continue;
             const qint64 rate = st.first ? firstRate : extraRate;
-            qint64 piece = st.first ? firstPiece : st.script.piece * 2 * KiB;
-            if (piece <= 0)
-                piece = rate;
+            // No piece larger than a socket's read, which also keeps the sanitizer's allocator
+            // from mapping and unmapping memory for every piece.
+            const int pieces = st.first ? firstPiece : st.script.piece;
+            const qint64 piece = pieces == 0 ? 64 * KiB : (pieces % 64 + 1) * KiB;
             if (!st.header.isEmpty()) {
                 const QByteArray header = std::exchange(st.header, QByteArray());
                 const qsizetype cut = st.script.splitHeader ? (st.script.k + 1) % header.size() : 0;
@@ -518,7 +541,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     static char name[] = "fuzz_connections";
     static char *argv[] = {name, nullptr};
     static QCoreApplication application(argc, argv);
-    serverBytes();
+    markerBytes();
     return 0;
 }
 
@@ -533,7 +556,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     run.dateOnly = flags & 4;
     run.most = mosts[(flags >> 3) & 3];
     run.firstRate = 64 * KiB + in.byte() * 16 * KiB;
-    run.firstPiece = in.byte() * 4 * KiB;
+    run.firstPiece = in.byte();
     run.extraRate = 64 * KiB + in.byte() * 16 * KiB;
     std::vector<Action> actions(std::min(in.byte(), 8));
     for (Action &a : actions) {
