@@ -45,20 +45,33 @@ bool ConnectionGrowth::worthAnother(double now, int open, qint64 rest)
 {
     if (m_stopped)
         return false;
-    // Each connection gets a whole window to show what it does before the next is weighed.
-    const double settled = std::max(m_firstSample, m_lastAdded);
-    if (settled < 0 || now - settled < m_limits.window)
+    if (m_batchTo > open) {
+        if (open < m_ceiling && now >= m_noneBefore && rest >= m_limits.smallestRest)
+            return true;
+        m_batchTo = 0;
         return false;
-    const double current = rate(now - m_limits.window, now);
+    }
+    m_batchTo = 0;
+    // Each addition gets a whole window to show what it does before the next is weighed.
+    const double window = m_lastAdded < 0 ? m_limits.firstWindow : m_limits.window;
+    const double settled = std::max(m_firstSample, m_lastAdded);
+    if (settled < 0 || now - settled < window)
+        return false;
+    const double current = rate(now - window, now);
     if (m_rateBeforeLast > 0) {
-        if (current < m_rateBeforeLast * (1 + m_limits.clearGain)) {
+        const double gain = current / m_rateBeforeLast - 1;
+        const int added = std::max(m_addedSinceJudged, 1);
+        if (gain < m_limits.clearGain * added) {
             // The last one did not help: the server does not shape each stream, or the line is
             // full. It goes again, and no other follows.
             m_stopped = true;
             m_superfluous = true;
             return false;
         }
+        if (gain >= m_limits.shapedGain * added)
+            m_batchTo = m_limits.maximum;
         m_rateBeforeLast = -1;
+        m_addedSinceJudged = 0;
     }
     if (open >= m_ceiling || now < m_noneBefore || rest < m_limits.smallestRest || current <= 0)
         return false;
@@ -72,7 +85,11 @@ bool ConnectionGrowth::takeSuperfluous()
 
 void ConnectionGrowth::added(double now)
 {
-    m_rateBeforeLast = rate(now - m_limits.window, now);
+    // A batch is judged against the rate before its first.
+    if (m_addedSinceJudged++ == 0) {
+        const double window = m_lastAdded < 0 ? m_limits.firstWindow : m_limits.window;
+        m_rateBeforeLast = rate(now - window, now);
+    }
     m_lastAdded = now;
 }
 
@@ -86,6 +103,9 @@ void ConnectionGrowth::refused(double now, int open, double retryAfter)
         m_ceiling = std::clamp(open, 1, m_ceiling);
     // A connection that never carried anything is no addition to judge: the next is weighed a
     // whole window from now.
-    m_rateBeforeLast = -1;
+    m_addedSinceJudged = std::max(0, m_addedSinceJudged - 1);
+    if (m_addedSinceJudged == 0)
+        m_rateBeforeLast = -1;
+    m_batchTo = 0;
     m_lastAdded = now;
 }

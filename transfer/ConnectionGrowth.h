@@ -18,7 +18,11 @@ public:
         qint64 smallestRest = 4 * 1024 * 1024;  // bytes still missing
         double smallestRestSeconds = 2;  // at the rate measured
         double clearGain = 0.20;  // the rate after an addition over the rate before it
-        double window = 3;  // seconds each rate is measured over
+        // A gain this large for each one added shows a server that shapes each stream: the rest
+        // up to the maximum are added at once, and judged together.
+        double shapedGain = 0.60;
+        double firstWindow = 1;  // seconds the first connection's rate is measured over
+        double window = 1.5;  // seconds each rate after an addition is measured over
     };
 
     explicit ConnectionGrowth(const Limits &limits);
@@ -26,7 +30,8 @@ public:
 
     // The download's stored bytes, over all its connections, at clock time now.
     void measured(double now, qint64 storedTotal);
-    // open: the connections fetching now; rest: the bytes still missing.
+    // open: the connections fetching now; rest: the bytes still missing. Asked again at once
+    // after each addition, it may say yes again: the rest of a batch.
     bool worthAnother(double now, int open, qint64 rest);
     void added(double now);
     // True once after worthAnother() found that the last connection added did not raise the
@@ -50,5 +55,7 @@ private:
     double m_rateBeforeLast = -1;
     double m_noneBefore = 0;
     bool m_stopped = false;
+    int m_addedSinceJudged = 0;
+    int m_batchTo = 0;  // shaped streams: connections are added at once up to this many
     bool m_superfluous = false;
 };

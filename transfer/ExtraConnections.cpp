@@ -12,7 +12,7 @@
 namespace {
 
 // How often growth is weighed and the ranges kept: the attribute at least once a second.
-constexpr double TickSeconds = 0.5;
+constexpr double TickSeconds = 0.25;
 constexpr double KeepRangesSeconds = 1;
 // Added connections lost one after the other without a byte: the server wants no more.
 constexpr int MostLostInARow = 3;
@@ -140,9 +140,10 @@ void ExtraConnections::tick()
         m_connections.erase(id);
         noteCount();
     }
-    const int open = int(m_connections.size()) + (firstFetching() ? 1 : 0);
     const qint64 rest = m_plan.length() - m_plan.stored().stored();
-    if (m_mayAdd && open < m_most && m_growth.worthAnother(now, open, rest) && addConnection(false))
+    // A batch of shaped streams is added in one tick.
+    for (int open = int(m_connections.size()) + (firstFetching() ? 1 : 0);
+         m_mayAdd && open < m_most && m_growth.worthAnother(now, open, rest) && addConnection(false); ++open)
         m_growth.added(now);
     m_tick.start(TickSeconds);
 }

@@ -219,9 +219,15 @@ void TestSegments::growth()
     for (double now = 0; stored < length && now < 600; now += step) {
         stored = std::min<double>(length, stored + std::min(open * perConnection, line) * step);
         growth.measured(now, qint64(stored));
-        const bool another = growth.worthAnother(now, open, length - qint64(stored));
+        bool another = growth.worthAnother(now, open, length - qint64(stored));
         if (growth.takeSuperfluous())
             --open;
+        // A batch: the rest added at once.
+        while (another && open + 1 < 4 && !(refuseFrom > 0 && open + 1 >= refuseFrom && !refusedOnce)) {
+            ++open;
+            growth.added(now);
+            another = growth.worthAnother(now, open, length - qint64(stored));
+        }
         if (!another)
             continue;
         if (refuseFrom > 0 && open + 1 >= refuseFrom && !refusedOnce) {
