@@ -87,7 +87,8 @@ void ConnectionGrowth::added(double now)
 {
     // A batch is judged against the rate before its first.
     if (m_addedSinceJudged++ == 0) {
-        const double window = m_lastAdded < 0 ? m_limits.firstWindow : m_limits.window;
+        // Over as long a time as the rate after it will be, where the samples reach.
+        const double window = std::min(m_limits.window, now - m_samples.front().first);
         m_rateBeforeLast = rate(now - window, now);
     }
     m_lastAdded = now;

@@ -21,8 +21,10 @@ public:
         // A gain this large for each one added shows a server that shapes each stream: the rest
         // up to the maximum are added at once, and judged together.
         double shapedGain = 0.60;
-        double firstWindow = 1;  // seconds the first connection's rate is measured over
-        double window = 1.5;  // seconds each rate after an addition is measured over
+        double firstWindow = 2;  // seconds the first connection's rate is measured over, its start burst among them
+        // Seconds each rate after an addition is measured over: long enough for a server that
+        // sends in bursts a second apart to show its rate.
+        double window = 2;
     };
 
     explicit ConnectionGrowth(const Limits &limits);

@@ -72,8 +72,9 @@ void ExtraConnections::firstEnded()
 int ExtraConnections::carrying() const
 {
     int n = 0;
+    // One between two of its ranges still carries the download.
     for (const auto &[id, rc] : m_connections)
-        n += rc->phase() == RangeConnection::Phase::Receiving;
+        n += rc->reused || rc->phase() == RangeConnection::Phase::Receiving;
     return n;
 }
 
