@@ -39,6 +39,7 @@ ExtraConnections::ExtraConnections(Clock &clock, OutputFile &output, Factory fac
     }())
     , m_most(std::max(1, setup.most))
     , m_mayAdd(setup.mayAdd && m_factory && setup.most > 1)
+    , m_startWith(setup.startWith)
     , m_tick(clock, [this] { m_hooks.input([this] { tick(); }); })
 {
     if (setup.firstRange)
@@ -142,6 +143,13 @@ void ExtraConnections::tick()
         noteCount();
     }
     const qint64 rest = m_plan.length() - m_plan.stored().stored();
+    // A continuation opens as many as helped before, and goes on growing from there.
+    for (int open = int(m_connections.size()) + (firstFetching() ? 1 : 0);
+         m_mayAdd && open < std::min(m_startWith, m_most) && rest >= ConnectionGrowth::Limits().smallestRest
+         && addConnection(false);
+         ++open)
+        m_growth.added(now);
+    m_startWith = 0;
     // A batch of shaped streams is added in one tick.
     for (int open = int(m_connections.size()) + (firstFetching() ? 1 : 0);
          m_mayAdd && open < m_most && m_growth.worthAnother(now, open, rest) && addConnection(false); ++open)
@@ -232,7 +240,7 @@ void ExtraConnections::onConnected(int id)
         return;
     rc->setPhase(RangeConnection::Phase::Asked);
     rc->askedAt = rc->lastArrivalAt = m_clock.seconds();
-    rc->connection().SendData(m_hooks.request(rc->first(), rc->last(), rc->connection()));
+    rc->connection().SendData(m_hooks.request(rc->firstByte(), rc->lastByte(), rc->connection()));
 }
 
 void ExtraConnections::onData(int id)
@@ -257,7 +265,7 @@ void ExtraConnections::onData(int id)
             endConnection(id, true);
         return;
     }
-    const RangeAnswer::Verdict verdict = RangeAnswer::Judge(header, rc->first(), rc->last(), m_plan.length(), m_kept);
+    const RangeAnswer::Verdict verdict = RangeAnswer::Judge(header, rc->firstByte(), rc->lastByte(), m_plan.length(), m_kept);
     switch (verdict.kind) {
     case RangeAnswer::Verdict::Accept:
         break;
@@ -276,7 +284,7 @@ void ExtraConnections::onData(int id)
         return;
     }
     rc->setPhase(RangeConnection::Phase::Receiving);
-    rc->bodyLeft = rc->last() - rc->first() + 1;
+    rc->bodyLeft = rc->lastByte() - rc->firstByte() + 1;
     rc->closeAfter = false;
     for (const QByteArray &value : Response::FieldValues(header, "Connection:"))
         rc->closeAfter = rc->closeAfter || value.toLower().contains("close");
@@ -321,7 +329,7 @@ void ExtraConnections::writeBody(RangeConnection &rc, const QByteArray &bytes)
         if (const std::optional<SegmentPlan::Range> next = assignTo(id)) {
             self->askAgain(next->begin, next->end - 1);
             self->askedAt = self->lastArrivalAt = m_clock.seconds();
-            c.SendData(m_hooks.request(self->first(), self->last(), c));
+            c.SendData(m_hooks.request(self->firstByte(), self->lastByte(), c));
             return;
         }
     }

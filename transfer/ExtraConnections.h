@@ -60,6 +60,7 @@ public:
         std::optional<SegmentPlan::Range> firstRange;  // what the first connection fetches
         int most = 4;         // connections at most, the first among them
         bool mayAdd = true;   // false: only the gaps a run left are filled, one connection at a time
+        int startWith = 1;    // connections opened at once (as many as helped before a pause)
     };
 
     ExtraConnections(Clock &clock, OutputFile &output, Factory factory, TokenBucket *bucket,
@@ -75,6 +76,8 @@ public:
 
     // Connections added and carrying (their answer accepted).
     int carrying() const;
+    // The connections fetching now, the first among them.
+    int fetching() const { return carrying() + (firstFetching() ? 1 : 0); }
     // Added connections not ended, whatever their phase.
     int active() const { return int(m_connections.size()); }
     const StoredRanges &stored() const { return m_plan.stored(); }
@@ -120,6 +123,7 @@ private:
     ConnectionGrowth m_growth;
     int m_most;
     bool m_mayAdd;
+    int m_startWith;
     std::map<int, std::unique_ptr<RangeConnection>> m_connections;
     int m_nextId = 1;
     int m_lostInARow = 0;  // added connections ended without a byte stored, one after the other

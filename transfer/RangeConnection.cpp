@@ -12,12 +12,12 @@ RangeConnection::RangeConnection(int id, std::unique_ptr<Connection> connection,
 
 RangeConnection::~RangeConnection()
 {
-    end();
+    close();
     // It may be deleted while one of its own signals is being emitted.
     m_connection.release()->deleteLater();
 }
 
-void RangeConnection::end()
+void RangeConnection::close()
 {
     m_phase = Phase::Ended;
     m_connection->disconnect();

@@ -28,8 +28,8 @@ public:
     Phase phase() const { return m_phase; }
     void setPhase(Phase phase) { m_phase = phase; }
     Connection &connection() { return *m_connection; }
-    qint64 first() const { return m_first; }
-    qint64 last() const { return m_last; }
+    qint64 firstByte() const { return m_first; }
+    qint64 lastByte() const { return m_last; }
 
     // Gathers the answer's header from what arrived; true once the final one is whole, with the
     // bytes after it in *body. Interim answers are read past. *tooLong: no header end in sight.
@@ -45,7 +45,7 @@ public:
     bool reused = false;      // the request went over a connection that carried an answer before
 
     // Closes the connection: no event of it follows. The object goes later, not inside its own signal.
-    void end();
+    void close();
 
 private:
     int m_id;

@@ -266,6 +266,7 @@ bool Transfer::start(const QString &url, const QString &path, Mode mode,
     m_rangesKnown.reset();
     m_extraHeaders.clear();
     m_versionDoubted = false;
+    m_connectionsHelped = 1;
     dropNewVersion();
     clearCounters();
     m_awaitingDigests = false;
@@ -1562,6 +1563,7 @@ void Transfer::beginSegments(bool chunked)
         setup.firstRange = SegmentPlan::Range{from, firstEnd};
     setup.most = m_mostConnections;
     setup.mayAdd = mayAdd;
+    setup.startWith = m_target.Resuming ? std::exchange(m_connectionsHelped, 1) : 1;
     const unsigned plan = ++m_segmentsBegun;
     ExtraConnections::Hooks hooks;
     hooks.input = [this, plan](std::function<void()> step) {
@@ -1602,6 +1604,7 @@ void Transfer::endSegments()
 {
     if (!m_extra)
         return;
+    m_connectionsHelped = std::max(1, m_extra->fetching());
     m_extra->closeAll();
     m_versionDoubted = m_versionDoubted || m_extra->changed();
     if (!m_extra->complete())

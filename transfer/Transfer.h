@@ -507,6 +507,9 @@ private:
     int m_connectionsSaid = 0;
     // An added connection's answer showed another version: this download adds none again.
     bool m_versionDoubted = false;
+    // The connections that carried the download when it was paused or lost: a continuation
+    // opens as many at once.
+    int m_connectionsHelped = 1;
     bool m_awaitingDigests = false;  // every byte stored; completes once the file matched
     // The signals and steps held back until the step running is over, in order.
     std::deque<std::function<void()>> m_heldBack;

@@ -395,7 +395,11 @@ void TestConnections::pauseContinueStop()
     rig.answer();
     QVERIFY(rig.first.sent.size() > sentBefore);
     QVERIFY(rig.first.sent.last().contains("Range: bytes=" + QByteArray::number(ranges->storedFromStart()) + "-"));
-    for (int i = 0; i < 20; ++i)
+    // As many as helped before the pause, at once.
+    for (int i = 0; i < 2; ++i)
+        rig.tick();
+    QCOMPARE(rig.transfer.connectionsOpen(), 4);
+    for (int i = 0; i < 18; ++i)
         rig.tick();
     rig.transfer.stop();
     QCOMPARE(rig.transfer.connectionsOpen(), 0);
