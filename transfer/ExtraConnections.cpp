@@ -135,8 +135,10 @@ void ExtraConnections::tick()
     if (m_rangesDirty && now - m_rangesKeptAt >= KeepRangesSeconds)
         keepRanges();
     onStallCheck();
-    if (m_growth.takeSuperfluous() && !m_connections.empty()) {
-        // The last one added did not raise the rate: it goes, its rest left to the others.
+    const int fetching = int(m_connections.size()) + (firstFetching() ? 1 : 0);
+    if (m_growth.takeSuperfluous() && !m_connections.empty() && fetching > 1) {
+        // The last one added did not raise the rate: it goes, its rest left to the others. The
+        // only one still fetching stays, or its rest would wait for nobody.
         const int id = m_connections.rbegin()->first;
         m_plan.release(id);
         m_connections.erase(id);

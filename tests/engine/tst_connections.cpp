@@ -29,6 +29,7 @@ private slots:
     void shapedGrowsUnshapedStays();
     void pauseContinueStop();
     void continuedOnOneConnectionLeavesNoRanges();
+    void lastFetcherStays();
     void killedRunContinuesTheGaps();
     void withoutAttributesOneConnection();
     void digestOfTheWholeFile();
@@ -424,6 +425,21 @@ void TestConnections::continuedOnOneConnectionLeavesNoRanges()
     QVERIFY(rig.runUntil(Transfer::State::Completed));
     QVERIFY(rig.files.files.value(Path) == rig.content);
     QVERIFY2(rig.files.attributes.value(Path).ranges.isEmpty(), rig.files.attributes.value(Path).ranges.constData());
+}
+
+// The connection added last that did not raise the rate goes, but not while it is the only one
+// fetching: the rest of its range would wait for nobody.
+void TestConnections::lastFetcherStays()
+{
+    Rig rig(16 * MiB + 2931);
+    rig.start();
+    for (int i = 0; i < 6; ++i)
+        rig.tick();
+    QVERIFY(rig.transfer.pause());
+    QVERIFY(rig.transfer.continueDownload());
+    rig.answer();
+    QVERIFY2(rig.runUntil(Transfer::State::Completed, 400), rig.files.attributes.value(Path).ranges.constData());
+    QVERIFY(rig.files.files.value(Path) == rig.content);
 }
 
 // A program killed mid-download leaves its ranges with the file: the next run's Resume asks only
