@@ -13,8 +13,8 @@
 // Input layout (missing bytes read as zero):
 //   [0]    bits 0-1: the file's length, 6, 10, 16 or 24 MiB, plus [1] * 977 bytes; bit 2: the
 //          version is told by its Last-Modified date alone, not an ETag; bits 3-4: the most
-//          connections, 4, 2, 8 or 16; bits 5-7: the disk fills up at that many eighths of the
-//          length (0: never)
+//          connections, 4, 2, 8 or 16; bit 7: the disk fills up at 1 + bits 5-6 fifths of the
+//          length
 //   [1]    the length's odd bytes
 //   [2]    the first connection's rate, 64 KiB + [2] * 16 KiB every half second
 //   [3]    the first connection's pieces: 0 64 KiB, else ([3] % 64 + 1) KiB
@@ -567,13 +567,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         run.scripts.push_back(Script::read(in));
 
     run.files = std::make_unique<CheckedFiles>(run.length);
-    if (const int full = flags >> 5)
-        run.files->capacity = run.length * full / 8;
+    if (flags & 128)
+        run.files->capacity = run.length * (1 + ((flags >> 5) & 3)) / 5;
     run.newProgram(Transfer::Mode::New);
     run.answer();
+    // FUZZ_TRACE=1 says how each input goes, to see what a seed reaches.
+    static const bool trace = qEnvironmentVariableIsSet("FUZZ_TRACE");
     size_t nextAction = 0;
     int actionAt = actions.empty() ? -1 : actions[0].after;
     bool paused = false;
+    qint64 storedBefore = -1;
+    int sameSince = 0;
     for (int t = 0; t < 4000; ++t) {
         const Transfer::State state = run.transfer->state();
         if (state == Transfer::State::Completed || state == Transfer::State::Failed || state == Transfer::State::Idle)
@@ -613,11 +617,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         run.tick();
         run.checkClaims();
         run.checkCompleted();
+        // Every server here answers in the end, and a stalled connection is given up: a download
+        // that says it receives and stores nothing for ten minutes waits for nobody.
+        if (run.transfer->state() != Transfer::State::Receiving || run.files->written.stored() != storedBefore) {
+            storedBefore = run.files->written.stored();
+            sameSince = t;
+        }
+        require(t - sameSince < 1200, "a download receives nothing for ten minutes", storedBefore, run.length);
+        if (trace)
+            std::fprintf(stderr, "t %d state %d open %d extras %zu written %lld first %d ranges %s\n", t,
+                         int(run.transfer->state()), run.transfer->connectionsOpen(), run.nextScript,
+                         static_cast<long long>(run.files->written.stored()), run.streams.front().connection->State(),
+                         run.files->attributes.value(savePath).ranges.left(100).constData());
+        if (trace)
+            for (const Stream &st : run.streams)
+                std::fprintf(stderr, "   stream state %d asked %lld answered %d sent %lld of %lld header %lld ended %d\n",
+                             st.connection->State(), static_cast<long long>(st.connection->sent.size()), st.requests,
+                             static_cast<long long>(st.bodySent), static_cast<long long>(st.body.size()),
+                             static_cast<long long>(st.header.size()), st.ended);
     }
     run.checkClaims();
     run.checkCompleted();
-    // FUZZ_TRACE=1 says how each input ended, to see what a seed reaches.
-    static const bool trace = qEnvironmentVariableIsSet("FUZZ_TRACE");
     if (trace)
         std::fprintf(stderr, "state %d at %.1f s, %zu connections added, %lld of %lld bytes written, ranges \"%s\"\n",
                      int(run.transfer->state()), run.clock.now, run.nextScript,
