@@ -427,17 +427,18 @@ void TestConnections::continuedOnOneConnectionLeavesNoRanges()
     QVERIFY2(rig.files.attributes.value(Path).ranges.isEmpty(), rig.files.attributes.value(Path).ranges.constData());
 }
 
-// The connection added last that did not raise the rate goes, but not while it is the only one
-// fetching: the rest of its range would wait for nobody.
+// One connection set, then eight: the connection added last that did not raise the rate goes,
+// but not while it is the only one fetching, or the rest of its range would wait for nobody.
 void TestConnections::lastFetcherStays()
 {
     Rig rig(16 * MiB + 2931);
     rig.start();
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 16; ++i)
         rig.tick();
-    QVERIFY(rig.transfer.pause());
-    QVERIFY(rig.transfer.continueDownload());
-    rig.answer();
+    rig.transfer.setMostConnections(1);
+    for (int i = 0; i < 10; ++i)
+        rig.tick();
+    rig.transfer.setMostConnections(8);
     QVERIFY2(rig.runUntil(Transfer::State::Completed, 400), rig.files.attributes.value(Path).ranges.constData());
     QVERIFY(rig.files.files.value(Path) == rig.content);
 }
