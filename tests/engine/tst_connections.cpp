@@ -41,19 +41,6 @@ constexpr qint64 MiB = 1024 * 1024;
 const QString Path = QStringLiteral("/downloads/file.bin");
 const QString Url = QStringLiteral("http://example.com/file.bin");
 
-QByteArray fileBytes(qint64 length)
-{
-    QByteArray bytes(length, Qt::Uninitialized);
-    quint32 x = 2463534242u;
-    for (qint64 i = 0; i < length; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        bytes[i] = char(x);
-    }
-    return bytes;
-}
-
 // What an extra connection's server does with its request.
 enum class Extra {
     Right,          // 206 with the range asked for
@@ -102,7 +89,7 @@ struct RigOf
     qint64 sent = 0;  // body bytes the server sent
 
     explicit RigOf(qint64 length)
-        : content(fileBytes(length))
+        : content(TestFiles::pattern(int(length)))
     {
         transfer.setConnectionFactory([this] {
             auto c = std::make_unique<FakeConnection>();
