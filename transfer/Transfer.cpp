@@ -95,7 +95,7 @@ Transfer::Transfer(FileService &files, Clock &clock, Connection &connection, QOb
 
 void Transfer::onConnectionError(const QString &reason)
 {
-    if (!m_exchange.live)
+    if (!m_exchange.live())
         return;
     if (m_connection.errorKind() == Connection::ErrorKind::ProxySignIn) {
         endExchange();
@@ -570,9 +570,9 @@ void Transfer::clearCounters()
 
 void Transfer::endExchange()
 {
-    m_exchange.live = false;
+    m_exchange.phase = Exchange::Phase::Ended;
     m_stallTimer.stop();
-    m_exchange.redirectBody.reset();
+    m_exchange.redirect = {};
 }
 
 void Transfer::closeConnection()
@@ -611,7 +611,7 @@ void Transfer::connectToHop(QString url)
 void Transfer::beginHop(QString url)
 {
     m_exchange = Exchange();
-    m_exchange.live = true;
+    m_exchange.phase = Exchange::Phase::Asking;
     ++m_connections;
     m_connection.setTokenBucket(&m_speedLimit);
     // Each hop is asked as the download's own URL would be: the same split, the same request
@@ -623,7 +623,7 @@ void Transfer::beginHop(QString url)
 
 void Transfer::onConnected()
 {
-    if (!m_exchange.live)
+    if (!m_exchange.live())
         return;
     if (!Request::IsValidUrl(m_hop.FullURL)) {
         fail(Failure::Connection, tr("The URL holds blanks or control characters and cannot be requested."));
@@ -663,7 +663,7 @@ QByteArray Transfer::composeRequest(const QByteArray &ifRange, bool forwarded)
 
 void Transfer::onDataArrival()
 {
-    if (!m_exchange.live) {
+    if (!m_exchange.live()) {
         QByteArray dropped;
         m_connection.GetData(dropped);
         return;
@@ -676,11 +676,11 @@ void Transfer::onDataArrival()
 
 void Transfer::handleChunk()
 {
-    if (m_exchange.redirectBody) {
+    if (m_exchange.phase == Exchange::Phase::RedirectBody) {
         readRedirectBody();
         return;
     }
-    if (m_exchange.headerDone) {
+    if (m_exchange.phase == Exchange::Phase::Body) {
         handleBody();
         return;
     }
@@ -695,7 +695,7 @@ void Transfer::handleBody()
     // What came before a refused part of the chunks is the file's as surely as any earlier piece.
     writeBody();
     // The write, or the end of the answer it stored, may have ended the exchange.
-    if (!m_exchange.chunked || !m_exchange.live || m_state != State::Receiving)
+    if (!m_exchange.chunked || !m_exchange.live() || m_state != State::Receiving)
         return;
     if (chunks == ChunkedBody::Result::Refused)
         fail(Failure::ServerError, m_exchange.chunked->error());
@@ -725,7 +725,7 @@ void Transfer::chunksEnded()
         m_counters.SizeKnown = true;
     }
     endIfAnswerStored();
-    if (m_exchange.live && m_state == State::Receiving)
+    if (m_exchange.live() && m_state == State::Receiving)
         fail(Failure::Cut, tr("The server ended the file's chunks before the length it announced."));
 }
 
@@ -746,7 +746,8 @@ static Transfer::Failure::Kind failureOf(AnswerDecision::Refusal refusal)
 bool Transfer::handleHeader()
 {
     m_exchange.headerBuffer += m_counters.ChunkData;
-    m_exchange.answerBegun = m_exchange.answerBegun || !m_counters.ChunkData.isEmpty();
+    if (!m_counters.ChunkData.isEmpty())
+        m_exchange.phase = Exchange::Phase::ReadingHeader;
     std::optional<Response::HeaderEnd> end = Response::FindHeaderEnd(m_exchange.headerBuffer);
     // Interim answers come before the final one, which alone is the answer.
     while (end && end->headerSize <= Response::MaxHeaderSize
@@ -765,7 +766,7 @@ bool Transfer::handleHeader()
     const QByteArray header = m_exchange.headerBuffer.left(end->headerSize);
     m_counters.ChunkData = m_exchange.headerBuffer.mid(end->bodyStart);
     m_exchange.headerBuffer.clear();
-    m_exchange.headerDone = true;
+    m_exchange.phase = Exchange::Phase::Body;
     m_answerHeader = m_hopHeaders + header;
     const AnswerDecision answer = AnswerDecision::Decide(header, answerContext());
     if (answer.kind != AnswerDecision::Kind::Challenge)
@@ -1085,15 +1086,16 @@ void Transfer::followRedirect(const QByteArray &header, const QString &url)
     }
     // A redirect's few bytes are not the download's: they are read past at full speed.
     m_connection.setTokenBucket(nullptr);
-    m_exchange.redirectBody = RedirectBody{url, kept->length, {}};
+    m_exchange.phase = Exchange::Phase::RedirectBody;
+    m_exchange.redirect = RedirectBody{url, kept->length, {}};
     if (kept->chunked)
-        m_exchange.redirectBody->chunks.emplace();
+        m_exchange.redirect.chunks.emplace();
     readRedirectBody();
 }
 
 void Transfer::readRedirectBody()
 {
-    RedirectBody &body = *m_exchange.redirectBody;
+    RedirectBody &body = m_exchange.redirect;
     const qsizetype arrived = m_counters.ChunkData.size();
     qsizetype taken = 0;
     bool ended = false;
@@ -1193,7 +1195,7 @@ void Transfer::writeBody()
 
 void Transfer::onMovedToFile(qint64 bytes)
 {
-    if (!m_exchange.live || m_state != State::Receiving)
+    if (!m_exchange.live() || m_state != State::Receiving)
         return;
     m_counters.ReceivedPos += bytes;
     if (m_extra)
@@ -1268,14 +1270,14 @@ bool Transfer::allStored() const
 
 void Transfer::completeIfAllStored()
 {
-    if (m_exchange.live && m_state == State::Receiving && allStored())
+    if (m_exchange.live() && m_state == State::Receiving && allStored())
         complete();
 }
 
 void Transfer::endIfAnswerStored()
 {
     completeIfAllStored();
-    if (m_exchange.live && m_state == State::Receiving && m_exchange.answerEnd >= 0 && stored() >= m_exchange.answerEnd
+    if (m_exchange.live() && m_state == State::Receiving && m_exchange.answerEnd >= 0 && stored() >= m_exchange.answerEnd
         && m_extra) {
         // The first connection's range is done; the others fetch the rest, or it asks for more.
         closeConnection();
@@ -1284,7 +1286,7 @@ void Transfer::endIfAnswerStored()
         completeIfSegmentsDone();
         return;
     }
-    if (m_exchange.live && m_state == State::Receiving && m_exchange.answerEnd >= 0 && stored() >= m_exchange.answerEnd) {
+    if (m_exchange.live() && m_state == State::Receiving && m_exchange.answerEnd >= 0 && stored() >= m_exchange.answerEnd) {
         closeConnection();
         say(&Transfer::peerClosed);
         // The rest of the file is asked for as after a close before its end.
@@ -1432,16 +1434,16 @@ void Transfer::onOnlineChanged(bool online)
 
 void Transfer::onStallCheck()
 {
-    if (!m_exchange.live)
+    if (!m_exchange.live())
         return;
     // Before the header its whole wait counts from the request; after it, from the last byte.
-    const double since = m_exchange.headerDone ? m_exchange.lastArrivalAt : m_exchange.requestSentAt;
+    const double since = m_exchange.headerRead() ? m_exchange.lastArrivalAt : m_exchange.requestSentAt;
     const double left = since + RetryPolicy::StallSeconds - m_clock.seconds();
     if (left > 0) {
         m_stallTimer.start(left);
         return;
     }
-    const QString why = m_exchange.headerDone
+    const QString why = m_exchange.headerRead()
         ? tr("Nothing arrived from the server for %1 seconds.").arg(RetryPolicy::StallSeconds)
         : tr("The server did not answer within %1 seconds.").arg(RetryPolicy::StallSeconds);
     attemptEnded(RetryPolicy::Reason::Stalled, failure(Failure::Connection, why));
@@ -1458,16 +1460,16 @@ void Transfer::onConnectionEnd(const QString &cutReason)
 
 void Transfer::endOfConnection(const QString &cutReason)
 {
-    if (!m_exchange.live)
+    if (!m_exchange.live())
         return;
-    if (m_exchange.redirectBody) {
+    if (m_exchange.phase == Exchange::Phase::RedirectBody) {
         // Closed before the redirect's body ended: the next hop gets a connection of its own.
-        const QString next = m_exchange.redirectBody->nextUrl;
+        const QString next = m_exchange.redirect.nextUrl;
         closeConnection();
         connectToHop(next);
         return;
     }
-    if (!m_exchange.headerDone && m_exchange.reused && !m_exchange.answerBegun) {
+    if (m_exchange.phase == Exchange::Phase::Asking && m_exchange.reused) {
         // A server may close a connection it kept as the next request goes out: asked again on a
         // new one, once. One that began to answer, if only with an interim answer, had the request.
         const QString url = m_hop.FullURL;
@@ -1475,7 +1477,7 @@ void Transfer::endOfConnection(const QString &cutReason)
         connectToHop(url);
         return;
     }
-    if (!m_exchange.headerDone) {
+    if (!m_exchange.headerRead()) {
         attemptEnded(RetryPolicy::Reason::Cut,
                      failure(Failure::ServerError, tr("The server closed the connection without a complete answer.")));
         return;
@@ -1583,7 +1585,7 @@ void Transfer::beginSegments(bool chunked)
         completeIfSegmentsDone();
     };
     hooks.firstEndMoved = [this](qint64 end) {
-        if (!m_exchange.live)
+        if (!m_exchange.live())
             return;
         // The plan moves it within the answer's own body, back and forth.
         m_exchange.answerEnd = end;
@@ -1627,7 +1629,7 @@ void Transfer::followSegments()
     const qint64 fromStart = m_extra->stored().storedFromStart();
     // Once the first connection is done, the run from the start is what a continuation on one
     // connection goes on from, and what the hasher may take in order.
-    if (!m_exchange.live && fromStart + 1 > m_counters.ReceivedPos) {
+    if (!m_exchange.live() && fromStart + 1 > m_counters.ReceivedPos) {
         m_counters.ReceivedPos = fromStart + 1;
         m_digests.storedUpTo(writePath(), fromStart);
     }
@@ -1643,7 +1645,7 @@ void Transfer::completeIfSegmentsDone()
 
 void Transfer::continueGaps()
 {
-    if (!m_extra || m_state != State::Receiving || m_exchange.live)
+    if (!m_extra || m_state != State::Receiving || m_exchange.live())
         return;
     const StoredRanges stored = m_extra->stored();
     endSegments();

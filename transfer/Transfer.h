@@ -421,7 +421,17 @@ private:
     // nothing of an earlier answer can shape the next.
     struct Exchange
     {
-        bool live = false;  // the answer is being received; closing the connection ends it
+        // Where the exchange is: each hop goes from Asking on, and any phase may end it.
+        enum class Phase {
+            Asking,         // the connection being made, or the request gone out and nothing of its answer back
+            ReadingHeader,  // the answer began, if only with an interim answer, and its header is not whole
+            Body,           // the final answer's header is read; its body follows
+            RedirectBody,   // a redirect's body read past, so that its connection carries the next hop
+            Ended,          // no answer is being received; closing the connection ends nothing
+        };
+        Phase phase = Phase::Ended;
+        bool live() const { return phase != Phase::Ended; }
+        bool headerRead() const { return phase == Phase::Body || phase == Phase::RedirectBody; }
         bool reused = false;  // the request went over the connection of the hop before
         bool sentIfRange = false;  // the request carried If-Range
         bool sentAuthorization = false;  // the request carried the origin's sign-in
@@ -429,13 +439,11 @@ private:
         double requestSentAt = 0;
         double lastArrivalAt = 0;  // the clock's time of the last body byte
         QByteArray headerBuffer;  // the bytes of a header still without its end
-        bool answerBegun = false;  // a byte of the answer arrived, an interim answer's too
-        bool headerDone = false;
         bool createFile = false;  // a new file's header was accepted and the file not made yet
         bool moving = false;  // the connection puts the body into the file itself
         qint64 answerEnd = -1;  // the stored length at which the answer's body ends; -1: unknown
         std::optional<ChunkedBody> chunked;  // the body comes in chunks, decoded here
-        std::optional<RedirectBody> redirectBody;
+        RedirectBody redirect;  // in RedirectBody: where to and what is left of it
     };
     Exchange m_exchange;
     QByteArray m_decoded;  // the block the decoded bytes go into, reused
