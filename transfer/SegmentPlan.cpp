@@ -78,6 +78,37 @@ std::optional<qint64> SegmentPlan::extend(int connection)
     return std::nullopt;
 }
 
+namespace {
+
+// Pieces are cut at whole mebibytes: a server that paces whole pages (nginx's limit_rate with
+// sendfile) sends a range that starts mid-page at half the speed.
+constexpr qint64 Alignment = 1024 * 1024;
+
+qint64 alignedUp(qint64 offset)
+{
+    return (offset + Alignment - 1) / Alignment * Alignment;
+}
+
+qint64 alignedDown(qint64 offset)
+{
+    return offset / Alignment * Alignment;
+}
+
+}
+
+// The back half of the range, its owner keeping the front: cut at a whole mebibyte where both
+// halves keep enough.
+std::optional<SegmentPlan::Range> SegmentPlan::takeBackHalf(int connection, Range &range)
+{
+    qint64 middle = alignedDown(range.begin + range.size() / 2);
+    if (middle - range.begin < m_smallestPiece || range.end - middle < m_smallestPiece)
+        middle = range.begin + range.size() / 2;
+    const Range back{middle, range.end};
+    range.end = middle;
+    m_fetching.insert(connection, back);
+    return back;
+}
+
 std::optional<SegmentPlan::Range> SegmentPlan::assignPiece(int connection)
 {
     QList<Range> free = unclaimed();
@@ -92,13 +123,8 @@ std::optional<SegmentPlan::Range> SegmentPlan::assignPiece(int connection)
                 lowest = it;
         }
         if (lowest != m_fetching.end() && lowest->begin <= fromStart + m_largestPiece
-            && lowest->size() >= 2 * m_smallestPiece) {
-            const qint64 middle = lowest->begin + lowest->size() / 2;
-            const Range back{middle, lowest->end};
-            lowest->end = middle;
-            m_fetching.insert(connection, back);
-            return back;
-        }
+            && lowest->size() >= 2 * m_smallestPiece)
+            return takeBackHalf(connection, *lowest);
     }
     if (free.isEmpty()) {
         auto largest = m_fetching.end();
@@ -110,19 +136,21 @@ std::optional<SegmentPlan::Range> SegmentPlan::assignPiece(int connection)
             return std::nullopt;
         if (largest->size() > 2 * m_largestPiece) {
             // Its owner keeps one piece; what follows is free, piece by piece.
-            largest->end = largest->begin + m_largestPiece;
+            largest->end = std::min(largest->end, alignedUp(largest->begin + m_largestPiece));
             free = unclaimed();
-        } else if (largest->size() >= 2 * m_smallestPiece) {
-            const qint64 middle = largest->begin + largest->size() / 2;
-            const Range back{middle, largest->end};
-            largest->end = middle;
-            m_fetching.insert(connection, back);
-            return back;
+        } else if (largest->size() >= 4 * m_smallestPiece) {
+            // Near the end only a rest worth a request is shared: what the owner's connection
+            // has on its way past the cut is fetched twice.
+            return takeBackHalf(connection, *largest);
         } else {
             return std::nullopt;
         }
     }
-    const Range piece{free.front().begin, std::min(free.front().end, free.front().begin + m_largestPiece)};
+    const Range &gap = free.front();
+    qint64 end = std::min(gap.end, alignedDown(gap.begin + m_largestPiece));
+    if (end <= gap.begin)
+        end = std::min(gap.end, gap.begin + m_largestPiece);
+    const Range piece{gap.begin, end};
     m_fetching.insert(connection, piece);
     return piece;
 }

@@ -50,6 +50,7 @@ public:
 
 private:
     std::optional<Range> assignPiece(int connection);
+    std::optional<Range> takeBackHalf(int connection, Range &range);
     // The gaps of the file that no connection fetches.
     QList<Range> unclaimed() const;
 

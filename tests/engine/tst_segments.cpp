@@ -160,9 +160,9 @@ void TestSegments::piecesKeepTheStartGrowing()
     // The first connection fetches everything until others come.
     plan.claim(0, {0, length});
     QCOMPARE(plan.store(0, 1000), 1000);
-    // The next keeps it to one piece and takes the one after it.
-    QCOMPARE(*plan.assign(1), (SegmentPlan::Range{piece + 1000, 2 * piece + 1000}));
-    QCOMPARE(plan.endOf(0), piece + 1000);
+    // The next keeps it to one piece, up to a whole mebibyte, and takes the one after it.
+    QCOMPARE(*plan.assign(1), (SegmentPlan::Range{piece + 1024 * 1024, 2 * piece + 1024 * 1024}));
+    QCOMPARE(plan.endOf(0), piece + 1024 * 1024);
     const QList<qint64> speeds{256 * 1024, 200 * 1024, 300 * 1024, 64 * 1024};
     qint64 fetched = 1000;
     qint64 furthestAhead = 0;
