@@ -18,10 +18,22 @@ void ConnectionGrowth::measured(double now, qint64 storedTotal)
 {
     if (m_firstSample < 0)
         m_firstSample = now;
+    // A server that sends a burst a second and nothing between is measured over several bursts.
+    if (m_samples.empty() || storedTotal > m_samples.back().second) {
+        if (m_lastGrowth >= 0)
+            m_longestPause = std::max(m_longestPause, now - m_lastGrowth);
+        m_lastGrowth = now;
+    }
     m_samples.emplace_back(now, storedTotal);
     // Two windows are kept: the one before the last addition is judged against the one after it.
-    while (m_samples.size() > 2 && m_samples[1].first < now - 3 * m_limits.window)
+    while (m_samples.size() > 2 && m_samples[1].first < now - 3 * window(false))
         m_samples.pop_front();
+}
+
+double ConnectionGrowth::window(bool first) const
+{
+    constexpr double Longest = 6;
+    return std::min(Longest, std::max(first ? m_limits.firstWindow : m_limits.window, 2 * m_longestPause));
 }
 
 double ConnectionGrowth::rate(double from, double to) const
@@ -53,7 +65,7 @@ bool ConnectionGrowth::worthAnother(double now, int open, qint64 rest)
     }
     m_batchTo = 0;
     // Each addition gets a whole window to show what it does before the next is weighed.
-    const double window = m_lastAdded < 0 ? m_limits.firstWindow : m_limits.window;
+    const double window = this->window(m_lastAdded < 0);
     const double settled = std::max(m_firstSample, m_lastAdded);
     if (settled < 0 || now - settled < window)
         return false;
@@ -88,7 +100,7 @@ void ConnectionGrowth::added(double now)
     // A batch is judged against the rate before its first.
     if (m_addedSinceJudged++ == 0) {
         // Over as long a time as the rate after it will be, where the samples reach.
-        const double window = std::min(m_limits.window, now - m_samples.front().first);
+        const double window = std::min(this->window(false), now - m_samples.front().first);
         m_rateBeforeLast = rate(now - window, now);
     }
     m_lastAdded = now;

@@ -46,6 +46,8 @@ public:
     int ceiling() const { return m_ceiling; }
 
 private:
+    // Seconds a rate is measured over: at least twice the longest pause between bytes seen.
+    double window(bool first) const;
     // Bytes per second over [from, to], or a negative number where the samples do not reach.
     double rate(double from, double to) const;
 
@@ -58,6 +60,8 @@ private:
     double m_noneBefore = 0;
     bool m_stopped = false;
     int m_addedSinceJudged = 0;
+    double m_lastGrowth = -1;  // when the stored total last grew
+    double m_longestPause = 0;
     int m_batchTo = 0;  // shaped streams: connections are added at once up to this many
     bool m_superfluous = false;
 };
