@@ -60,7 +60,9 @@ Transfer::Transfer(FileService &files, Clock &clock, Connection &connection, QOb
     , m_clock(clock)
     , m_connection(connection)
     , m_output(files)
-    , m_retryTimer(clock, [this] { input([this] { tryAgain(); }); })
+    , m_retries(
+          clock, *this, [this] { input([this] { tryAgain(); }); },
+          [this](bool online) { input([this, online] { onOnlineChanged(online); }); })
     , m_stallTimer(clock, [this] { hopInput([this] { onStallCheck(); }); })
     , m_speedLimit(clock)
     , m_digests(files)
@@ -289,8 +291,7 @@ bool Transfer::start(const QString &url, const QString &path, Mode mode,
     m_headerAccepted = false;
     m_rangesOffered = false;
     m_ownAttempt = false;
-    m_retryPolicy.reset();
-    m_retryTimer.stop();
+    m_retries.reset();
     connectToHost();
     return true;
 }
@@ -302,7 +303,7 @@ bool Transfer::pause()
         m_pendingSignIn.reset();
         // No more attempts until continueDownload().
         dropHeldBack();
-        m_retryTimer.stop();
+        m_retries.cancelWait();
         setState(State::Paused);
         return true;
     }
@@ -354,7 +355,7 @@ bool Transfer::continueFromFile(bool ownAttempt)
     m_ownAttempt = ownAttempt;
     dropHeldBack();
     m_pendingSignIn.reset();
-    m_retryTimer.stop();
+    m_retries.cancelWait();
     if (!m_headerAccepted && !m_target.Resuming) {
         // Nothing of this download is stored: it is asked for as it was first, and a file it
         // replaces stays until an answer is accepted.
@@ -383,8 +384,7 @@ void Transfer::stop()
     Step step(*this);
     dropHeldBack();
     m_pendingSignIn.reset();
-    m_retryTimer.stop();
-    m_retryPolicy.reset();
+    m_retries.reset();
     m_ownAttempt = false;
     closeConnection();
     endSegments();
@@ -866,7 +866,7 @@ bool Transfer::acceptAnswer(const QByteArray &header, const AnswerDecision &answ
     m_rangesOffered = answer.offersRanges;
     if (!Response::FieldValues(header, "Accept-Ranges:").contains("none"))
         beginSegments(answer.chunked);
-    m_retryPolicy.bodyStarted(m_clock.seconds());
+    m_retries.bodyStarted(m_clock.seconds());
     setState(State::Receiving);
     say(&Transfer::headerReceived, m_counters.HeaderText);
     return true;
@@ -1311,7 +1311,7 @@ void Transfer::bodyArrived(qint64 bytes)
 {
     const double now = m_clock.seconds();
     m_rate.add(bytes, now);
-    m_retryPolicy.bodyArrived(bytes, now);
+    m_retries.bodyArrived(bytes, now);
 }
 
 // The rate of the last few seconds, not of the whole connection: a stall shows at once.
@@ -1346,28 +1346,11 @@ void Transfer::attemptEnded(RetryPolicy::Reason reason, const Failure &what, int
     // attempt continues it (and a new version is asked about again). Kept, it would be continued
     // from the part's length with the new version's validator.
     dropNewVersion();
-    // A download that never had a header accepted is reported at once: a mistyped host, a
-    // wrong path, a server that is not there. A busy server that says when to come back is
-    // there, and is waited for as after a header.
-    const bool busyUntil = reason == RetryPolicy::Reason::ServerBusy && retryAfter.has_value();
-    if ((!m_headerAccepted && !busyUntil) || !RetryPolicy::retries(reason)) {
+    if (m_retries.attemptEnded(reason, status, what.reason, retryAfter, m_headerAccepted)
+        == RetryController::Next::Fail)
         fail(what);
-        return;
-    }
-    if (offline()) {
-        // The attempt to come is numbered as if this one had counted; it does not.
-        m_retry = Retry{m_retryPolicy.failures() + 2, reason, status, what.reason, 0, true};
-        waitForNetwork();
-        return;
-    }
-    const RetryPolicy::Decision decision = m_retryPolicy.attemptFailed(reason, retryAfter);
-    if (!decision.retry) {
-        fail(what);
-        return;
-    }
-    m_retry = Retry{decision.attempt, reason, status, what.reason, m_clock.seconds() + decision.wait};
-    m_retryTimer.start(decision.wait);
-    beginWait();
+    else
+        beginWait();
 }
 
 void Transfer::beginWait()
@@ -1377,15 +1360,15 @@ void Transfer::beginWait()
     m_digests.cancel();
     m_counters.ChunkData.clear();
     setState(State::Waiting);
-    say(&Transfer::waiting, m_retry);
+    say(&Transfer::waiting, m_retries.retry());
 }
 
 void Transfer::tryAgain()
 {
     if (m_state != State::Waiting)
         return;
-    if (offline()) {
-        waitForNetwork();
+    if (m_retries.waitOver() == RetryController::Next::WaitForNetwork) {
+        beginWait();
         return;
     }
     // Nobody asked for this attempt, so nobody is there to decide about a part gone meanwhile:
@@ -1395,40 +1378,25 @@ void Transfer::tryAgain()
         return;
     }
     if (continueFromFile(true))
-        say(&Transfer::attemptBegun, m_retry.attempt);
+        say(&Transfer::attemptBegun, m_retries.retry().attempt);
 }
 
 void Transfer::setReachability(NetworkReachability *reachability)
 {
-    if (m_reachability)
-        disconnect(m_reachability, nullptr, this, nullptr);
-    m_reachability = reachability;
-    if (reachability)
-        connect(reachability, &NetworkReachability::onlineChanged, this, [this](bool online) {
-            input([this, online] { onOnlineChanged(online); });
-        });
-}
-
-bool Transfer::offline() const
-{
-    return m_reachability && !m_reachability->online();
-}
-
-void Transfer::waitForNetwork()
-{
-    m_retryTimer.stop();
-    m_retry.offline = true;
-    beginWait();
+    m_retries.setReachability(reachability);
 }
 
 void Transfer::onOnlineChanged(bool online)
 {
-    if (m_state != State::Waiting)
-        return;
-    if (online && m_retry.offline) {
+    switch (m_retries.onlineChanged(online, m_state == State::Waiting)) {
+    case RetryController::Next::TryNow:
         tryAgain();
-    } else if (!online && !m_retry.offline) {
-        waitForNetwork();
+        break;
+    case RetryController::Next::WaitForNetwork:
+        beginWait();
+        break;
+    default:
+        break;
     }
 }
 

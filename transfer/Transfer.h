@@ -31,6 +31,7 @@
 #include "transfer/PasswordStore.h"
 #include "transfer/RateMeter.h"
 #include "transfer/Request.h"
+#include "transfer/RetryController.h"
 #include "transfer/RetryPolicy.h"
 #include "transfer/SignIn.h"
 #include "transfer/StoredRanges.h"
@@ -98,15 +99,7 @@ public:
     };
 
     // Why the transfer waits, and until when.
-    struct Retry
-    {
-        int attempt = 0;  // the number of the attempt to come; the download's first connection was 1
-        RetryPolicy::Reason reason = RetryPolicy::Reason::Cut;
-        int status = 0;   // the HTTP status that ended the last attempt; 0 for none
-        QString why;      // what ended the last attempt, in words
-        double due = 0;   // the clock's time of the next attempt, unless offline
-        bool offline = false;  // the next attempt comes once the desktop says the network is back
-    };
+    using Retry = RetryController::Retry;
 
     // A server asks for a sign-in that no credentials known answer: the user is asked.
     struct SignInRequest
@@ -188,7 +181,7 @@ public:
 
     State state() const { return m_state; }
     // While waiting: why, and when the next attempt comes.
-    const Retry &retry() const { return m_retry; }
+    const Retry &retry() const { return m_retries.retry(); }
     // Thousands of bytes per second over the last few seconds, two decimals; 0 unless receiving.
     double currentSpeed() const;
     const ummmmm::DownloadTarget &target() const { return m_target; }
@@ -343,16 +336,13 @@ private:
     // when to come back; else the failure.
     void attemptEnded(RetryPolicy::Reason reason, const Failure &failure, int status = 0,
                       std::optional<double> retryAfter = std::nullopt);
-    // The attempt is over and m_retry says what comes next: the state becomes Waiting.
+    // The attempt is over and retry() says what comes next: the state becomes Waiting.
     void beginWait();
     // The next attempt, when the wait is over: a continuation from the bytes stored, from the
     // download's own URL.
     void tryAgain();
     // Nothing arrived in time: the connection is given up as if cut.
     void onStallCheck();
-    bool offline() const;
-    // The wait lasts until the network is back; no attempt is counted meanwhile.
-    void waitForNetwork();
     void onOnlineChanged(bool online);
     bool allStored() const;
     // The engine, not a timer, decides that the last announced byte ends the download.
@@ -460,10 +450,7 @@ private:
     // again when that version is dropped.
     qint64 m_partLength = 0;
     FileValidators m_partKept;
-    RetryPolicy m_retryPolicy;
-    NetworkReachability *m_reachability = nullptr;
-    Retry m_retry;
-    ClockTimer m_retryTimer;
+    RetryController m_retries;
     ClockTimer m_stallTimer;
     RateMeter m_rate;
     TokenBucket m_speedLimit;
