@@ -3,10 +3,10 @@
 #include <QObject>
 
 RetryController::RetryController(Clock &clock, QObject &context, std::function<void()> due,
-                                 std::function<void(bool online)> onlineChanged)
+                                 std::function<void(bool online)> networkChanged)
     : m_clock(clock)
     , m_context(context)
-    , m_onlineChanged(std::move(onlineChanged))
+    , m_networkChanged(std::move(networkChanged))
     , m_timer(clock, std::move(due))
 {
 }
@@ -22,7 +22,7 @@ void RetryController::setReachability(NetworkReachability *reachability)
     m_reachability = reachability;
     if (reachability)
         m_reachabilityChanges = QObject::connect(reachability, &NetworkReachability::onlineChanged, &m_context,
-                                                 [this](bool online) { m_onlineChanged(online); });
+                                                 [this](bool online) { m_networkChanged(online); });
 }
 
 void RetryController::reset()
@@ -75,7 +75,7 @@ RetryController::Next RetryController::waitOver()
     return offline() ? waitForNetwork() : Next::TryNow;
 }
 
-RetryController::Next RetryController::onlineChanged(bool online, bool waiting)
+RetryController::Next RetryController::networkChanged(bool online, bool waiting)
 {
     if (!waiting)
         return Next::Nothing;

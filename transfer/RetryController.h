@@ -36,10 +36,10 @@ public:
         TryNow,          // the next attempt connects now
     };
 
-    // due: the wait's time has come. onlineChanged: the desktop says the network went up or down;
+    // due: the wait's time has come. networkChanged: the desktop says the network went up or down;
     // both are delivered with context's thread and lifetime.
     RetryController(Clock &clock, QObject &context, std::function<void()> due,
-                    std::function<void(bool online)> onlineChanged);
+                    std::function<void(bool online)> networkChanged);
     ~RetryController();
     RetryController(const RetryController &) = delete;
     RetryController &operator=(const RetryController &) = delete;
@@ -62,7 +62,7 @@ public:
     Next waitOver();
     // While waiting, the network came back after a wait for it (TryNow) or went down during a
     // timed one (WaitForNetwork).
-    Next onlineChanged(bool online, bool waiting);
+    Next networkChanged(bool online, bool waiting);
 
     const Retry &retry() const { return m_retry; }
 
@@ -72,7 +72,7 @@ private:
 
     Clock &m_clock;
     QObject &m_context;
-    std::function<void(bool)> m_onlineChanged;
+    std::function<void(bool)> m_networkChanged;
     RetryPolicy m_policy;
     NetworkReachability *m_reachability = nullptr;
     QMetaObject::Connection m_reachabilityChanges;

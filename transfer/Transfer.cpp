@@ -1388,7 +1388,7 @@ void Transfer::setReachability(NetworkReachability *reachability)
 
 void Transfer::onOnlineChanged(bool online)
 {
-    switch (m_retries.onlineChanged(online, m_state == State::Waiting)) {
+    switch (m_retries.networkChanged(online, m_state == State::Waiting)) {
     case RetryController::Next::TryNow:
         tryAgain();
         break;
