@@ -19,7 +19,8 @@ public:
         double smallestRestSeconds = 2;  // at the rate measured
         double clearGain = 0.20;  // the rate after an addition over the rate before it
         // A gain this large for each one added shows a server that shapes each stream: the rest
-        // up to the maximum are added at once, and judged together.
+        // up to the maximum are added one after the other without a window between them, and judged
+        // together.
         double shapedGain = 0.60;
         double firstWindow = 2;  // seconds the first connection's rate is measured over, its start burst among them
         // Seconds each rate after an addition is measured over: long enough for a server that
@@ -32,8 +33,8 @@ public:
 
     // The download's stored bytes, over all its connections, at clock time now.
     void measured(double now, qint64 storedTotal);
-    // open: the connections fetching now; rest: the bytes still missing. Asked again at once
-    // after each addition, it may say yes again: the rest of a batch.
+    // open: the connections fetching now; rest: the bytes still missing. Asked again after an
+    // addition, it may say yes again at once: the rest of a batch.
     bool worthAnother(double now, int open, qint64 rest);
     void added(double now);
     // True once after worthAnother() found that the last connection added did not raise the
@@ -62,6 +63,6 @@ private:
     int m_addedSinceJudged = 0;
     double m_lastGrowth = -1;  // when the stored total last grew
     double m_longestPause = 0;
-    int m_batchTo = 0;  // shaped streams: connections are added at once up to this many
+    int m_batchTo = 0;  // shaped streams: connections are added without a window between them up to this many
     bool m_superfluous = false;
 };

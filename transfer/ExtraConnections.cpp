@@ -152,9 +152,10 @@ void ExtraConnections::tick()
          ++open)
         m_growth.added(now);
     m_startWith = 0;
-    // A batch of shaped streams is added in one tick.
-    for (int open = int(m_connections.size()) + (firstFetching() ? 1 : 0);
-         m_mayAdd && open < m_most && m_growth.worthAnother(now, open, rest) && addConnection(false); ++open)
+    // One a tick, a batch of shaped streams too: a server that takes no more refuses the first of
+    // them before the next is asked.
+    const int open = int(m_connections.size()) + (firstFetching() ? 1 : 0);
+    if (m_mayAdd && open < m_most && m_growth.worthAnother(now, open, rest) && addConnection(false))
         m_growth.added(now);
     m_tick.start(TickSeconds);
 }

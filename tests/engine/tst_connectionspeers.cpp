@@ -338,9 +338,8 @@ void TestConnectionsPeers::download_data()
     const QList<FaultRelay::Fault> direct;
     const FaultRelay::Fault pass;
     QTest::newRow("nginx, 2 MiB/s a connection") << Site::NginxShaped << direct << 3 << 4 << 0 << -1.0 << 1.01;
-    // The second doubles the rate, so the other two are added together: both are refused.
     QTest::newRow("nginx, two connections allowed")
-        << Site::NginxTwoAllowed << direct << 2 << 3 << 2 << -1.0 << 1.01;
+        << Site::NginxTwoAllowed << direct << 2 << 3 << 1 << -1.0 << 1.01;
     // Done in a fraction of a second: more connections could not gain.
     QTest::newRow("nginx, unshaped") << Site::NginxUnshaped << direct << 1 << 1 << 0 << -1.0 << 1.01;
     // The cut range is asked for again from where it broke off, over another connection.

@@ -222,7 +222,10 @@ void TestSeveralConnections::severalConnectionsShowAndAreRead()
     // The first answer, then each added connection's 206 of its own range.
     const QString header = main.txtHead->toPlainText();
     QVERIFY2(header.startsWith(QStringLiteral("HTTP/1.1 200 OK")), qPrintable(header));
-    QCOMPARE(header.count(QStringLiteral("HTTP/1.1 206 Partial Content")), m_added);
+    // Each answer accepted so far; one just added may still wait for its own.
+    const int accepted = int(main.transfer().extraHeaders().count("HTTP/1.1 206 Partial Content"));
+    QVERIFY(accepted >= open - 1);
+    QCOMPARE(header.count(QStringLiteral("HTTP/1.1 206 Partial Content")), accepted);
     QVERIFY2(header.contains(QRegularExpression(QStringLiteral("Content-Range: bytes [1-9]\\d*-\\d+/16777216"))), qPrintable(header));
     main.Command2_Click();
     QCOMPARE(main.transfer().state(), Transfer::State::Paused);
