@@ -1,7 +1,5 @@
 #include "transfer/ExtraConnections.h"
 
-#include <QCoreApplication>
-
 #include "platform/TokenBucket.h"
 #include "transfer/RangeAnswer.h"
 #include "transfer/Request.h"
@@ -79,6 +77,12 @@ int ExtraConnections::carrying() const
     return n;
 }
 
+void ExtraConnections::drop(int id)
+{
+    m_plan.release(id);
+    m_connections.erase(id);
+}
+
 RangeConnection *ExtraConnections::find(int id)
 {
     const auto it = m_connections.find(id);
@@ -89,11 +93,8 @@ void ExtraConnections::setMost(int most)
 {
     m_most = std::max(1, most);
     // The ones added last go first; their ranges go back to the others.
-    while (!m_connections.empty() && int(m_connections.size()) + (firstFetching() ? 1 : 0) > m_most) {
-        const int id = m_connections.rbegin()->first;
-        m_plan.release(id);
-        m_connections.erase(id);
-    }
+    while (!m_connections.empty() && openConnections() > m_most)
+        drop(m_connections.rbegin()->first);
     noteCount();
 }
 
@@ -135,32 +136,30 @@ void ExtraConnections::tick()
     if (m_rangesDirty && now - m_rangesKeptAt >= KeepRangesSeconds)
         keepRanges();
     onStallCheck();
-    const int fetching = int(m_connections.size()) + (firstFetching() ? 1 : 0);
+    const int fetching = openConnections();
     if (m_growth.takeSuperfluous() && !m_connections.empty() && fetching > 1) {
         // The last one added did not raise the rate: it goes, its rest left to the others. The
         // only one still fetching stays, or its rest would wait for nobody.
-        const int id = m_connections.rbegin()->first;
-        m_plan.release(id);
-        m_connections.erase(id);
+        drop(m_connections.rbegin()->first);
         noteCount();
     }
     const qint64 rest = m_plan.length() - m_plan.stored().stored();
     // A continuation opens as many as helped before, and goes on growing from there.
-    for (int open = int(m_connections.size()) + (firstFetching() ? 1 : 0);
+    for (int open = openConnections();
          m_mayAdd && open < std::min(m_startWith, m_most) && rest >= ConnectionGrowth::Limits().smallestRest
-         && addConnection(false);
+         && addConnection();
          ++open)
         m_growth.added(now);
     m_startWith = 0;
     // One a tick, a batch of shaped streams too: a server that takes no more refuses the first of
     // them before the next is asked.
-    const int open = int(m_connections.size()) + (firstFetching() ? 1 : 0);
-    if (m_mayAdd && open < m_most && m_growth.worthAnother(now, open, rest) && addConnection(false))
+    const int open = openConnections();
+    if (m_mayAdd && open < m_most && m_growth.worthAnother(now, open, rest) && addConnection())
         m_growth.added(now);
     m_tick.start(TickSeconds);
 }
 
-bool ExtraConnections::addConnection(bool replacing)
+bool ExtraConnections::addConnection()
 {
     if (!m_factory || m_cannotKeepRanges)
         return false;
@@ -209,7 +208,6 @@ bool ExtraConnections::addConnection(bool replacing)
     });
     rc->askedAt = rc->lastArrivalAt = m_clock.seconds();
     m_connections.emplace(id, std::move(rc));
-    Q_UNUSED(replacing);
     const ummmmm::DownloadTarget hop = [&] {
         ummmmm::DownloadTarget t;
         t.StartUpdate(m_url);
@@ -349,9 +347,7 @@ void ExtraConnections::onEnd(int id, bool refusal, double retryAfter)
     // A server may close a kept connection as the next request goes out: that is no refusal, and
     // the range goes to a new connection.
     if (rc->reused && rc->phase() == RangeConnection::Phase::Asked) {
-        rc->reused = false;
-        m_plan.release(id);
-        m_connections.erase(id);
+        drop(id);
         noteCount();
         replaceEnded();
         return;
@@ -372,14 +368,14 @@ void ExtraConnections::endConnection(int id, bool refusal, double retryAfter)
         // Its range goes back to the first connection, which fetched it before.
         if (const std::optional<qint64> end = m_plan.extend(First); end && m_hooks.firstEndMoved)
             m_hooks.firstEndMoved(*end);
-        const int open = int(m_connections.size()) + (firstFetching() ? 1 : 0);
+        const int open = openConnections();
         m_growth.refused(now, std::max(open, 1), retryAfter);
         ++m_lostInARow;
         noteCount();
         if (m_lostInARow >= MostLostInARow)
             m_mayAdd = false;
         // A range no one fetches now waits for the next connection to be free.
-        if (m_connections.empty() && !firstFetching() && !m_plan.complete() && m_hooks.nothingFetches)
+        if (nobodyFetches() && !m_plan.complete() && m_hooks.nothingFetches)
             m_hooks.nothingFetches();
         return;
     }
@@ -389,17 +385,17 @@ void ExtraConnections::endConnection(int id, bool refusal, double retryAfter)
     replaceEnded();
 }
 
-// A connection done, or lost, leaves its place to another range: the largest gap nobody fetches,
-// else the back half of the largest range still fetched.
+// A connection done, or lost, leaves its place to another range: the lowest piece nobody fetches,
+// else a share of the largest range still fetched (SegmentPlan).
 void ExtraConnections::replaceEnded()
 {
     if (m_plan.complete())
         return;
-    const int open = int(m_connections.size()) + (firstFetching() ? 1 : 0);
+    const int open = openConnections();
     if (!m_changed && m_lostInARow < MostLostInARow && open < m_growth.ceiling() && open < m_most
-        && addConnection(true))
+        && addConnection())
         return;
-    if (m_connections.empty() && !firstFetching() && m_hooks.nothingFetches)
+    if (nobodyFetches() && m_hooks.nothingFetches)
         m_hooks.nothingFetches();
 }
 

@@ -97,7 +97,12 @@ public:
 private:
     static constexpr int First = 0;
     void tick();
-    bool addConnection(bool replacing);
+    bool addConnection();
+    // Lets the connection go, its rest free for others.
+    void drop(int id);
+    // The connections fetching, the first among them, whatever their phase.
+    int openConnections() const { return int(m_connections.size()) + (firstFetching() ? 1 : 0); }
+    bool nobodyFetches() const { return m_connections.empty() && !firstFetching(); }
     void onConnected(int id);
     void onData(int id);
     void onEnd(int id, bool refusal, double retryAfter = -1);

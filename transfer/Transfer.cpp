@@ -432,16 +432,14 @@ void Transfer::fail(const Failure &what)
 void Transfer::complete()
 {
     closeConnection();
-    if (m_extra) {
-        // Every range is there: the file says no more than its length does.
-        m_extra->closeAll();
-        QString error;
-        m_output.keepRanges(writePath(), StoredRanges(), &error);
-        retireSegments();
-        m_rangesKnown.reset();
-        noteConnections();
-    } else if (m_rangesKnown) {
-        // Continued on one connection after several: the ranges kept then are no longer true.
+    // Every range is there (also where one connection continued what several began): the file
+    // says no more than its length does.
+    if (m_extra || m_rangesKnown) {
+        if (m_extra) {
+            m_extra->closeAll();
+            retireSegments();
+            noteConnections();
+        }
         QString error;
         m_output.keepRanges(writePath(), StoredRanges(), &error);
         m_rangesKnown.reset();
@@ -1277,8 +1275,10 @@ void Transfer::completeIfAllStored()
 void Transfer::endIfAnswerStored()
 {
     completeIfAllStored();
-    if (m_exchange.live() && m_state == State::Receiving && m_exchange.answerEnd >= 0 && stored() >= m_exchange.answerEnd
-        && m_extra) {
+    if (!m_exchange.live() || m_state != State::Receiving || m_exchange.answerEnd < 0
+        || stored() < m_exchange.answerEnd)
+        return;
+    if (m_extra) {
         // The first connection's range is done; the others fetch the rest, or it asks for more.
         closeConnection();
         m_extra->firstEnded();
@@ -1286,14 +1286,12 @@ void Transfer::endIfAnswerStored()
         completeIfSegmentsDone();
         return;
     }
-    if (m_exchange.live() && m_state == State::Receiving && m_exchange.answerEnd >= 0 && stored() >= m_exchange.answerEnd) {
-        closeConnection();
-        say(&Transfer::peerClosed);
-        // The rest of the file is asked for as after a close before its end.
-        if (!newVersionWaiting())
-            attemptEnded(RetryPolicy::Reason::Cut,
-                         failure(Failure::Cut, tr("The server's answer ended before the end of the file.")));
-    }
+    closeConnection();
+    say(&Transfer::peerClosed);
+    // The rest of the file is asked for as after a close before its end.
+    if (!newVersionWaiting())
+        attemptEnded(RetryPolicy::Reason::Cut,
+                     failure(Failure::Cut, tr("The server's answer ended before the end of the file.")));
 }
 
 namespace {
@@ -1615,11 +1613,11 @@ void Transfer::continueGaps()
 {
     if (!m_extra || m_state != State::Receiving || m_exchange.live())
         return;
-    const StoredRanges stored = m_extra->stored();
+    const qint64 fromStart = m_extra->stored().storedFromStart();
+    // Keeps what is stored in m_rangesKnown, which the first connection's answer plans from.
     endSegments();
-    m_rangesKnown = stored;
     m_target.Resuming = true;
-    m_target.ResumeOffset = stored.storedFromStart();
+    m_target.ResumeOffset = fromStart;
     m_counters.HeaderText.clear();
     connectToHost();
 }
